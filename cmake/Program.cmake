@@ -1,0 +1,4 @@
+# The wrenfold program: picks the real platform, builds the controller and the UI, runs the loop.
+add_executable(wrenfold ${CMAKE_SOURCE_DIR}/src/main.cpp)
+target_link_libraries(wrenfold PRIVATE wf_app wf_ui wf_platform_qt wf_platform_x11 wf_platform_linux)
+set_target_properties(wrenfold PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "engine/AbbreviationIndex.h"
+#include "engine/Expander.h"
+#include "engine/KeyMonitor.h"
+#include "engine/MatchEngine.h"
+#include "model/SnippetStore.h"
+#include "platform/ChangeSignal.h"
+#include "platform/PlatformServices.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace wf {
+
+// The one central object: owns the store, the engine, the monitor and the expander, and keeps
+// the published states paused, trusted and launchAtLogin.
+class AppController : public std::enable_shared_from_this<AppController> {
+public:
+    static constexpr double kPermissionPollIntervalSeconds = 2.0;
+    static constexpr double kExpansionDelaySeconds = 0.02;
+    static constexpr const char* kLaunchAtLoginErrorPrefix = "Wrenfold launch-at-login error: ";
+
+    static std::shared_ptr<AppController> create(const PlatformServices& platform);
+
+    SnippetStore& store() { return *m_store; }
+    const std::shared_ptr<SnippetStore>& sharedStore() const { return m_store; }
+
+    bool paused() const { return m_paused; }
+    void setPaused(bool paused);
+    bool trusted() const { return m_trusted; }
+    bool launchAtLogin() const { return m_launchAtLogin; }
+
+    void requestAccess(bool prompt);
+    void openAccessibilitySettings();
+    void setLaunchAtLogin(bool enabled);
+
+    // Raised when paused, trusted or launchAtLogin is set.
+    ChangeSignal& changed() { return m_changed; }
+
+    bool isMonitorRunning() const { return m_monitor.isRunning(); }
+
+private:
+    explicit AppController(const PlatformServices& platform);
+    void wire();
+    void pollPermission();
+    void handleKey(const InputEvent& event);
+    void expand(const Snippet& snippet, std::int64_t deleting);
+    void setTrusted(bool trusted);
+
+    PlatformServices m_platform;
+    std::shared_ptr<SnippetStore> m_store;
+    bool m_paused = false;
+    bool m_trusted = false;
+    bool m_launchAtLogin = false;
+    MatchEngine m_engine;
+    AbbreviationIndex m_index;
+    KeyMonitor m_monitor;
+    std::shared_ptr<Expander> m_expander;
+    std::shared_ptr<WorkItem> m_timer;
+    ChangeSignal::Subscription m_storeSubscription;
+    ChangeSignal m_changed;
+};
+
+} // namespace wf

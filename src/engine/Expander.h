@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/RenderedSnippet.h"
+#include "platform/KeyEventPoster.h"
+#include "platform/MainQueue.h"
+#include "platform/Pasteboard.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace wf {
+
+// Replaces the just-typed abbreviation in the focused application: erase, paste, move the caret,
+// and give the clipboard back half a second later.
+class Expander : public std::enable_shared_from_this<Expander> {
+public:
+    static constexpr double kPasteDelaySeconds = 0.03;
+    static constexpr double kCursorDelaySeconds = 0.08;
+    static constexpr double kRestoreDelaySeconds = 0.5;
+
+    static std::shared_ptr<Expander> create(KeyEventPoster& poster, Pasteboard& pasteboard, MainQueue& mainQueue);
+
+    bool isBusy() const { return m_isBusy; }
+    void setBusy(bool busy) { m_isBusy = busy; }
+
+    void run(std::int64_t deleteCount, const RenderedSnippet& rendered);
+
+private:
+    Expander(KeyEventPoster& poster, Pasteboard& pasteboard, MainQueue& mainQueue);
+    void press(std::int64_t virtualKeyCode, std::uint64_t flags);
+
+    KeyEventPoster& m_poster;
+    Pasteboard& m_pasteboard;
+    MainQueue& m_mainQueue;
+    bool m_isBusy = false;
+};
+
+} // namespace wf

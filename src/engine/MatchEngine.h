@@ -1,0 +1,40 @@
+#pragma once
+
+#include "model/Snippet.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wf {
+
+class AbbreviationIndex;
+
+// The last characters the user typed, and which snippet's abbreviation they now end with.
+class MatchEngine {
+public:
+    static constexpr std::int64_t kDefaultMaxLength = 80;
+
+    std::string buffer() const;
+    void setBuffer(std::string_view text);
+    std::int64_t maxLength() const { return m_maxLength; }
+    void setMaxLength(std::int64_t maxLength);
+
+    void reset();
+    void append(std::string_view text);
+    void backspace();
+
+    // The plain rule: one pass over the list in order.
+    std::optional<Snippet> match(const std::vector<Snippet>& snippets) const;
+    // The same answers as the plain rule over the list the index was built from.
+    std::optional<Snippet> match(const AbbreviationIndex& index) const;
+
+private:
+    // One user-perceived character each, oldest first.
+    std::vector<std::string> m_characters;
+    std::int64_t m_maxLength = kDefaultMaxLength;
+};
+
+} // namespace wf

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/RenderedSnippet.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wf {
+
+// Fills in a snippet's placeholders and finds where the cursor ends up.
+class Template {
+public:
+    Template() = delete;
+
+    static RenderedSnippet render(std::string_view content, const std::optional<std::string>& clipboard,
+                                  std::chrono::system_clock::time_point now);
+
+    static constexpr std::string_view help = "{date}  {time}  {year}  {clipboard}  {cursor}";
+};
+
+} // namespace wf

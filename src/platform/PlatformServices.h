@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/AccessPermission.h"
+#include "platform/Clock.h"
+#include "platform/EventTap.h"
+#include "platform/KeyEventPoster.h"
+#include "platform/LoginItem.h"
+#include "platform/MainQueue.h"
+#include "platform/Pasteboard.h"
+#include "platform/SystemLog.h"
+#include "platform/UrlOpener.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace wf {
+
+// Every platform service the controller calls, handed over as one bundle.
+struct PlatformServices {
+    MainQueue& mainQueue;
+    Clock& clock;
+    EventTapFactory& eventTaps;
+    KeyEventPoster& keyPoster;
+    Pasteboard& pasteboard;
+    AccessPermission& accessPermission;
+    LoginItem& loginItem;
+    UrlOpener& urlOpener;
+    SystemLog& systemLog;
+    // The per-user data folder; none when the platform has no such folder.
+    std::optional<std::filesystem::path> applicationSupportFolder;
+    // Where the user learns how to give the program input access.
+    std::string accessibilitySettingsAddress;
+};
+
+} // namespace wf

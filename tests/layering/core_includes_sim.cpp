@@ -1,0 +1,2 @@
+#include "platform/sim/SimMainQueue.h"
+int probe();

@@ -1,0 +1,2 @@
+#include "ui/EditorView.h"
+int probe();

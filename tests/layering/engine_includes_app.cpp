@@ -1,0 +1,2 @@
+#include "app/AppController.h"
+int probe();

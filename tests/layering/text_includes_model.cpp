@@ -1,0 +1,2 @@
+#include "model/Snippet.h"
+int probe();
