@@ -2,6 +2,10 @@
 
 #include "model/Snippet.h"
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace wf {
@@ -17,7 +21,26 @@ public:
 
 private:
     friend class MatchEngine;
-    // The layout is the engine's to choose.
+
+    static constexpr std::int32_t kNone = -1;
+
+    // A trie over abbreviations read from their last character back, one canonical character per
+    // edge. A node at depth N ends the abbreviations of N characters spelled by its path; equal
+    // abbreviations share it, so only the earliest of them in list order can ever win there.
+    struct Node {
+        // Earliest snippet ending here, and earliest whose first character skips the boundary test.
+        std::int32_t earliest = kNone;
+        std::int32_t earliestWithoutBoundary = kNone;
+    };
+
+    std::int32_t child(std::int32_t node, std::string_view key) const;
+    std::int32_t addChild(std::int32_t node, std::string_view key);
+    static std::string edgeKey(std::int32_t node, std::string_view key);
+
+    std::vector<Node> m_nodes;
+    std::unordered_map<std::string, std::int32_t> m_edges;
+    // The snippets that some node names, copied so a match can hand one back.
+    std::vector<Snippet> m_snippets;
 };
 
 } // namespace wf

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace wf {
 
@@ -28,6 +29,10 @@ public:
 private:
     Expander(KeyEventPoster& poster, Pasteboard& pasteboard, MainQueue& mainQueue);
     void press(std::int64_t virtualKeyCode, std::uint64_t flags);
+    std::vector<PasteboardItem> snapshot();
+    void paste(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount, std::vector<PasteboardItem> saved);
+    void moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount, std::vector<PasteboardItem> saved);
+    void restore(std::int64_t changeCount, const std::vector<PasteboardItem>& saved);
 
     KeyEventPoster& m_poster;
     Pasteboard& m_pasteboard;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "model/Snippet.h"
+#include "text/GraphemeSegmenter.h"
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,9 +34,22 @@ public:
     std::optional<Snippet> match(const AbbreviationIndex& index) const;
 
 private:
-    // One user-perceived character each, oldest first.
-    std::vector<std::string> m_characters;
+    // One user-perceived character of the buffer with what matching asks of it.
+    struct Character {
+        std::string text;
+        // Canonical composition: canonically equivalent characters have equal keys.
+        std::string key;
+        // Letter or number: an abbreviation that begins with one cannot fire right after it.
+        bool wordCharacter = false;
+    };
+
+    static Character character(std::string text);
+    void add(std::string text);
+
+    // Oldest first.
+    std::deque<Character> m_characters;
     std::int64_t m_maxLength = kDefaultMaxLength;
+    mutable text::GraphemeSegmenter m_segmenter;
 };
 
 } // namespace wf

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -47,6 +48,7 @@ public:
     std::vector<std::string> conflicts(const Snippet& snippet) const;
     void merge(const std::vector<Snippet>& incoming);
     std::variant<std::string, StoreError> exportData() const;
+    // Writes a change still waiting for its delayed save at once; the program calls it as it ends.
     void saveNow();
 
     // Raised on every assignment of the list.
@@ -58,8 +60,11 @@ public:
 private:
     SnippetStore(MainQueue& mainQueue, const Clock& clock);
     void load(std::optional<std::filesystem::path> applicationSupportFolder);
+    // The list was assigned: observers are told and, once loaded, a save is scheduled.
+    void assign();
     void scheduleSave();
     void write();
+    std::optional<std::size_t> firstWithId(const Uuid& id) const;
 
     MainQueue& m_mainQueue;
     const Clock& m_clock;
@@ -67,6 +72,10 @@ private:
     std::filesystem::path m_fileURL;
     bool m_loaded = false;
     bool m_fileUndecodable = false;
+    // The list holds changes the file does not have yet.
+    bool m_unsaved = false;
+    // Counts assignments, so a merge notices when an observer changed the list under it.
+    std::uint64_t m_generation = 0;
     std::shared_ptr<WorkItem> m_saveWork;
     std::optional<std::filesystem::path> m_movedAsidePath;
     ChangeSignal m_snippetsChanged;

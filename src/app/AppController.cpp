@@ -1,0 +1,178 @@
+#include "app/AppController.h"
+
+#include "engine/Template.h"
+#include "text/Graphemes.h"
+#include "text/Utf.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace wf {
+
+namespace {
+
+// The platform hands over at most this many UTF-16 units of a key's text.
+constexpr std::size_t kMaxKeyTextUnits = 8;
+
+// Navigation and line keys: the caret may have moved, so the typed word is over.
+bool endsWord(std::int64_t keyCode)
+{
+    switch (keyCode) {
+    case keycode::kReturn:
+    case keycode::kTab:
+    case keycode::kEscape:
+    case keycode::kKeypadEnter:
+    case keycode::kHome:
+    case keycode::kPageUp:
+    case keycode::kForwardDelete:
+    case keycode::kEnd:
+    case keycode::kPageDown:
+    case keycode::kLeftArrow:
+    case keycode::kRightArrow:
+    case keycode::kDownArrow:
+    case keycode::kUpArrow:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::shared_ptr<AppController> AppController::create(const PlatformServices& platform)
+{
+    std::shared_ptr<AppController> controller(new AppController(platform));
+    controller->wire();
+    return controller;
+}
+
+AppController::AppController(const PlatformServices& platform)
+    : m_platform(platform),
+      m_store(SnippetStore::create(platform.mainQueue, platform.clock, platform.applicationSupportFolder)),
+      m_launchAtLogin(platform.loginItem.status() == LoginItem::kStatusEnabled),
+      m_index(m_store->snippets()),
+      m_monitor(platform.eventTaps),
+      m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.mainQueue))
+{
+    // The subscription dies with the controller, so the handler never outlives it.
+    m_storeSubscription = m_store->snippetsChanged().subscribe([this] { m_index.rebuild(m_store->snippets()); });
+}
+
+void AppController::wire()
+{
+    const std::weak_ptr<AppController> weak = weak_from_this();
+    m_monitor.onKey = [weak](const InputEvent& event) {
+        if (auto self = weak.lock()) {
+            self->handleKey(event);
+        }
+    };
+    // Clicks may move the caret, paused or not.
+    m_monitor.onReset = [weak] {
+        if (auto self = weak.lock()) {
+            self->m_engine.reset();
+        }
+    };
+    requestAccess(true);
+    m_timer = m_platform.mainQueue.runEvery(kPermissionPollIntervalSeconds, [weak] {
+        if (auto self = weak.lock()) {
+            self->pollPermission();
+        }
+    });
+}
+
+void AppController::setPaused(bool paused)
+{
+    m_paused = paused;
+    m_changed.notify();
+}
+
+void AppController::setTrusted(bool trusted)
+{
+    m_trusted = trusted;
+    m_changed.notify();
+}
+
+void AppController::requestAccess(bool prompt)
+{
+    setTrusted(m_platform.accessPermission.isProcessTrusted(prompt));
+    if (m_trusted) {
+        m_monitor.start();
+    }
+}
+
+void AppController::pollPermission()
+{
+    const bool trusted = m_platform.accessPermission.isProcessTrusted(false);
+    if (trusted != m_trusted) {
+        setTrusted(trusted);
+    }
+    // A refused start is tried again on the next tick.
+    if (trusted && !m_monitor.isRunning()) {
+        m_monitor.start();
+    }
+}
+
+void AppController::openAccessibilitySettings()
+{
+    requestAccess(true);
+    if (!m_platform.accessibilitySettingsAddress.empty()) {
+        m_platform.urlOpener.openUrl(m_platform.accessibilitySettingsAddress);
+    }
+}
+
+void AppController::setLaunchAtLogin(bool enabled)
+{
+    auto& item = m_platform.loginItem;
+    if (const auto error = enabled ? item.registerItem() : item.unregisterItem()) {
+        m_platform.systemLog.write(kLaunchAtLoginErrorPrefix + error->description);
+    }
+    // Shows what the platform really did: a registration awaiting approval counts as off.
+    m_launchAtLogin = item.status() == LoginItem::kStatusEnabled;
+    m_changed.notify();
+}
+
+void AppController::handleKey(const InputEvent& event)
+{
+    if (m_paused || m_expander->isBusy()) {
+        return;
+    }
+    if ((event.flags & (kEventFlagMaskCommand | kEventFlagMaskControl)) != 0) {
+        m_engine.reset();
+        return;
+    }
+    if (endsWord(event.keyCode)) {
+        m_engine.reset();
+        return;
+    }
+    if (event.keyCode == keycode::kBackspace) {
+        m_engine.backspace();
+        return;
+    }
+    // A dead key types nothing and leaves the buffer alone.
+    if (event.text.empty()) {
+        return;
+    }
+    const std::u16string_view units(event.text.data(), std::min(event.text.size(), kMaxKeyTextUnits));
+    m_engine.append(text::utf16ToUtf8(units));
+    auto matched = m_engine.match(m_index);
+    if (!matched) {
+        return;
+    }
+    m_engine.reset();
+    const std::int64_t deleting = text::graphemeCount(matched->abbreviation);
+    m_platform.mainQueue.runAfter(kExpansionDelaySeconds,
+                                  [self = shared_from_this(), snippet = std::move(*matched), deleting] {
+                                      self->expand(snippet, deleting);
+                                  });
+}
+
+void AppController::expand(const Snippet& snippet, std::int64_t deleting)
+{
+    // Rendered before the expander takes the clipboard, so {clipboard} gets the user's text.
+    const auto clipboard = m_platform.pasteboard.string(kPlainTextType);
+    const auto rendered = Template::render(snippet.content, clipboard, m_platform.clock.now());
+    m_expander->run(deleting, rendered);
+    m_store->recordUse(snippet.id);
+}
+
+} // namespace wf

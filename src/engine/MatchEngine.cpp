@@ -1,0 +1,181 @@
+#include "engine/MatchEngine.h"
+
+#include "engine/AbbreviationIndex.h"
+#include "text/CharacterClass.h"
+#include "text/Graphemes.h"
+#include "text/Utf.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace wf {
+
+namespace {
+
+bool isAsciiByte(char byte)
+{
+    return static_cast<unsigned char>(byte) < 0x80;
+}
+
+} // namespace
+
+MatchEngine::Character MatchEngine::character(std::string text)
+{
+    Character c;
+    c.key = text::normalized(text);
+    c.wordCharacter = text::isLetter(text) || text::isNumber(text);
+    c.text = std::move(text);
+    return c;
+}
+
+std::string MatchEngine::buffer() const
+{
+    std::string out;
+    for (const auto& c : m_characters) {
+        out += c.text;
+    }
+    return out;
+}
+
+void MatchEngine::setBuffer(std::string_view text)
+{
+    m_characters.clear();
+    for (auto& c : m_segmenter.split(text)) {
+        m_characters.push_back(character(std::move(c)));
+    }
+}
+
+void MatchEngine::setMaxLength(std::int64_t maxLength)
+{
+    m_maxLength = maxLength;
+}
+
+void MatchEngine::reset()
+{
+    m_characters.clear();
+}
+
+void MatchEngine::backspace()
+{
+    if (!m_characters.empty()) {
+        m_characters.pop_back();
+    }
+}
+
+void MatchEngine::add(std::string text)
+{
+    // An ASCII scalar on either side of the seam always starts a new character.
+    if (m_characters.empty() || (isAsciiByte(m_characters.back().text.back()) && isAsciiByte(text.front()))) {
+        m_characters.push_back(character(std::move(text)));
+        return;
+    }
+    // Otherwise the seam is decided on the last character and the new one together: a lone mark
+    // joins the letter before it, a lone regional indicator pairs up with the one before it.
+    auto parts = m_segmenter.split(m_characters.back().text + text);
+    if (parts.size() == 2 && parts[0].size() == m_characters.back().text.size()) {
+        m_characters.push_back(character(std::move(parts[1])));
+        return;
+    }
+    m_characters.pop_back();
+    for (auto& part : parts) {
+        m_characters.push_back(character(std::move(part)));
+    }
+}
+
+void MatchEngine::append(std::string_view text)
+{
+    const bool asciiSeam = m_characters.empty() || isAsciiByte(m_characters.back().text.back());
+    if (asciiSeam && text::isAscii(text)) {
+        // Every ASCII byte is a character of its own here; a CR LF pair empties the buffer
+        // like its CR alone would.
+        for (char byte : text) {
+            if (byte >= 0x20 && byte < 0x7F) {
+                m_characters.push_back(Character{std::string(1, byte), std::string(1, byte),
+                                                 (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+                                                     (byte >= 'A' && byte <= 'Z')});
+            } else if (byte >= 0x09 && byte <= 0x0D) {
+                m_characters.clear();
+            }
+        }
+    } else {
+        for (auto& c : m_segmenter.split(text)) {
+            if (text::isNewline(c) || text::isTab(c)) {
+                m_characters.clear();
+            } else if (!text::isControlOnly(c)) {
+                add(std::move(c));
+            }
+        }
+    }
+    const auto keep = static_cast<std::size_t>(std::max<std::int64_t>(m_maxLength, 0));
+    while (m_characters.size() > keep) {
+        m_characters.pop_front();
+    }
+}
+
+std::optional<Snippet> MatchEngine::match(const std::vector<Snippet>& snippets) const
+{
+    const Snippet* winner = nullptr;
+    std::size_t winnerCount = 0;
+    const std::size_t size = m_characters.size();
+    for (const auto& snippet : snippets) {
+        if (!snippet.enabled || snippet.abbreviation.empty()) {
+            continue;
+        }
+        const auto abbreviation = m_segmenter.split(snippet.abbreviation);
+        const std::size_t count = abbreviation.size();
+        if (count > size) {
+            continue;
+        }
+        bool ends = true;
+        for (std::size_t i = 0; i < count && ends; ++i) {
+            ends = text::normalized(abbreviation[count - 1 - i]) == m_characters[size - 1 - i].key;
+        }
+        if (!ends) {
+            continue;
+        }
+        const bool wordLike = text::isLetter(abbreviation.front()) || text::isNumber(abbreviation.front());
+        if (wordLike && count < size && m_characters[size - count - 1].wordCharacter) {
+            continue;
+        }
+        if (!winner || count > winnerCount) {
+            winner = &snippet;
+            winnerCount = count;
+        }
+    }
+    if (!winner) {
+        return std::nullopt;
+    }
+    return *winner;
+}
+
+std::optional<Snippet> MatchEngine::match(const AbbreviationIndex& index) const
+{
+    if (index.m_nodes.empty()) {
+        return std::nullopt;
+    }
+    std::int32_t winner = AbbreviationIndex::kNone;
+    std::int32_t node = 0;
+    const std::size_t size = m_characters.size();
+    // Deeper nodes end longer abbreviations, so the last candidate found wins.
+    for (std::size_t depth = 1; depth <= size; ++depth) {
+        node = index.child(node, m_characters[size - depth].key);
+        if (node == AbbreviationIndex::kNone) {
+            break;
+        }
+        const auto& found = index.m_nodes[static_cast<std::size_t>(node)];
+        if (found.earliest == AbbreviationIndex::kNone) {
+            continue;
+        }
+        const bool boundary = depth == size || !m_characters[size - depth - 1].wordCharacter;
+        const std::int32_t candidate = boundary ? found.earliest : found.earliestWithoutBoundary;
+        if (candidate != AbbreviationIndex::kNone) {
+            winner = candidate;
+        }
+    }
+    if (winner == AbbreviationIndex::kNone) {
+        return std::nullopt;
+    }
+    return index.m_snippets[static_cast<std::size_t>(winner)];
+}
+
+} // namespace wf

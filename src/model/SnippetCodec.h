@@ -1,0 +1,33 @@
+#pragma once
+
+#include "model/Snippet.h"
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace wf {
+
+// Why a snippet or a file could not be read, naming the element and member at fault.
+struct DecodeError {
+    std::string description;
+};
+
+// The JSON form of snippets: one object per snippet, members sorted by name, pretty-printed UTF-8.
+class SnippetCodec {
+public:
+    // Deeper than this, input is refused rather than built in memory.
+    static constexpr int kMaxNestingLevels = 100;
+
+    static std::string encode(const Snippet& snippet);
+    // The bytes of the snippets file and of an export.
+    static std::string encodeList(const std::vector<Snippet>& snippets);
+
+    // One snippet object; members other than the six are ignored.
+    static std::variant<Snippet, DecodeError> decode(std::string_view json);
+    // A whole file: a list of snippet objects, usable only when every element decodes.
+    static std::variant<std::vector<Snippet>, DecodeError> decodeList(std::string_view json);
+};
+
+} // namespace wf

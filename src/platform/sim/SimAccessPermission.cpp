@@ -1,0 +1,13 @@
+#include "platform/sim/SimAccessPermission.h"
+
+namespace wf {
+
+bool SimAccessPermission::isProcessTrusted(bool prompt)
+{
+    if (prompt && !m_granted) {
+        ++m_promptsShown;
+    }
+    return m_granted;
+}
+
+} // namespace wf

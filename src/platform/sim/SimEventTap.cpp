@@ -1,0 +1,40 @@
+#include "platform/sim/SimEventTap.h"
+
+#include <utility>
+
+namespace wf {
+
+SimEventTap::SimEventTap(std::uint64_t eventMask, EventTapCallback callback,
+                         const std::shared_ptr<Registry>& registry)
+    : m_eventMask(eventMask), m_callback(std::move(callback)), m_registry(registry)
+{
+    registry->insert(this);
+}
+
+SimEventTap::~SimEventTap()
+{
+    if (auto registry = m_registry.lock()) {
+        registry->erase(this);
+    }
+}
+
+void SimEventTap::deliver(const InputEvent& event)
+{
+    if (!m_enabled) {
+        return;
+    }
+    const bool notice = event.type == EventType::textContextLost;
+    if (notice || (m_eventMask & eventMaskBit(event.type)) != 0) {
+        m_callback(event);
+    }
+}
+
+void SimEventTap::disable(EventType notice)
+{
+    m_enabled = false;
+    InputEvent event;
+    event.type = notice;
+    m_callback(event);
+}
+
+} // namespace wf

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/EventTap.h"
+#include "platform/InputEvent.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+
+namespace wf {
+
+// One tap of the simulated system. It registers itself with its factory's list for as long as it
+// lives, so the factory may die first.
+class SimEventTap : public EventTap {
+public:
+    using Registry = std::set<SimEventTap*>;
+
+    SimEventTap(std::uint64_t eventMask, EventTapCallback callback, const std::shared_ptr<Registry>& registry);
+    ~SimEventTap() override;
+    SimEventTap(const SimEventTap&) = delete;
+    SimEventTap& operator=(const SimEventTap&) = delete;
+
+    void enable() override { m_enabled = true; }
+
+    bool enabled() const { return m_enabled; }
+    std::uint64_t eventMask() const { return m_eventMask; }
+    // Hands over an event the way the system does: only while enabled and only the types asked for.
+    // Notices about the tap or the text context always come.
+    void deliver(const InputEvent& event);
+    // The system switches the tap off and tells its callback why.
+    void disable(EventType notice);
+
+private:
+    std::uint64_t m_eventMask;
+    EventTapCallback m_callback;
+    std::weak_ptr<Registry> m_registry;
+    bool m_enabled = false;
+};
+
+} // namespace wf

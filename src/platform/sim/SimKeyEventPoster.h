@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/KeyEventPoster.h"
+#include "platform/sim/SimEventTapFactory.h"
+#include "platform/sim/SimTextField.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wf {
+
+// Posts into the simulated system: each key-down passes the taps (carrying its marker) and then
+// reaches the text field. Keeps a transcript of the presses, one symbol per key-down and key-up.
+class SimKeyEventPoster : public KeyEventPoster {
+public:
+    struct Posted {
+        std::int64_t virtualKeyCode = 0;
+        bool keyDown = false;
+        std::uint64_t flags = 0;
+        std::int64_t sourceUserData = 0;
+    };
+
+    SimKeyEventPoster(SimEventTapFactory& taps, SimTextField& field) : m_taps(taps), m_field(field) {}
+
+    bool postKey(std::int64_t virtualKeyCode, bool keyDown, std::uint64_t flags,
+                 std::int64_t sourceUserData) override;
+
+    const std::vector<Posted>& posted() const { return m_posted; }
+    // For example "⌫⌫⌫ ⌘V ←←": a run of equal presses per word. A key-down without its key-up
+    // shows as "↓" before the symbol, a lone key-up as "↑".
+    std::string transcript() const;
+    void clear() { m_posted.clear(); }
+
+private:
+    SimEventTapFactory& m_taps;
+    SimTextField& m_field;
+    std::vector<Posted> m_posted;
+};
+
+} // namespace wf

@@ -1,0 +1,88 @@
+#include "platform/sim/SimTextField.h"
+
+#include "text/Graphemes.h"
+#include "text/Utf.h"
+
+#include <utility>
+
+namespace wf {
+
+std::int64_t SimTextField::caret() const
+{
+    return text::graphemeCount(std::string_view(m_text).substr(0, m_caret));
+}
+
+std::string SimTextField::textWithCaret() const
+{
+    std::string shown = m_text;
+    shown.insert(m_caret, "|");
+    return shown;
+}
+
+void SimTextField::setText(std::string text)
+{
+    m_text = std::move(text);
+    m_caret = m_text.size();
+}
+
+void SimTextField::receive(const InputEvent& event)
+{
+    if (event.type != EventType::keyDown) {
+        return;
+    }
+    if ((event.flags & (kEventFlagMaskCommand | kEventFlagMaskControl)) != 0) {
+        if ((event.flags & kEventFlagMaskCommand) != 0 && event.keyCode == keycode::kV) {
+            insert(m_pasteboard.string(kPlainTextType).value_or(""));
+        }
+        return;
+    }
+    switch (event.keyCode) {
+    case keycode::kBackspace: {
+        const std::size_t start = previousBoundary();
+        m_text.erase(start, m_caret - start);
+        m_caret = start;
+        return;
+    }
+    case keycode::kLeftArrow:
+        m_caret = previousBoundary();
+        return;
+    case keycode::kRightArrow:
+        m_caret = nextBoundary();
+        return;
+    case keycode::kReturn:
+    case keycode::kTab:
+    case keycode::kEscape:
+    case keycode::kKeypadEnter:
+    case keycode::kHome:
+    case keycode::kPageUp:
+    case keycode::kForwardDelete:
+    case keycode::kEnd:
+    case keycode::kPageDown:
+    case keycode::kDownArrow:
+    case keycode::kUpArrow:
+        return;
+    default:
+        insert(text::utf16ToUtf8(event.text));
+        return;
+    }
+}
+
+void SimTextField::insert(const std::string& text)
+{
+    m_text.insert(m_caret, text);
+    m_caret += text.size();
+}
+
+std::size_t SimTextField::previousBoundary() const
+{
+    const auto before = text::graphemes(std::string_view(m_text).substr(0, m_caret));
+    return before.empty() ? 0 : m_caret - before.back().size();
+}
+
+std::size_t SimTextField::nextBoundary() const
+{
+    const auto after = text::graphemes(std::string_view(m_text).substr(m_caret));
+    return after.empty() ? m_caret : m_caret + after.front().size();
+}
+
+} // namespace wf

@@ -1,0 +1,75 @@
+#include "text/CharacterClass.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
+namespace wf::text {
+
+namespace {
+
+// Calls visit(scalar) for each scalar until it returns false; bad sequences read as U+FFFD.
+template <typename Visit>
+void forEachScalar(std::string_view utf8, Visit&& visit)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    const auto length = static_cast<std::int32_t>(utf8.size());
+    std::int32_t i = 0;
+    while (i < length) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (!visit(c < 0 ? UChar32{0xFFFD} : c)) {
+            return;
+        }
+    }
+}
+
+// The first scalar, or -1 for empty text.
+UChar32 firstScalar(std::string_view utf8)
+{
+    UChar32 first = -1;
+    forEachScalar(utf8, [&](UChar32 c) {
+        first = c;
+        return false;
+    });
+    return first;
+}
+
+} // namespace
+
+bool isNewline(std::string_view character)
+{
+    const UChar32 c = firstScalar(character);
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isTab(std::string_view character)
+{
+    return character == "\t";
+}
+
+bool isControlOnly(std::string_view character)
+{
+    bool all = true;
+    forEachScalar(character, [&](UChar32 c) {
+        const auto type = u_charType(c);
+        all = type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+        return all;
+    });
+    return all;
+}
+
+bool isLetter(std::string_view character)
+{
+    const UChar32 c = firstScalar(character);
+    return c >= 0 && u_hasBinaryProperty(c, UCHAR_ALPHABETIC);
+}
+
+bool isNumber(std::string_view character)
+{
+    const UChar32 c = firstScalar(character);
+    return c >= 0 && u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+} // namespace wf::text

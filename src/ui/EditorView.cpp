@@ -1,0 +1,407 @@
+#include "ui/EditorView.h"
+
+#include "model/SnippetCodec.h"
+#include "text/Graphemes.h"
+#include "ui/SnippetDetail.h"
+#include "ui/SnippetRowDelegate.h"
+#include "ui/SymbolImage.h"
+#include "ui/Typography.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace wf {
+
+namespace {
+
+constexpr std::int64_t kCaptionCharacters = 50;
+constexpr int kEmptyStateImagePixels = 48;
+constexpr int kBannerImagePixels = 18;
+constexpr double kEmptyStateTitleScale = 1.4;
+const QString kJsonFilter = QStringLiteral("JSON (*.json)");
+const QString kExportName = QStringLiteral("Wrenfold Snippets.json");
+
+QString captionOf(const Snippet& snippet)
+{
+    if (!snippet.label.empty()) {
+        return QString::fromStdString(snippet.label);
+    }
+    return QString::fromStdString(text::prefixCharacters(snippet.content, kCaptionCharacters));
+}
+
+QString quotedName(const QString& path)
+{
+    return QStringLiteral("\u201C%1\u201D").arg(QFileInfo(path).fileName());
+}
+
+QLabel* makePlainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+EditorView::EditorView(AppController& controller, QWidget* parent)
+    : QMainWindow(parent), m_controller(controller), m_store(controller.store())
+{
+    QToolBar* toolbar = addToolBar(QStringLiteral("Snippets"));
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+
+    QAction* newSnippet = toolbar->addAction(
+        SymbolImage::tinted(QStringLiteral("plus"), palette().color(QPalette::ButtonText)),
+        QStringLiteral("New snippet"));
+    newSnippet->setObjectName(QStringLiteral("newSnippet"));
+    newSnippet->setShortcut(QKeySequence::New);
+    connect(newSnippet, &QAction::triggered, this, &EditorView::addSnippet);
+
+    auto* spacer = new QWidget(toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+
+    QAction* importAction = toolbar->addAction(QStringLiteral("Import\u2026"));
+    importAction->setObjectName(QStringLiteral("import"));
+    connect(importAction, &QAction::triggered, this, &EditorView::importFile);
+    QAction* exportAction = toolbar->addAction(QStringLiteral("Export\u2026"));
+    exportAction->setObjectName(QStringLiteral("export"));
+    connect(exportAction, &QAction::triggered, this, &EditorView::exportFile);
+
+    auto* content = new QWidget(this);
+    auto* rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
+
+    auto* split = new QSplitter(Qt::Horizontal, content);
+    split->setChildrenCollapsible(false);
+    QWidget* sidebar = makeSidebar();
+    split->addWidget(sidebar);
+    m_detailColumn = new QStackedWidget(split);
+    m_detailColumn->setObjectName(QStringLiteral("detailColumn"));
+    m_emptyState = makeEmptyState();
+    m_detailColumn->addWidget(m_emptyState);
+    m_detail = new SnippetDetail(m_detailColumn);
+    m_detail->setObjectName(QStringLiteral("snippetDetail"));
+    m_detailColumn->addWidget(m_detail);
+    split->addWidget(m_detailColumn);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({kSidebarIdealWidthPixels, 1000});
+    rows->addWidget(split, 1);
+
+    m_banner = makeBanner();
+    rows->addWidget(m_banner);
+    setCentralWidget(content);
+
+    connect(m_detail, &SnippetDetail::edited, this, [this](const Snippet& edited) {
+        if (m_selection == edited.id) {
+            m_store.replaceSnippet(edited);
+        }
+    });
+    connect(m_detail, &SnippetDetail::deleteRequested, this, &EditorView::removeSnippet);
+
+    m_storeSubscription = m_store.snippetsChanged().subscribe([this] { redraw(); });
+    m_controllerSubscription = m_controller.changed().subscribe([this] { redraw(); });
+    redraw();
+}
+
+QWidget* EditorView::makeSidebar()
+{
+    auto* sidebar = new QWidget(this);
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->setMinimumWidth(kSidebarMinimumWidthPixels);
+    auto* layout = new QVBoxLayout(sidebar);
+    layout->setContentsMargins(8, 8, 0, 8);
+
+    m_searchField = new QLineEdit(sidebar);
+    m_searchField->setObjectName(QStringLiteral("search"));
+    m_searchField->setPlaceholderText(QStringLiteral("Search"));
+    m_searchField->setClearButtonEnabled(true);
+    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_search = text;
+        redraw();
+    });
+    layout->addWidget(m_searchField);
+
+    m_list = new QListWidget(sidebar);
+    m_list->setObjectName(QStringLiteral("snippetList"));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setUniformItemSizes(true);
+    m_list->setItemDelegate(new SnippetRowDelegate(m_list));
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_list, &QListWidget::itemSelectionChanged, this, &EditorView::listSelectionChanged);
+    layout->addWidget(m_list, 1);
+    return sidebar;
+}
+
+QWidget* EditorView::makeEmptyState()
+{
+    auto* empty = new QWidget(this);
+    empty->setObjectName(QStringLiteral("emptyState"));
+    auto* layout = new QVBoxLayout(empty);
+    layout->addStretch(1);
+
+    const QColor secondary = Typography::secondaryColor(palette());
+    auto* image = new QLabel(empty);
+    image->setPixmap(SymbolImage::tinted(QStringLiteral("text.cursor"), secondary)
+                         .pixmap(QSize(kEmptyStateImagePixels, kEmptyStateImagePixels)));
+    image->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(image);
+
+    auto* title = makePlainLabel(QStringLiteral("Select a snippet"), empty);
+    title->setObjectName(QStringLiteral("emptyTitle"));
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * kEmptyStateTitleScale);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(title);
+
+    auto* description = makePlainLabel(QStringLiteral("Or press + to make a new one."), empty);
+    description->setObjectName(QStringLiteral("emptyDescription"));
+    QPalette descriptionPalette = description->palette();
+    descriptionPalette.setColor(QPalette::WindowText, secondary);
+    description->setPalette(descriptionPalette);
+    description->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(description);
+    layout->addStretch(1);
+    return empty;
+}
+
+QFrame* EditorView::makeBanner()
+{
+    auto* banner = new QFrame(this);
+    banner->setObjectName(QStringLiteral("accessBanner"));
+    banner->setStyleSheet(QStringLiteral("QFrame#accessBanner { background-color: palette(button);"
+                                         " border-top: 1px solid palette(mid); }"));
+    auto* layout = new QHBoxLayout(banner);
+    layout->setContentsMargins(kBannerMarginPixels, kBannerMarginPixels, kBannerMarginPixels,
+                               kBannerMarginPixels);
+
+    auto* image = new QLabel(banner);
+    image->setPixmap(
+        SymbolImage::tinted(QStringLiteral("exclamationmark.triangle.fill"), Typography::cautionColor(palette()))
+            .pixmap(QSize(kBannerImagePixels, kBannerImagePixels)));
+    layout->addWidget(image, 0, Qt::AlignVCenter);
+    layout->addWidget(makePlainLabel(QStringLiteral("Wrenfold needs Accessibility access to expand snippets."),
+                                     banner),
+                      0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    auto* openSettings = new QPushButton(QStringLiteral("Open Settings"), banner);
+    openSettings->setObjectName(QStringLiteral("openSettings"));
+    openSettings->setAutoDefault(false);
+    connect(openSettings, &QPushButton::clicked, this, [this] { m_controller.openAccessibilitySettings(); });
+    layout->addWidget(openSettings, 0, Qt::AlignVCenter);
+    return banner;
+}
+
+bool EditorView::matches(const Snippet& snippet, const QString& search)
+{
+    if (search.isEmpty()) {
+        return true;
+    }
+    for (const std::string* field : {&snippet.abbreviation, &snippet.label, &snippet.content}) {
+        if (QString::fromStdString(*field).contains(search, Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void EditorView::redraw()
+{
+    redrawList();
+    redrawDetail();
+    m_banner->setVisible(!m_controller.trusted());
+}
+
+void EditorView::redrawList()
+{
+    std::vector<const Snippet*> visible;
+    std::vector<Uuid> ids;
+    for (const Snippet& snippet : m_store.snippets()) {
+        if (matches(snippet, m_search)) {
+            visible.push_back(&snippet);
+            ids.push_back(snippet.id);
+        }
+    }
+
+    m_redrawing = true;
+    if (ids != m_shownIds) {
+        // Rows come and go only when the set of ids changes, so typing in the form never
+        // rebuilds the list under the user.
+        const int scrolled = m_list->verticalScrollBar()->value();
+        m_list->clear();
+        for (std::size_t row = 0; row < visible.size(); ++row) {
+            m_list->addItem(new QListWidgetItem());
+        }
+        m_shownIds = ids;
+        m_list->verticalScrollBar()->setValue(scrolled);
+    }
+    for (std::size_t row = 0; row < visible.size(); ++row) {
+        QListWidgetItem* item = m_list->item(static_cast<int>(row));
+        item->setData(Qt::DisplayRole, QString::fromStdString(visible[row]->abbreviation));
+        item->setData(SnippetRowDelegate::kCaptionRole, captionOf(*visible[row]));
+        item->setData(SnippetRowDelegate::kEnabledRole, visible[row]->enabled);
+    }
+
+    const auto shown = m_selection ? std::find(m_shownIds.begin(), m_shownIds.end(), *m_selection)
+                                   : m_shownIds.end();
+    if (shown != m_shownIds.end()) {
+        const int row = static_cast<int>(shown - m_shownIds.begin());
+        if (m_list->currentRow() != row || !m_list->item(row)->isSelected()) {
+            m_list->setCurrentRow(row);
+        }
+    } else {
+        m_list->clearSelection();
+    }
+    m_redrawing = false;
+}
+
+void EditorView::redrawDetail()
+{
+    const std::vector<Snippet>& snippets = m_store.snippets();
+    const auto selected = m_selection ? std::find_if(snippets.begin(), snippets.end(),
+                                                     [this](const Snippet& s) { return s.id == *m_selection; })
+                                      : snippets.end();
+    if (selected == snippets.end()) {
+        m_detailColumn->setCurrentWidget(m_emptyState);
+        return;
+    }
+    m_detail->display(*selected, m_store.conflicts(*selected));
+    m_detailColumn->setCurrentWidget(m_detail);
+}
+
+void EditorView::listSelectionChanged()
+{
+    if (m_redrawing) {
+        return;
+    }
+    const QList<QListWidgetItem*> chosen = m_list->selectedItems();
+    if (chosen.isEmpty()) {
+        m_selection.reset();
+    } else {
+        m_selection = m_shownIds.at(static_cast<std::size_t>(m_list->row(chosen.first())));
+    }
+    redrawDetail();
+}
+
+void EditorView::addSnippet()
+{
+    const Snippet created = m_store.addNew();
+    m_selection = created.id;
+    redraw();
+}
+
+void EditorView::removeSnippet()
+{
+    const Uuid id = m_detail->snippet().id;
+    // Cleared first, so the form never shows a snippet that is going away.
+    m_selection.reset();
+    m_store.remove(id);
+}
+
+void EditorView::importFile()
+{
+    auto* dialog = new QFileDialog(this, QStringLiteral("Import Snippets"));
+    dialog->setObjectName(QStringLiteral("importDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(kJsonFilter);
+    connect(dialog, &QFileDialog::fileSelected, this, &EditorView::importFrom);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+}
+
+void EditorView::importFrom(const QString& path)
+{
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
+    }
+    if (file.error() != QFileDevice::NoError) {
+        showAlert(QStringLiteral("%1 could not be read.").arg(quotedName(path)),
+                  file.errorString() +
+                      QStringLiteral(". Check that the file exists and that you may read it, then import it again."));
+        return;
+    }
+    auto decoded = SnippetCodec::decodeList(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (const auto* error = std::get_if<DecodeError>(&decoded)) {
+        showAlert(QStringLiteral("%1 was not imported.").arg(quotedName(path)),
+                  QString::fromStdString(error->description) +
+                      QStringLiteral("\n\nNo snippet was changed. Correct the file and import it again."));
+        return;
+    }
+    m_store.merge(std::get<std::vector<Snippet>>(decoded));
+}
+
+void EditorView::exportFile()
+{
+    auto* dialog = new QFileDialog(this, QStringLiteral("Export Snippets"));
+    dialog->setObjectName(QStringLiteral("exportDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(kJsonFilter);
+    dialog->setDefaultSuffix(QStringLiteral("json"));
+    dialog->selectFile(kExportName);
+    connect(dialog, &QFileDialog::fileSelected, this, &EditorView::exportTo);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+}
+
+void EditorView::exportTo(const QString& path)
+{
+    const auto data = m_store.exportData();
+    if (const auto* error = std::get_if<StoreError>(&data)) {
+        showAlert(QStringLiteral("The snippets could not be exported."),
+                  QString::fromStdString(error->description));
+        return;
+    }
+    const std::string& bytes = std::get<std::string>(data);
+    // Written aside and renamed into place: an export never leaves a half-written file.
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+                             static_cast<qint64>(bytes.size()) &&
+                         file.commit();
+    if (!written) {
+        showAlert(QStringLiteral("%1 could not be written.").arg(quotedName(path)),
+                  file.errorString() + QStringLiteral(". Choose another folder or name and export again."));
+    }
+}
+
+void EditorView::showAlert(const QString& text, const QString& details)
+{
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Wrenfold"), text, QMessageBox::Ok, this);
+    alert->setObjectName(QStringLiteral("alert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setInformativeText(details);
+    alert->setWindowModality(Qt::ApplicationModal);
+    alert->show();
+}
+
+} // namespace wf

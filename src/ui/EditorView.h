@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/AppController.h"
+#include "model/Uuid.h"
+#include "platform/ChangeSignal.h"
+
+#include <QMainWindow>
+
+#include <optional>
+#include <vector>
+
+class QFrame;
+class QLineEdit;
+class QListWidget;
+class QStackedWidget;
+
+namespace wf {
+
+class SnippetDetail;
+
+// The editor window's content: the searchable list beside the form of the selected snippet,
+// import and export, and a banner while input access is missing.
+class EditorView : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kSidebarMinimumWidthPixels = 220;
+    static constexpr int kSidebarIdealWidthPixels = 260;
+    static constexpr int kBannerMarginPixels = 10;
+
+    explicit EditorView(AppController& controller, QWidget* parent = nullptr);
+
+    const std::optional<Uuid>& selection() const { return m_selection; }
+
+    // Whether a snippet is listed under this search text.
+    static bool matches(const Snippet& snippet, const QString& search);
+
+private:
+    void redraw();
+    void redrawList();
+    void redrawDetail();
+    void listSelectionChanged();
+    void addSnippet();
+    void removeSnippet();
+    void importFile();
+    void importFrom(const QString& path);
+    void exportFile();
+    void exportTo(const QString& path);
+    void showAlert(const QString& text, const QString& details);
+    QWidget* makeSidebar();
+    QWidget* makeEmptyState();
+    QFrame* makeBanner();
+
+    AppController& m_controller;
+    SnippetStore& m_store;
+    std::optional<Uuid> m_selection;
+    QString m_search;
+    std::vector<Uuid> m_shownIds;
+    bool m_redrawing = false;
+    QLineEdit* m_searchField = nullptr;
+    QListWidget* m_list = nullptr;
+    QStackedWidget* m_detailColumn = nullptr;
+    QWidget* m_emptyState = nullptr;
+    SnippetDetail* m_detail = nullptr;
+    QFrame* m_banner = nullptr;
+    ChangeSignal::Subscription m_storeSubscription;
+    ChangeSignal::Subscription m_controllerSubscription;
+};
+
+} // namespace wf

@@ -1,0 +1,68 @@
+#include "ui/MenuContent.h"
+
+#include <QAction>
+#include <QKeySequence>
+
+namespace wf {
+
+MenuContent::MenuContent(AppController& controller, QWidget* parent)
+    : QMenu(QStringLiteral("Wrenfold"), parent), m_controller(controller)
+{
+    m_allowAccess = addAction(QStringLiteral("\u26A0\uFE0F Allow Accessibility access\u2026"));
+    connect(m_allowAccess, &QAction::triggered, this, [this] { m_controller.openAccessibilitySettings(); });
+    m_accessSeparator = addSeparator();
+
+    QAction* openSnippets = addAction(QStringLiteral("Open Snippets\u2026"));
+    openSnippets->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    openSnippets->setShortcutVisibleInContextMenu(true);
+    connect(openSnippets, &QAction::triggered, this, &MenuContent::openSnippetsRequested);
+
+    m_pause = addAction(QStringLiteral("Pause expansion"));
+    m_pause->setCheckable(true);
+    connect(m_pause, &QAction::triggered, this, [this] {
+        m_controller.setPaused(!m_controller.paused());
+        refresh();
+    });
+
+    m_launchAtLogin = addAction(QStringLiteral("Launch at login"));
+    m_launchAtLogin->setCheckable(true);
+    connect(m_launchAtLogin, &QAction::triggered, this, [this] {
+        // The mark follows what the platform reports afterwards, not the wish.
+        m_controller.setLaunchAtLogin(!m_controller.launchAtLogin());
+        refresh();
+    });
+
+    addSeparator();
+    m_snippetCount = addAction(QString());
+    m_snippetCount->setEnabled(false);
+    m_keystrokesSaved = addAction(QString());
+    m_keystrokesSaved->setEnabled(false);
+    addSeparator();
+
+    QAction* quit = addAction(QStringLiteral("Quit Wrenfold"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutVisibleInContextMenu(true);
+    connect(quit, &QAction::triggered, this, &MenuContent::quitRequested);
+
+    m_controllerSubscription = m_controller.changed().subscribe([this] { refresh(); });
+    m_storeSubscription = m_controller.store().snippetsChanged().subscribe([this] { refresh(); });
+    refresh();
+}
+
+void MenuContent::refresh()
+{
+    const bool trusted = m_controller.trusted();
+    m_allowAccess->setVisible(!trusted);
+    m_accessSeparator->setVisible(!trusted);
+    m_pause->setChecked(m_controller.paused());
+    m_launchAtLogin->setChecked(m_controller.launchAtLogin());
+
+    const SnippetStore& store = m_controller.store();
+    const auto count = static_cast<long long>(store.snippets().size());
+    m_snippetCount->setText(QString::asprintf("%lld snippets \u00B7 %lld expansions", count,
+                                              static_cast<long long>(store.totalExpansions())));
+    m_keystrokesSaved->setText(
+        QString::asprintf("\u2248 %lld keystrokes saved", static_cast<long long>(store.keystrokesSaved())));
+}
+
+} // namespace wf

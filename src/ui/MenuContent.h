@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/AppController.h"
+#include "platform/ChangeSignal.h"
+
+#include <QMenu>
+
+class QAction;
+
+namespace wf {
+
+// The menu of the tray icon (and of the editor where there is no tray): pausing, launch at
+// login, the permission while it is missing, the statistics, the editor and quitting.
+class MenuContent : public QMenu {
+    Q_OBJECT
+public:
+    explicit MenuContent(AppController& controller, QWidget* parent = nullptr);
+
+signals:
+    void openSnippetsRequested();
+    void quitRequested();
+
+private:
+    void refresh();
+
+    AppController& m_controller;
+    QAction* m_allowAccess;
+    QAction* m_accessSeparator;
+    QAction* m_pause;
+    QAction* m_launchAtLogin;
+    QAction* m_snippetCount;
+    QAction* m_keystrokesSaved;
+    ChangeSignal::Subscription m_controllerSubscription;
+    ChangeSignal::Subscription m_storeSubscription;
+};
+
+} // namespace wf

@@ -1,0 +1,84 @@
+#include "ui/SingleInstance.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+namespace wf {
+
+namespace {
+
+const QByteArray kActivateMessage = QByteArrayLiteral("activate\n");
+
+QString lockPath(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("wrenfold.lock"));
+}
+
+QString socketPath(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("wrenfold.socket"));
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent), m_folder(std::move(folder)) {}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_server != nullptr) {
+        m_server->close();
+    }
+}
+
+QString SingleInstance::defaultFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+bool SingleInstance::claim()
+{
+    QDir().mkpath(m_folder);
+    m_lock = std::make_unique<QLockFile>(lockPath(m_folder));
+    // The lock of a process that has died is taken over; a live holder keeps it.
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0)) {
+        m_lock.reset();
+        QLocalSocket socket;
+        socket.connectToServer(socketPath(m_folder), QIODevice::WriteOnly);
+        // A local socket connects at once or not at all; the bytes go to the kernel's buffer.
+        if (socket.state() == QLocalSocket::ConnectedState) {
+            socket.write(kActivateMessage);
+            socket.flush();
+            socket.disconnectFromServer();
+        }
+        return false;
+    }
+
+    // Whoever held the lock before us is gone; its socket file may still be there.
+    QLocalServer::removeServer(socketPath(m_folder));
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server->listen(socketPath(m_folder));
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+    return true;
+}
+
+void SingleInstance::acceptConnections()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (socket->readAll().contains(kActivateMessage)) {
+                emit activationRequested();
+            }
+        });
+        // The message may have arrived with the connection.
+        if (socket->bytesAvailable() > 0 && socket->readAll().contains(kActivateMessage)) {
+            emit activationRequested();
+        }
+    }
+}
+
+} // namespace wf

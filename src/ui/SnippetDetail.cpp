@@ -1,0 +1,261 @@
+#include "ui/SnippetDetail.h"
+
+#include "engine/Template.h"
+#include "ui/SymbolImage.h"
+#include "ui/Typography.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace wf {
+
+namespace {
+
+constexpr int kContentMinimumHeightPixels = 220;
+constexpr int kSectionMarginPixels = 12;
+constexpr int kSectionSpacingPixels = 18;
+constexpr int kFormMarginPixels = 20;
+constexpr int kConflictImagePixels = 16;
+
+QFrame* makeSection(QWidget* parent)
+{
+    auto* section = new QFrame(parent);
+    section->setObjectName(QStringLiteral("formSection"));
+    return section;
+}
+
+QLabel* makePlainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    // User data is shown verbatim: never read as markup.
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void setTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+// Line breaks as the editor shows them: a carriage return would become a paragraph of its own.
+QString shownContent(const std::string& content)
+{
+    QString text = QString::fromStdString(content);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+// The text as typed; toPlainText() would turn no-break spaces into plain ones.
+QString typedContent(const QPlainTextEdit* editor)
+{
+    QStringList lines;
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+        lines.append(block.text());
+    }
+    QString text = lines.join(QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+SnippetDetail::SnippetDetail(QWidget* parent) : QScrollArea(parent)
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+
+    auto* form = new QWidget(this);
+    form->setObjectName(QStringLiteral("snippetForm"));
+    form->setStyleSheet(QStringLiteral("QFrame#formSection { background-color: palette(base);"
+                                       " border: 1px solid palette(midlight); border-radius: 8px; }"));
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(kFormMarginPixels, kFormMarginPixels, kFormMarginPixels, kFormMarginPixels);
+    column->setSpacing(0);
+
+    QFrame* first = makeSection(form);
+    m_firstSection = new QFormLayout(first);
+    m_firstSection->setContentsMargins(kSectionMarginPixels, kSectionMarginPixels, kSectionMarginPixels,
+                                       kSectionMarginPixels);
+    m_firstSection->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    m_firstSection->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    m_abbreviation = new QLineEdit(first);
+    m_abbreviation->setObjectName(QStringLiteral("abbreviation"));
+    m_abbreviation->setPlaceholderText(QStringLiteral(".seo"));
+    m_abbreviation->setFont(Typography::monospaced(font()));
+    m_firstSection->addRow(QStringLiteral("Abbreviation"), m_abbreviation);
+
+    m_label = new QLineEdit(first);
+    m_label->setObjectName(QStringLiteral("label"));
+    m_label->setPlaceholderText(QStringLiteral("What is this for?"));
+    m_firstSection->addRow(QStringLiteral("Label"), m_label);
+
+    m_enabled = new QCheckBox(first);
+    m_enabled->setObjectName(QStringLiteral("enabled"));
+    m_firstSection->addRow(QStringLiteral("Enabled"), m_enabled);
+
+    m_conflictRow = new QWidget(first);
+    m_conflictRow->setObjectName(QStringLiteral("conflictRow"));
+    auto* conflictLayout = new QHBoxLayout(m_conflictRow);
+    conflictLayout->setContentsMargins(0, 0, 0, 0);
+    m_conflictImage = new QLabel(m_conflictRow);
+    m_conflictImage->setAlignment(Qt::AlignTop);
+    m_conflictText = makePlainLabel(QString(), m_conflictRow);
+    m_conflictText->setObjectName(QStringLiteral("conflictText"));
+    m_conflictText->setWordWrap(true);
+    conflictLayout->addWidget(m_conflictImage);
+    conflictLayout->addWidget(m_conflictText, 1);
+    m_firstSection->addRow(m_conflictRow);
+    m_firstSection->setRowVisible(m_conflictRow, false);
+    column->addWidget(first);
+    column->addSpacing(kSectionSpacingPixels);
+
+    auto* header = makePlainLabel(QStringLiteral("Expands to"), form);
+    QFont headerFont = header->font();
+    headerFont.setBold(true);
+    header->setFont(headerFont);
+    header->setContentsMargins(kSectionMarginPixels, 0, 0, 4);
+    column->addWidget(header);
+
+    QFrame* second = makeSection(form);
+    auto* secondLayout = new QVBoxLayout(second);
+    secondLayout->setContentsMargins(kSectionMarginPixels / 2, kSectionMarginPixels / 2, kSectionMarginPixels / 2,
+                                     kSectionMarginPixels / 2);
+    m_content = new QPlainTextEdit(second);
+    m_content->setObjectName(QStringLiteral("content"));
+    m_content->setMinimumHeight(kContentMinimumHeightPixels);
+    m_content->setFrameShape(QFrame::NoFrame);
+    secondLayout->addWidget(m_content);
+    column->addWidget(second, 1);
+
+    m_placeholders = makePlainLabel(
+        QStringLiteral("Placeholders: ") + QString::fromUtf8(Template::help.data(),
+                                                             static_cast<qsizetype>(Template::help.size())),
+        form);
+    m_placeholders->setObjectName(QStringLiteral("placeholders"));
+    m_placeholders->setFont(Typography::caption(font()));
+    m_placeholders->setContentsMargins(kSectionMarginPixels, 4, 0, 0);
+    column->addWidget(m_placeholders);
+    column->addSpacing(kSectionSpacingPixels);
+
+    QFrame* third = makeSection(form);
+    auto* thirdLayout = new QHBoxLayout(third);
+    thirdLayout->setContentsMargins(kSectionMarginPixels, kSectionMarginPixels / 2, kSectionMarginPixels / 2,
+                                    kSectionMarginPixels / 2);
+    m_useCount = makePlainLabel(QString(), third);
+    m_useCount->setObjectName(QStringLiteral("useCount"));
+    auto* deleteButton = new QPushButton(QStringLiteral("Delete snippet"), third);
+    deleteButton->setObjectName(QStringLiteral("deleteSnippet"));
+    deleteButton->setAutoDefault(false);
+    m_deleteButton = deleteButton;
+    thirdLayout->addWidget(m_useCount, 0, Qt::AlignVCenter);
+    thirdLayout->addStretch(1);
+    thirdLayout->addWidget(deleteButton, 0, Qt::AlignVCenter);
+    column->addWidget(third);
+
+    setWidget(form);
+    applyColours();
+
+    connect(m_abbreviation, &QLineEdit::textEdited, this, [this](const QString& text) {
+        Snippet edited = m_snippet;
+        edited.abbreviation = text.toStdString();
+        write(std::move(edited));
+    });
+    connect(m_label, &QLineEdit::textEdited, this, [this](const QString& text) {
+        Snippet edited = m_snippet;
+        edited.label = text.toStdString();
+        write(std::move(edited));
+    });
+    connect(m_enabled, &QCheckBox::clicked, this, [this](bool checked) {
+        Snippet edited = m_snippet;
+        edited.enabled = checked;
+        write(std::move(edited));
+    });
+    connect(m_content, &QPlainTextEdit::textChanged, this, [this] {
+        Snippet edited = m_snippet;
+        edited.content = typedContent(m_content).toStdString();
+        write(std::move(edited));
+    });
+    connect(deleteButton, &QPushButton::clicked, this, &SnippetDetail::deleteRequested);
+}
+
+void SnippetDetail::write(Snippet edited)
+{
+    m_snippet = std::move(edited);
+    emit this->edited(m_snippet);
+}
+
+QString SnippetDetail::conflictText(const std::vector<std::string>& conflicts)
+{
+    QStringList names;
+    for (const std::string& abbreviation : conflicts) {
+        names.append(QString::fromStdString(abbreviation));
+    }
+    return QStringLiteral("Clashes with ") + names.join(QStringLiteral(", ")) +
+           QStringLiteral(" \u2014 the shorter one fires first.");
+}
+
+void SnippetDetail::display(const Snippet& snippet, const std::vector<std::string>& conflicts)
+{
+    m_snippet = snippet;
+
+    const QString abbreviation = QString::fromStdString(snippet.abbreviation);
+    if (m_abbreviation->text() != abbreviation) {
+        m_abbreviation->setText(abbreviation);
+    }
+    const QString label = QString::fromStdString(snippet.label);
+    if (m_label->text() != label) {
+        m_label->setText(label);
+    }
+    if (m_enabled->isChecked() != snippet.enabled) {
+        m_enabled->setChecked(snippet.enabled);
+    }
+    const QString content = shownContent(snippet.content);
+    if (typedContent(m_content) != content) {
+        const QSignalBlocker quiet(m_content);
+        m_content->setPlainText(content);
+    }
+
+    m_firstSection->setRowVisible(m_conflictRow, !conflicts.empty());
+    if (!conflicts.empty()) {
+        const QString warning = conflictText(conflicts);
+        if (m_conflictText->text() != warning) {
+            m_conflictText->setText(warning);
+        }
+    }
+    m_useCount->setText(QString::asprintf("Used %lld times", static_cast<long long>(snippet.useCount)));
+}
+
+void SnippetDetail::changeEvent(QEvent* event)
+{
+    QScrollArea::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        applyColours();
+    }
+}
+
+void SnippetDetail::applyColours()
+{
+    const QPalette& palette = this->palette();
+    const QColor orange = Typography::warningColor(palette);
+    m_conflictImage->setPixmap(SymbolImage::tinted(QStringLiteral("exclamationmark.triangle"), orange)
+                                   .pixmap(QSize(kConflictImagePixels, kConflictImagePixels)));
+    setTextColour(m_conflictText, QPalette::WindowText, orange);
+    setTextColour(m_placeholders, QPalette::WindowText, Typography::secondaryColor(palette));
+    setTextColour(m_useCount, QPalette::WindowText, Typography::secondaryColor(palette));
+    setTextColour(m_deleteButton, QPalette::ButtonText, Typography::destructiveColor(palette));
+}
+
+} // namespace wf

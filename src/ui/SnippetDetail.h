@@ -1,0 +1,58 @@
+#pragma once
+
+#include "model/Snippet.h"
+
+#include <QScrollArea>
+
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+namespace wf {
+
+// The form of one snippet. Every keystroke is reported as the whole edited snippet; the
+// editor writes it to the store, which redraws the form with the stored value.
+class SnippetDetail : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit SnippetDetail(QWidget* parent = nullptr);
+
+    // Shows this snippet and its clashes. Only controls whose contents differ are touched, so
+    // the text cursor and the undo history stay where the user left them.
+    void display(const Snippet& snippet, const std::vector<std::string>& conflicts);
+    const Snippet& snippet() const { return m_snippet; }
+
+    static QString conflictText(const std::vector<std::string>& conflicts);
+
+signals:
+    void edited(const wf::Snippet& snippet);
+    void deleteRequested();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void write(Snippet edited);
+    void applyColours();
+
+    Snippet m_snippet;
+    QFormLayout* m_firstSection;
+    QLineEdit* m_abbreviation;
+    QLineEdit* m_label;
+    QCheckBox* m_enabled;
+    QWidget* m_conflictRow;
+    QLabel* m_conflictImage;
+    QLabel* m_conflictText;
+    QPlainTextEdit* m_content;
+    QLabel* m_placeholders;
+    QLabel* m_useCount;
+    QWidget* m_deleteButton;
+};
+
+} // namespace wf
