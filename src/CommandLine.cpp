@@ -19,12 +19,23 @@ struct QtOption {
 // The options QGuiApplication and QApplication read from the same arguments; a session manager
 // restarts programs with -session, and -platform/-display are how users aim Qt elsewhere.
 constexpr QtOption kQtOptions[] = {
-    {"platform", "name"},      {"platformpluginpath", "path"}, {"platformtheme", "name"},
-    {"plugin", "name"},        {"display", "display"},         {"geometry", "geometry"},
-    {"qwindowgeometry", "geometry"}, {"qwindowicon", "icon"},  {"qwindowtitle", "title"},
-    {"session", "session"},    {"style", "style"},             {"stylesheet", "file"},
-    {"reverse", nullptr},      {"nograb", nullptr},            {"dograb", nullptr},
-    {"sync", nullptr},         {"widgetcount", nullptr},
+    {"platform", "name"},
+    {"platformpluginpath", "path"},
+    {"platformtheme", "name"},
+    {"plugin", "name"},
+    {"display", "display"},
+    {"geometry", "geometry"},
+    {"qwindowgeometry", "geometry"},
+    {"qwindowicon", "icon"},
+    {"qwindowtitle", "title"},
+    {"session", "session"},
+    {"style", "style"},
+    {"stylesheet", "file"},
+    {"reverse", nullptr},
+    {"nograb", nullptr},
+    {"dograb", nullptr},
+    {"sync", nullptr},
+    {"widgetcount", nullptr},
 };
 
 const char* const kProgramName = "wrenfold";
@@ -32,8 +43,7 @@ const char* const kProgramName = "wrenfold";
 } // namespace
 
 CommandLine::CommandLine(QStringList arguments)
-    : m_arguments(std::move(arguments)),
-      m_help(QStringList{"h", "help"}, "Show this help and exit."),
+    : m_arguments(std::move(arguments)), m_help(QStringList{"h", "help"}, "Show this help and exit."),
       m_version(QStringList{"v", "version"}, "Show the version and exit.")
 {
     // Qt's own options are single-dash words; "-hv" is then one unknown option, not two.

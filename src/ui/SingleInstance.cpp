@@ -41,9 +41,15 @@ bool SingleInstance::claim()
 {
     QDir().mkpath(m_folder);
     m_lock = std::make_unique<QLockFile>(lockPath(m_folder));
-    // The lock of a process that has died is taken over; a live holder keeps it.
+    // Only a live holder keeps the lock, however old it is; a dead one's lock is taken over.
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
+        if (m_lock->error() != QLockFile::LockFailedError) {
+            // The folder refuses the lock: better two Wrenfolds than none.
+            m_lock.reset();
+            listen();
+            return true;
+        }
         m_lock.reset();
         QLocalSocket socket;
         socket.connectToServer(socketPath(m_folder), QIODevice::WriteOnly);
@@ -55,27 +61,33 @@ bool SingleInstance::claim()
         }
         return false;
     }
+    listen();
+    return true;
+}
 
-    // Whoever held the lock before us is gone; its socket file may still be there.
+void SingleInstance::listen()
+{
+    // Whoever listened before us is gone; its socket file may still be there.
     QLocalServer::removeServer(socketPath(m_folder));
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    m_server->listen(socketPath(m_folder));
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
-    return true;
+    m_server->listen(socketPath(m_folder));
 }
 
 void SingleInstance::acceptConnections()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->readAll().contains(kActivateMessage)) {
-                emit activationRequested();
-            }
-        });
-        // The message may have arrived with the connection.
-        if (socket->bytesAvailable() > 0 && socket->readAll().contains(kActivateMessage)) {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessages(socket); });
+        readMessages(socket);
+    }
+}
+
+void SingleInstance::readMessages(QLocalSocket* socket)
+{
+    while (socket->canReadLine()) {
+        if (socket->readLine() == kActivateMessage) {
             emit activationRequested();
         }
     }

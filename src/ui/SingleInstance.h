@@ -7,6 +7,7 @@
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace wf {
 
@@ -30,7 +31,9 @@ signals:
     void activationRequested();
 
 private:
+    void listen();
     void acceptConnections();
+    void readMessages(QLocalSocket* socket);
 
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace wf::text {
@@ -16,6 +17,11 @@ struct ClassCase {
     bool letter;
     bool number;
 };
+
+void PrintTo(const ClassCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class CharacterClass : public testing::TestWithParam<ClassCase> {};
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ struct SplitCase {
     std::string text;
     Characters characters;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class GraphemeSplit : public testing::TestWithParam<SplitCase> {};
 
@@ -79,6 +85,11 @@ struct CompareCase {
     bool equal;
 };
 
+void PrintTo(const CompareCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class CanonicalCompare : public testing::TestWithParam<CompareCase> {};
 
 TEST_P(CanonicalCompare, ComparesUnderCanonicalEquivalence)
@@ -105,6 +116,11 @@ struct AffixCase {
     bool prefix;
     bool suffix;
 };
+
+void PrintTo(const AffixCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Affix : public testing::TestWithParam<AffixCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace wf::text {
@@ -26,6 +27,11 @@ struct BadCase {
     std::string bytes;
     std::string repaired;
 };
+
+void PrintTo(const BadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class BadUtf8 : public testing::TestWithParam<BadCase> {};
 

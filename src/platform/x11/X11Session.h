@@ -1,0 +1,112 @@
+#pragma once
+
+#include "platform/InputEvent.h"
+#include "platform/x11/HeldKeys.h"
+#include "platform/x11/InjectionLog.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+struct _XDisplay;
+union _XEvent;
+class QObject;
+class QSocketNotifier;
+class QTimer;
+
+namespace wf {
+
+class XkbKeyboard;
+
+// The WM_CLASS of a window.
+struct WindowClass {
+    std::string instanceName;
+    std::string className;
+};
+
+// The program's own connection to the X server: it reads the raw input events and injects
+// key events, so the echoes of its own injections can be recognised by their serials. Read on
+// the main thread through the Qt event loop.
+class X11Session {
+public:
+    using Receiver = std::function<void(const InputEvent&)>;
+
+    // What keeps the program from using the X display, as a message for the user; none when
+    // a display can be opened.
+    static std::optional<std::string> displayProblem();
+    // None without a display. Needs a Qt application object.
+    static std::unique_ptr<X11Session> open();
+    ~X11Session();
+    X11Session(const X11Session&) = delete;
+    X11Session& operator=(const X11Session&) = delete;
+
+    // The server offers XInput 2.2 raw events, XTEST and the keyboard extension.
+    bool hasInputExtensions() const;
+
+    // Selects the raw key and button events of every master device on the root window. The
+    // receiver gets each one from then on; false when the server cannot deliver them.
+    bool startListening(Receiver receiver);
+    void stopListening();
+
+    // True while another client holds the keyboard (a screen locker, a password prompt, an
+    // open menu): typing goes to that client, not to the focused window.
+    bool foreignKeyboardGrab();
+    // Fakes one key event through XTEST and records it, so its echo carries the marker.
+    void fakeKey(std::uint32_t keycode, bool press, std::int64_t sourceUserData);
+    // Sends what is buffered and reads what has come in.
+    void flush();
+
+    WindowClass focusedWindowClass();
+    XkbKeyboard* keyboard() const { return m_keyboard.get(); }
+    const HeldKeys& heldKeys() const { return m_held; }
+
+    // Called with each key the user releases.
+    std::function<void(std::uint32_t keycode)> onUserKeyRelease;
+
+private:
+    explicit X11Session(_XDisplay* display);
+    void queryExtensions();
+    void readRepeatSettings();
+    void seedHeldKeys();
+    void scheduleDrain();
+    void drain();
+    void handle(_XEvent& event);
+    void handleKeyboardEvent(_XEvent& event);
+    void handleRawEvent(int type, const void* data);
+    void keyPress(std::uint32_t keycode, unsigned long serial, int sourceId);
+    void keyRelease(std::uint32_t keycode, unsigned long serial, int sourceId);
+    void buttonPress(int button);
+    void repeatDelayPassed();
+    bool isXTestDevice(int deviceId);
+    HeldKeys::Role roleOf(std::uint32_t keycode) const;
+    void deliver(const InputEvent& event);
+    std::optional<WindowClass> classOf(unsigned long window);
+
+    _XDisplay* m_display;
+    unsigned long m_root = 0;
+    unsigned long m_probeWindow = 0;
+    int m_xiOpcode = -1;
+    bool m_hasXi22 = false;
+    bool m_hasXTest = false;
+    int m_xkbEventBase = -1;
+    bool m_listening = false;
+    unsigned long m_xtestDeviceAtom = 0;
+    unsigned long m_activeWindowAtom = 0;
+    std::unordered_map<int, bool> m_xtestDevices;
+    std::unique_ptr<XkbKeyboard> m_keyboard;
+    InjectionLog m_log;
+    HeldKeys m_held;
+    Receiver m_receiver;
+    bool m_drainQueued = false;
+    std::unique_ptr<QObject> m_context;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::unique_ptr<QTimer> m_repeatTimer;
+    std::uint32_t m_repeatKey = 0;
+    int m_repeatDelayMilliseconds = 0;
+    bool m_autoRepeat = false;
+};
+
+} // namespace wf

@@ -1,0 +1,106 @@
+#include "ui/WrenfoldApp.h"
+
+#include "ui/EditorView.h"
+#include "ui/MenuContent.h"
+#include "ui/MenuIcon.h"
+#include "ui/SingleInstance.h"
+#include "ui/SymbolImage.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+
+namespace wf {
+
+WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstance& instance, QObject* parent)
+    : QObject(parent), m_controller(std::move(controller)), m_icon(new MenuIcon(*m_controller, this)),
+      m_menu(std::make_unique<MenuContent>(*m_controller)), m_tray(new QSystemTrayIcon(this)),
+      m_trayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
+{
+    connect(m_menu.get(), &MenuContent::openSnippetsRequested, this, &WrenfoldApp::openEditor);
+    connect(m_menu.get(), &MenuContent::quitRequested, this, &WrenfoldApp::quit);
+
+    m_tray->setIcon(m_icon->icon());
+    m_tray->setToolTip(QStringLiteral("Wrenfold"));
+    m_tray->setContextMenu(m_menu.get());
+    connect(m_icon, &MenuIcon::changed, this, [this] { m_tray->setIcon(m_icon->icon()); });
+    // A plain click opens the menu too, as a menu-bar icon does.
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) {
+            m_menu->popup(QCursor::pos());
+        }
+    });
+    m_tray->show();
+
+    connect(&instance, &SingleInstance::activationRequested, this, &WrenfoldApp::openEditor);
+
+    SnippetStore& store = m_controller->store();
+    m_movedAsideSubscription = store.fileMovedAside().subscribe([this] { tellFileMovedAside(); });
+    if (!m_trayAvailable) {
+        openEditor();
+    }
+    if (store.movedAsidePath()) {
+        tellFileMovedAside();
+    }
+}
+
+WrenfoldApp::~WrenfoldApp() = default;
+
+void WrenfoldApp::openEditor()
+{
+    if (!m_editor) {
+        m_editor = std::make_unique<EditorView>(*m_controller);
+        m_editor->setObjectName(QStringLiteral("editor"));
+        m_editor->setWindowTitle(QStringLiteral("Wrenfold Snippets"));
+        m_editor->setWindowIcon(QIcon::fromTheme(QStringLiteral("wrenfold"), SymbolImage::icon(QStringLiteral("bolt.fill"))));
+        m_editor->resize(kEditorWidthPixels, kEditorHeightPixels);
+        if (!m_trayAvailable) {
+            // Without a tray the window is the only way in, so it carries the menu.
+            auto* menu = new MenuContent(*m_controller, m_editor.get());
+            connect(menu, &MenuContent::openSnippetsRequested, this, &WrenfoldApp::openEditor);
+            connect(menu, &MenuContent::quitRequested, this, &WrenfoldApp::quit);
+            m_editor->menuBar()->addMenu(menu);
+        }
+    }
+    if (m_editor->isMinimized()) {
+        m_editor->showNormal();
+    } else {
+        m_editor->show();
+    }
+    m_editor->raise();
+    m_editor->activateWindow();
+}
+
+void WrenfoldApp::quit()
+{
+    m_controller->store().saveNow();
+    QCoreApplication::quit();
+}
+
+void WrenfoldApp::tellFileMovedAside()
+{
+    const auto& kept = m_controller->store().movedAsidePath();
+    if (m_toldFileMovedAside || !kept) {
+        return;
+    }
+    m_toldFileMovedAside = true;
+    const QFileInfo keptFile(QString::fromStdString(kept->string()));
+    auto* notice = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Wrenfold"), QStringLiteral("Your snippets file could not be read."),
+        QMessageBox::Ok, m_editor.get());
+    notice->setObjectName(QStringLiteral("movedAsideNotice"));
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setTextFormat(Qt::PlainText);
+    notice->setInformativeText(
+        QStringLiteral("Wrenfold kept it as \u201C%1\u201D in %2 and started with the sample snippets. "
+                       "To get your snippets back, mend that file in a text editor and import it from "
+                       "the editor window.")
+            .arg(keptFile.fileName(), QDir::toNativeSeparators(keptFile.absolutePath())));
+    notice->show();
+}
+
+} // namespace wf

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/AppController.h"
+#include "platform/ChangeSignal.h"
+
+#include <QObject>
+
+#include <memory>
+
+class QSystemTrayIcon;
+
+namespace wf {
+
+class EditorView;
+class MenuContent;
+class MenuIcon;
+class SingleInstance;
+
+// The program as the user meets it: the tray icon with its menu and the one editor window,
+// all over the one controller.
+class WrenfoldApp : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kEditorWidthPixels = 880;
+    static constexpr int kEditorHeightPixels = 580;
+
+    // Shows the tray icon; where the desktop has no tray, the editor opens at once and carries
+    // the menu itself. A later start of the program brings the editor forward.
+    WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstance& instance, QObject* parent = nullptr);
+    ~WrenfoldApp() override;
+
+    // Makes the editor the first time, brings it forward every time.
+    void openEditor();
+    // Writes what is still waiting to be saved, then ends the event loop.
+    void quit();
+
+    EditorView* editor() const { return m_editor.get(); }
+    QSystemTrayIcon* tray() const { return m_tray; }
+    MenuContent* menu() const { return m_menu.get(); }
+    const MenuIcon& menuIcon() const { return *m_icon; }
+
+private:
+    void tellFileMovedAside();
+
+    std::shared_ptr<AppController> m_controller;
+    MenuIcon* m_icon;
+    std::unique_ptr<MenuContent> m_menu;
+    QSystemTrayIcon* m_tray;
+    std::unique_ptr<EditorView> m_editor;
+    bool m_trayAvailable;
+    bool m_toldFileMovedAside = false;
+    ChangeSignal::Subscription m_movedAsideSubscription;
+};
+
+} // namespace wf

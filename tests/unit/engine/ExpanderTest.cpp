@@ -1,0 +1,164 @@
+#include "engine/Expander.h"
+#include "engine/SyntheticMarker.h"
+#include "platform/sim/SimPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace wf {
+namespace {
+
+// From run to the restore, in seconds.
+constexpr double kWholeRunSeconds =
+    Expander::kPasteDelaySeconds + Expander::kCursorDelaySeconds + Expander::kRestoreDelaySeconds;
+
+class ExpanderTest : public ::testing::Test {
+protected:
+    SimPlatform platform;
+    std::shared_ptr<Expander> expander =
+        Expander::create(platform.keyPoster, platform.pasteboard, platform.mainQueue);
+};
+
+TEST_F(ExpanderTest, ErasesPastesMovesTheCaretAndGivesTheClipboardBackOnSchedule)
+{
+    platform.field.setText("hi .sig");
+    platform.pasteboard.copyText("mine");
+    const std::vector<PasteboardItem> former = platform.pasteboard.items();
+
+    expander->run(4, RenderedSnippet{"Kind regards, Ana", 3});
+    EXPECT_TRUE(expander->isBusy());
+    EXPECT_EQ(platform.keyPoster.transcript(), "⌫⌫⌫⌫");
+    EXPECT_EQ(platform.field.textWithCaret(), "hi |");
+    const std::vector<PasteboardItem> pasting = {
+        {{kPlainTextType, SimPasteboard::bytes("Kind regards, Ana")}, {kTransientType, Bytes{}}}};
+    EXPECT_EQ(platform.pasteboard.items(), pasting);
+
+    platform.mainQueue.advance(Expander::kPasteDelaySeconds - 0.001);
+    EXPECT_EQ(platform.keyPoster.transcript(), "⌫⌫⌫⌫");
+    platform.mainQueue.advance(0.001);
+    EXPECT_EQ(platform.keyPoster.transcript(), "⌫⌫⌫⌫ ⌘V");
+    EXPECT_EQ(platform.field.textWithCaret(), "hi Kind regards, Ana|");
+    EXPECT_TRUE(expander->isBusy());
+
+    platform.mainQueue.advance(Expander::kCursorDelaySeconds - 0.001);
+    EXPECT_TRUE(expander->isBusy());
+    platform.mainQueue.advance(0.001);
+    EXPECT_EQ(platform.keyPoster.transcript(), "⌫⌫⌫⌫ ⌘V ←←←");
+    EXPECT_EQ(platform.field.textWithCaret(), "hi Kind regards, |Ana");
+    EXPECT_FALSE(expander->isBusy());
+
+    platform.mainQueue.advance(Expander::kRestoreDelaySeconds - 0.001);
+    EXPECT_EQ(platform.pasteboard.items(), pasting);
+    platform.mainQueue.advance(0.001);
+    EXPECT_EQ(platform.pasteboard.items(), former);
+    EXPECT_EQ(platform.mainQueue.pendingCount(), 0u);
+}
+
+TEST_F(ExpanderTest, EveryPostedEventIsMarkedAndPasteCarriesExactlyCommand)
+{
+    expander->run(1, RenderedSnippet{"x", 1});
+    platform.mainQueue.advance(kWholeRunSeconds);
+    const auto& posted = platform.keyPoster.posted();
+    ASSERT_EQ(posted.size(), 6u);
+    for (const auto& event : posted) {
+        EXPECT_EQ(event.sourceUserData, kSyntheticMarker);
+    }
+    EXPECT_EQ(posted[2].virtualKeyCode, keycode::kV);
+    EXPECT_EQ(posted[2].flags, kEventFlagMaskCommand);
+    EXPECT_EQ(posted[3].flags, kEventFlagMaskCommand);
+    EXPECT_EQ(posted[0].flags, 0u);
+    EXPECT_EQ(posted[4].flags, 0u);
+}
+
+struct CountCase {
+    const char* name;
+    std::int64_t deleteCount;
+    RenderedSnippet rendered;
+    const char* transcript;
+};
+
+class ExpanderCountTest : public ExpanderTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(ExpanderCountTest, PostsOnePressPerCharacter)
+{
+    platform.field.setText("ab");
+    expander->run(GetParam().deleteCount, GetParam().rendered);
+    EXPECT_EQ(platform.pasteboard.string(kPlainTextType), GetParam().rendered.text);
+    platform.mainQueue.advance(kWholeRunSeconds);
+    EXPECT_EQ(platform.keyPoster.transcript(), GetParam().transcript);
+    EXPECT_FALSE(expander->isBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ExpanderCountTest,
+                         ::testing::Values(CountCase{"NothingToErase", 0, {"Hi", 0}, "⌘V"},
+                                           CountCase{"EmptyText", 2, {"", 0}, "⌫⌫ ⌘V"},
+                                           CountCase{"CaretAtStart", 1, {"Hi", 2}, "⌫ ⌘V ←←"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RestoreCase {
+    const char* name;
+    std::vector<PasteboardItem> before;
+    // Types of these items whose bytes cannot be read when the snapshot is taken.
+    std::vector<std::pair<std::size_t, std::string>> unreadable;
+    std::vector<PasteboardItem> after;
+};
+
+class ExpanderRestoreTest : public ExpanderTest, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(ExpanderRestoreTest, PutsBackWhatCouldBeRead)
+{
+    platform.pasteboard.copy(GetParam().before);
+    for (const auto& [item, type] : GetParam().unreadable) {
+        platform.pasteboard.markUnreadable(item, type);
+    }
+    expander->run(0, RenderedSnippet{"snippet", 0});
+    platform.mainQueue.advance(kWholeRunSeconds);
+    EXPECT_EQ(platform.pasteboard.items(), GetParam().after);
+}
+
+const Bytes kPng{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0x00};
+const PasteboardItem kRichText{{"text/plain", SimPasteboard::bytes("old")},
+                               {"text/html", SimPasteboard::bytes("<b>old</b>")}};
+const PasteboardItem kImage{{"image/png", kPng}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Snapshots, ExpanderRestoreTest,
+    ::testing::Values(RestoreCase{"Empty", {}, {}, {}},
+                      RestoreCase{"ItemsInOrderWithAllTypes", {kRichText, kImage}, {}, {kRichText, kImage}},
+                      RestoreCase{"UnreadableTypeIsLeftOut",
+                                  {kRichText, kImage},
+                                  {{0, "text/html"}},
+                                  {{{"text/plain", SimPasteboard::bytes("old")}}, kImage}},
+                      RestoreCase{"UnreadableItemComesBackEmpty",
+                                  {kImage, kRichText},
+                                  {{0, "image/png"}},
+                                  {PasteboardItem{}, kRichText}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExpanderTest, NewerClipboardContentIsKept)
+{
+    platform.pasteboard.copyText("old");
+    expander->run(0, RenderedSnippet{"snippet", 0});
+    platform.mainQueue.advance(Expander::kPasteDelaySeconds + 0.3);
+    const std::vector<PasteboardItem> theirs = {{kImage}};
+    platform.pasteboard.copy(theirs);
+    platform.mainQueue.advance(kWholeRunSeconds);
+    EXPECT_EQ(platform.pasteboard.items(), theirs);
+}
+
+TEST_F(ExpanderTest, KeepsItselfAliveUntilTheRestore)
+{
+    platform.pasteboard.copyText("old");
+    const std::weak_ptr<Expander> weak = expander;
+    expander->run(0, RenderedSnippet{"snippet", 0});
+    expander.reset();
+    EXPECT_FALSE(weak.expired());
+    platform.mainQueue.advance(kWholeRunSeconds);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(platform.pasteboard.string(kPlainTextType), "old");
+}
+
+} // namespace
+} // namespace wf

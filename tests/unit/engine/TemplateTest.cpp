@@ -1,0 +1,110 @@
+#include "engine/Template.h"
+
+#include "text/Graphemes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace wf {
+namespace {
+
+// 14:07 on the 5th of March 2024 in Berlin, whatever zone the test runs under.
+class TemplateTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* tz = std::getenv("TZ")) {
+            m_savedZone = tz;
+        }
+        setenv("TZ", "Europe/Berlin", 1);
+        tzset();
+        std::tm civil{};
+        civil.tm_year = 2024 - 1900;
+        civil.tm_mon = 2;
+        civil.tm_mday = 5;
+        civil.tm_hour = 14;
+        civil.tm_min = 7;
+        civil.tm_isdst = -1;
+        m_now = std::chrono::system_clock::from_time_t(std::mktime(&civil));
+    }
+
+    void TearDown() override
+    {
+        if (m_savedZone) {
+            setenv("TZ", m_savedZone->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+    std::chrono::system_clock::time_point m_now;
+
+private:
+    std::optional<std::string> m_savedZone;
+};
+
+struct RenderCase {
+    const char* name;
+    std::string content;
+    std::optional<std::string> clipboard;
+    std::string text;
+    std::int64_t cursorOffsetFromEnd;
+};
+
+TEST_F(TemplateTest, RendersPlaceholdersInOrder)
+{
+    const RenderCase cases[] = {
+        {"NoPlaceholders", "plain {text}", "clip", "plain {text}", 0},
+        {"Empty", "", std::nullopt, "", 0},
+        {"SampleThankYou", "Thank you for reaching out! {cursor}\n\nBest regards,\nYour Name", std::nullopt,
+         "Thank you for reaching out! \n\nBest regards,\nYour Name", 25},
+        {"TwoCursors", "a{cursor}b{cursor}c", std::nullopt, "abc", 2},
+        {"CursorAtEnd", "abc{cursor}", std::nullopt, "abc", 0},
+        {"CursorAtStart", "{cursor}ab\xC3\xA9", std::nullopt, "ab\xC3\xA9", 3},
+        {"NoClipboard", "[{clipboard}]", std::nullopt, "[]", 0},
+        {"EmptyClipboard", "[{clipboard}]{cursor}", "", "[]", 0},
+        {"ClipboardEverywhere", "{clipboard}-{clipboard}", "x", "x-x", 0},
+        {"ClipboardIsLiteral", "{clipboard}{cursor}!", "{cursor}{date}{clipboard}", "{cursor}{date}{clipboard}!", 1},
+        {"ClipboardAfterCursor", "a{cursor}b{clipboard}", "hello", "abhello", 6},
+        {"ClipboardCutByCursor", "{clip{cursor}board}", "x", "{clipboard}", 6},
+        {"DateAfterCursor", "{cursor}{date}", std::nullopt, "05 Mar 2024", 11},
+        {"AllDates", "{date}|{time}|{year}", std::nullopt, "05 Mar 2024|2:07 PM|2024", 0},
+        {"RepeatedDate", "{year}{year}", std::nullopt, "20242024", 0},
+        {"OtherCapitals", "{Date} {DATE} {Cursor} {CLIPBOARD}", "x", "{Date} {DATE} {Cursor} {CLIPBOARD}", 0},
+        {"UnknownBracedWord", "{name} {cursor}{}", std::nullopt, "{name} {}", 2},
+        // Placeholders are found left to right without overlap.
+        {"Overlapping", "{{date}}", std::nullopt, "{05 Mar 2024}", 0},
+        // A placeholder put together by an earlier replacement stays literal.
+        {"NoRescan", "{{cursor}date}", std::nullopt, "{date}", 5},
+        {"SkinToneCountsOnce", "x{cursor}\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", std::nullopt,
+         "x\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 1},
+        {"CrLfCountsOnce", "{cursor}a\r\nb", std::nullopt, "a\r\nb", 3},
+        {"CombiningMarkCountsWithItsLetter", "{cursor}e\xCC\x81", "z", "e\xCC\x81", 1},
+        {"InvalidBytesBecomeReplacement", "\xFF{cursor}\xC3", "\xFE", "\xEF\xBF\xBD\xEF\xBF\xBD", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RenderedSnippet rendered = Template::render(c.content, c.clipboard, m_now);
+        EXPECT_EQ(rendered, (RenderedSnippet{c.text, c.cursorOffsetFromEnd}))
+            << rendered.text << " / " << rendered.cursorOffsetFromEnd;
+    }
+}
+
+TEST_F(TemplateTest, HelpListsThePlaceholders)
+{
+    EXPECT_EQ(text::graphemeCount(Template::help), 45);
+    for (const char* placeholder : {"{date}", "{time}", "{year}", "{clipboard}", "{cursor}"}) {
+        EXPECT_NE(Template::help.find(placeholder), std::string_view::npos) << placeholder;
+    }
+    // Rendering the help fills every placeholder and leaves the cursor before the last gap.
+    EXPECT_EQ(Template::render(Template::help, "C", m_now),
+              (RenderedSnippet{"05 Mar 2024  2:07 PM  2024  C  ", 0}));
+}
+
+} // namespace
+} // namespace wf

@@ -1,0 +1,517 @@
+#include "model/SnippetCodec.h"
+#include "model/SnippetStore.h"
+#include "platform/sim/SimClock.h"
+#include "platform/sim/SimMainQueue.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace wf {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+const system_clock::time_point kStart = sys_days{year{2026} / 12 / 22} + hours{1} + minutes{2} + seconds{3};
+const std::string kComposed = "caf\xC3\xA9";
+const std::string kDecomposed = "cafe\xCC\x81";
+
+Snippet snippet(std::string abbreviation, std::string content = "body", std::int64_t useCount = 0,
+                bool enabled = true)
+{
+    return Snippet{.abbreviation = std::move(abbreviation),
+                   .label = "",
+                   .content = std::move(content),
+                   .enabled = enabled,
+                   .useCount = useCount};
+}
+
+std::vector<std::string> abbreviationsOf(const std::vector<Snippet>& snippets)
+{
+    std::vector<std::string> abbreviations;
+    for (const auto& s : snippets) {
+        abbreviations.push_back(s.abbreviation);
+    }
+    return abbreviations;
+}
+
+class SnippetStoreTest : public testing::Test {
+protected:
+    fs::path folder() const { return m_folder.path() / "Wrenfold"; }
+    fs::path file() const { return folder() / "snippets.json"; }
+
+    std::shared_ptr<SnippetStore> create() { return SnippetStore::create(m_queue, m_clock, m_folder.path()); }
+
+    // A store loaded from a file that holds these snippets.
+    std::shared_ptr<SnippetStore> seeded(const std::vector<Snippet>& snippets)
+    {
+        TempFolder::write(file(), SnippetCodec::encodeList(snippets));
+        auto store = create();
+        EXPECT_EQ(store->snippets(), snippets);
+        return store;
+    }
+
+    std::vector<Snippet> fileSnippets() const
+    {
+        auto decoded = SnippetCodec::decodeList(TempFolder::read(file()));
+        EXPECT_TRUE(std::holds_alternative<std::vector<Snippet>>(decoded));
+        auto* snippets = std::get_if<std::vector<Snippet>>(&decoded);
+        return snippets == nullptr ? std::vector<Snippet>{} : *snippets;
+    }
+
+    std::vector<std::string> folderEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempFolder m_folder;
+    SimMainQueue m_queue;
+    SimClock m_clock{m_queue, kStart};
+};
+
+TEST_F(SnippetStoreTest, FirstRunWritesTheSamplesWithTheIdsInMemory)
+{
+    auto store = create();
+    EXPECT_EQ(store->fileURL(), file());
+    EXPECT_EQ(store->snippets(), Snippet::samples());
+    EXPECT_EQ(fileSnippets(), Snippet::samples());
+    EXPECT_EQ(m_queue.pendingCount(), 0U);
+}
+
+TEST_F(SnippetStoreTest, AnEmptyListLoadsEmptyAndIsNotRewritten)
+{
+    TempFolder::write(file(), " [\n ] ");
+    auto store = create();
+    EXPECT_TRUE(store->snippets().empty());
+    EXPECT_EQ(TempFolder::read(file()), " [\n ] ");
+    EXPECT_EQ(m_queue.pendingCount(), 0U);
+}
+
+struct UndecodableCase {
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const UndecodableCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SnippetStoreUndecodable : public SnippetStoreTest, public testing::WithParamInterface<UndecodableCase> {};
+
+TEST_P(SnippetStoreUndecodable, IsLeftAtCreationAndMovedAsideBeforeTheFirstSave)
+{
+    const std::string& bytes = GetParam().bytes;
+    TempFolder::write(file(), bytes);
+    auto store = create();
+    int notices = 0;
+    auto subscription = store->fileMovedAside().subscribe([&] { ++notices; });
+    EXPECT_EQ(store->snippets(), Snippet::samples());
+    m_queue.advance(10);
+    EXPECT_EQ(TempFolder::read(file()), bytes);
+    EXPECT_FALSE(store->movedAsidePath().has_value());
+
+    store->recordUse(Snippet::samples()[0].id);
+    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    const fs::path aside = folder() / "snippets.json.unreadable-20261222-010213";
+    EXPECT_EQ(store->movedAsidePath(), aside);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(TempFolder::read(aside), bytes);
+    EXPECT_EQ(fileSnippets(), store->snippets());
+
+    store->recordUse(Snippet::samples()[0].id);
+    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"snippets.json", aside.filename().string()}));
+    EXPECT_EQ(fileSnippets()[0].useCount, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Model, SnippetStoreUndecodable,
+    testing::Values(UndecodableCase{"NotJson", "[{\"abbreviation\": "},
+                    UndecodableCase{"NotAList", "{\"abbreviation\": \".a\", \"content\": \"b\"}"},
+                    UndecodableCase{"SecondLacksContent",
+                                    R"([{"abbreviation": ".a", "content": "b"}, {"abbreviation": ".b"}])"},
+                    UndecodableCase{"NotUtf8", "[\xFF\xFE]"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(SnippetStoreTest, AnUndecodableFileThatCannotBeMovedAsideIsNeverOverwritten)
+{
+    const std::string bytes = "not json";
+    TempFolder::write(file(), bytes);
+    auto store = create();
+    int notices = 0;
+    auto subscription = store->fileMovedAside().subscribe([&] { ++notices; });
+    if (!m_folder.lock(folder())) {
+        GTEST_SKIP() << "the folder cannot be made read-only here";
+    }
+    store->addNew();
+    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    EXPECT_EQ(TempFolder::read(file()), bytes);
+    EXPECT_FALSE(store->movedAsidePath().has_value());
+    EXPECT_EQ(notices, 0);
+
+    m_folder.unlock(folder());
+    store->saveNow();
+    ASSERT_TRUE(store->movedAsidePath().has_value());
+    EXPECT_EQ(TempFolder::read(*store->movedAsidePath()), bytes);
+    EXPECT_EQ(fileSnippets(), store->snippets());
+    EXPECT_EQ(notices, 1);
+}
+
+TEST_F(SnippetStoreTest, TenChangesInABurstGiveOneWriteOfTheLastState)
+{
+    TempFolder::write(file(), "[]");
+    auto store = create();
+    for (int i = 1; i <= 10; ++i) {
+        store->addNew();
+        if (i < 10) {
+            m_queue.advance(0.1);
+        }
+        EXPECT_EQ(TempFolder::read(file()), "[]") << "after change " << i;
+    }
+    m_queue.advance(0.399);
+    EXPECT_EQ(TempFolder::read(file()), "[]");
+    m_queue.advance(0.001);
+    const auto written = fileSnippets();
+    EXPECT_EQ(written, store->snippets());
+    EXPECT_EQ(written.size(), 10U);
+    EXPECT_EQ(m_queue.pendingCount(), 0U);
+}
+
+TEST_F(SnippetStoreTest, SaveNowWritesAPendingChangeAtOnceAndNothingElse)
+{
+    auto store = seeded({snippet(".a")});
+    // Changed by hand while the program runs: without a change of ours it stays.
+    TempFolder::write(file(), "[ ]");
+    store->saveNow();
+    EXPECT_EQ(TempFolder::read(file()), "[ ]");
+
+    store->addNew();
+    store->saveNow();
+    EXPECT_EQ(m_queue.elapsedSeconds(), 0.0);
+    EXPECT_EQ(fileSnippets(), store->snippets());
+    EXPECT_EQ(m_queue.pendingCount(), 1U);
+}
+
+TEST_F(SnippetStoreTest, APendingSaveDoesNothingOnceTheStoreIsGone)
+{
+    TempFolder::write(file(), "[]");
+    auto store = create();
+    store->addNew();
+    store.reset();
+    m_queue.advance(1);
+    EXPECT_EQ(TempFolder::read(file()), "[]");
+}
+
+TEST_F(SnippetStoreTest, WritesGoThroughASymbolicLink)
+{
+    const fs::path real = m_folder.path() / "dotfiles" / "snippets.json";
+    TempFolder::write(real, "[]");
+    fs::create_directories(folder());
+    fs::create_symlink(real, file());
+    auto store = create();
+    store->addNew();
+    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(fileSnippets(), store->snippets());
+}
+
+TEST_F(SnippetStoreTest, AFailedWriteIsSilentKeepsTheListAndLeavesNoTemporaryFile)
+{
+    TempFolder::write(file(), "[]");
+    auto store = create();
+    if (!m_folder.lock(folder())) {
+        GTEST_SKIP() << "the folder cannot be made read-only here";
+    }
+    store->addNew();
+    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    EXPECT_EQ(TempFolder::read(file()), "[]");
+    EXPECT_EQ(abbreviationsOf(store->snippets()), std::vector<std::string>{".new1"});
+
+    m_folder.unlock(folder());
+    store->saveNow();
+    EXPECT_EQ(fileSnippets(), store->snippets());
+}
+
+TEST_F(SnippetStoreTest, AFailedRenameRemovesItsTemporaryFile)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only a privileged user can make a file that a rename cannot replace";
+    }
+    TempFolder::write(file(), "[]");
+    auto store = create();
+    if (!m_folder.lock(file())) {
+        GTEST_SKIP() << "the file system has no immutable files";
+    }
+    store->addNew();
+    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    EXPECT_EQ(TempFolder::read(file()), "[]");
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"snippets.json"});
+}
+
+TEST_F(SnippetStoreTest, AFirstRunWriteThatFailsIsMadeUpByTheNextSave)
+{
+    fs::create_directories(folder());
+    if (!m_folder.lock(folder())) {
+        GTEST_SKIP() << "the folder cannot be made read-only here";
+    }
+    auto store = create();
+    EXPECT_EQ(store->snippets(), Snippet::samples());
+    EXPECT_FALSE(fs::exists(file()));
+    m_folder.unlock(folder());
+    store->saveNow();
+    EXPECT_EQ(fileSnippets(), Snippet::samples());
+}
+
+TEST_F(SnippetStoreTest, WithoutAFolderTheSamplesLiveInMemory)
+{
+    auto store = SnippetStore::create(m_queue, m_clock, std::nullopt);
+    EXPECT_EQ(store->snippets(), Snippet::samples());
+    EXPECT_TRUE(store->fileURL().empty());
+    store->addNew();
+    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    store->saveNow();
+    EXPECT_EQ(store->snippets().size(), 5U);
+}
+
+TEST_F(SnippetStoreTest, RecordUseCountsTheFirstSnippetWithTheIdOnly)
+{
+    Snippet first = snippet(".a");
+    Snippet twin = snippet(".b");
+    twin.id = first.id;
+    auto store = seeded({snippet(".x"), first, twin});
+    int notices = 0;
+    auto subscription = store->snippetsChanged().subscribe([&] { ++notices; });
+
+    store->recordUse(Uuid::random());
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(m_queue.pendingCount(), 0U);
+
+    store->recordUse(first.id);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(store->totalExpansions(), 1);
+    EXPECT_EQ(store->snippets()[1].useCount, 1);
+    EXPECT_EQ(store->snippets()[2].useCount, 0);
+    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    EXPECT_EQ(fileSnippets(), store->snippets());
+}
+
+TEST_F(SnippetStoreTest, RecordUseStopsAtTheLargestCount)
+{
+    auto store = seeded({snippet(".a", "b", kMax)});
+    store->recordUse(store->snippets()[0].id);
+    EXPECT_EQ(store->snippets()[0].useCount, kMax);
+}
+
+struct StatisticsCase {
+    const char* name;
+    std::vector<Snippet> snippets;
+    std::int64_t totalExpansions;
+    std::int64_t keystrokesSaved;
+};
+
+void PrintTo(const StatisticsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SnippetStoreStatistics : public SnippetStoreTest, public testing::WithParamInterface<StatisticsCase> {};
+
+TEST_P(SnippetStoreStatistics, CountsEverySnippetInUserPerceivedCharacters)
+{
+    auto store = seeded(GetParam().snippets);
+    EXPECT_EQ(store->totalExpansions(), GetParam().totalExpansions);
+    EXPECT_EQ(store->keystrokesSaved(), GetParam().keystrokesSaved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Model, SnippetStoreStatistics,
+    testing::Values(
+        StatisticsCase{"PlaceholderCountsItsOwnCharacters", {snippet(".date", "{date}", 3)}, 3, 3},
+        StatisticsCase{"ShorterContentAddsNothing", {snippet(".long", "ab", 4), snippet(".d", "{date}", 1)}, 5, 4},
+        StatisticsCase{"DisabledSnippetsCount", {snippet(".d", "{date}", 2, false)}, 2, 8},
+        StatisticsCase{"Graphemes", {snippet(kDecomposed, "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA" + kDecomposed, 2)}, 2, 2},
+        StatisticsCase{"NegativeCounts", {snippet("a", "abc", -2)}, -2, -4},
+        StatisticsCase{"SumsStopAtTheLargest", {snippet("a", "abc", kMax), snippet("b", "bcd", 1)}, kMax, kMax},
+        StatisticsCase{"SumsStopAtTheSmallest", {snippet("a", "abc", kMin), snippet("b", "bcd", -1)}, kMin, kMin}),
+    [](const auto& info) { return info.param.name; });
+
+struct AddNewCase {
+    const char* name;
+    std::vector<std::string> abbreviations;
+    std::string expected;
+};
+
+void PrintTo(const AddNewCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SnippetStoreAddNew : public SnippetStoreTest, public testing::WithParamInterface<AddNewCase> {};
+
+TEST_P(SnippetStoreAddNew, TakesTheFirstFreeNumberAndAppends)
+{
+    std::vector<Snippet> snippets;
+    for (const auto& abbreviation : GetParam().abbreviations) {
+        snippets.push_back(snippet(abbreviation, "", 0, false));
+    }
+    Snippet labelled = snippet(".x");
+    labelled.label = ".new1";
+    snippets.push_back(labelled);
+    auto store = seeded(snippets);
+
+    const Snippet added = store->addNew();
+    EXPECT_EQ(added.abbreviation, GetParam().expected);
+    EXPECT_EQ(store->snippets().back(), added);
+    EXPECT_EQ(store->snippets().size(), snippets.size() + 1);
+    EXPECT_EQ(added.label, "");
+    EXPECT_EQ(added.content, "");
+    EXPECT_TRUE(added.enabled);
+    EXPECT_EQ(m_queue.pendingCount(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Model, SnippetStoreAddNew,
+    testing::Values(AddNewCase{"GapIsFilled", {".new1", ".new3"}, ".new2"},
+                    AddNewCase{"NoneYet", {}, ".new1"},
+                    AddNewCase{"OnlyExactAbbreviationsCount", {".new01", ".new1x", "new1", ".New1", " .new1"}, ".new1"},
+                    AddNewCase{"PastTen", {".new1", ".new2", ".new3", ".new4", ".new5", ".new6", ".new7", ".new8",
+                                           ".new9", ".new10"},
+                               ".new11"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(SnippetStoreTest, RemoveTakesEverySnippetWithTheIdAndAlwaysAssigns)
+{
+    Snippet twin = snippet(".c");
+    const Snippet first = snippet(".a");
+    twin.id = first.id;
+    auto store = seeded({first, snippet(".b"), twin, snippet(".d")});
+    int notices = 0;
+    auto subscription = store->snippetsChanged().subscribe([&] { ++notices; });
+
+    store->remove(first.id);
+    EXPECT_EQ(abbreviationsOf(store->snippets()), (std::vector<std::string>{".b", ".d"}));
+    store->remove(Uuid::random());
+    EXPECT_EQ(abbreviationsOf(store->snippets()), (std::vector<std::string>{".b", ".d"}));
+    EXPECT_EQ(notices, 2);
+    EXPECT_EQ(m_queue.pendingCount(), 1U);
+}
+
+TEST_F(SnippetStoreTest, ReplaceSnippetWritesBackTheFirstElementWithTheId)
+{
+    Snippet first = snippet(".a");
+    Snippet twin = snippet(".b");
+    twin.id = first.id;
+    auto store = seeded({snippet(".x"), first, twin});
+    int notices = 0;
+    auto subscription = store->snippetsChanged().subscribe([&] { ++notices; });
+
+    store->replaceSnippet(snippet(".unknown"));
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(m_queue.pendingCount(), 0U);
+
+    Snippet edited = first;
+    edited.content = "edited";
+    edited.enabled = false;
+    store->replaceSnippet(edited);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(store->snippets()[1], edited);
+    EXPECT_EQ(store->snippets()[2], twin);
+    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    EXPECT_EQ(fileSnippets(), store->snippets());
+}
+
+TEST_F(SnippetStoreTest, ConflictsAreEnabledAbbreviationsThatBeginOneAnother)
+{
+    const Snippet subject = snippet(".ty", "x", 0, false);
+    auto store = seeded({subject, snippet(".tyx"), snippet(".t", "x", 0, false), snippet("ty"), snippet(""),
+                         snippet(".ty"), snippet(".T"), snippet(".")});
+    EXPECT_EQ(store->conflicts(subject), (std::vector<std::string>{".tyx", ".ty", "."}));
+    EXPECT_TRUE(store->conflicts(snippet("")).empty());
+}
+
+TEST_F(SnippetStoreTest, ConflictsCompareWholeCharactersUnderCanonicalEquivalence)
+{
+    auto store = seeded({snippet("cafe"), snippet(kComposed + "!")});
+    EXPECT_EQ(store->conflicts(snippet(kDecomposed)), std::vector<std::string>{kComposed + "!"});
+}
+
+TEST_F(SnippetStoreTest, MergeUpdatesContentThenLabelOfTheFirstMatchAndAppendsTheRest)
+{
+    Snippet existing = snippet(kComposed, "old", 5, false);
+    existing.label = "Old";
+    auto store = seeded({snippet(".x"), existing, snippet(kComposed, "second")});
+    std::vector<std::pair<std::string, std::string>> seen;
+    auto subscription = store->snippetsChanged().subscribe([&] {
+        seen.emplace_back(store->snippets()[1].content, store->snippets()[1].label);
+    });
+
+    Snippet update = snippet(kDecomposed, "new", 9, true);
+    update.label = "New";
+    Snippet added = snippet(".fresh", "one", 7, false);
+    Snippet addedAgain = snippet(".fresh", "two");
+    addedAgain.label = "Two";
+    store->merge({update, added, addedAgain});
+
+    const auto& snippets = store->snippets();
+    ASSERT_EQ(snippets.size(), 4U);
+    EXPECT_EQ(snippets[1].id, existing.id);
+    EXPECT_EQ(snippets[1].useCount, 5);
+    EXPECT_FALSE(snippets[1].enabled);
+    EXPECT_EQ(snippets[1].abbreviation, kComposed);
+    EXPECT_EQ(snippets[2].content, "second");
+    EXPECT_EQ(snippets[3].abbreviation, ".fresh");
+    EXPECT_EQ(snippets[3].content, "two");
+    EXPECT_EQ(snippets[3].label, "Two");
+    EXPECT_FALSE(snippets[3].enabled);
+    EXPECT_EQ(snippets[3].useCount, 0);
+    EXPECT_NE(snippets[3].id, added.id);
+    EXPECT_NE(snippets[3].id, addedAgain.id);
+    // Content, then label, then one assignment for the append and two for the update.
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
+                        {"new", "Old"}, {"new", "New"}, {"new", "New"}, {"new", "New"}, {"new", "New"}}));
+    EXPECT_EQ(m_queue.pendingCount(), 1U);
+
+    seen.clear();
+    store->merge({});
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(SnippetStoreTest, MergeStaysRightWhenAnObserverChangesTheList)
+{
+    auto store = seeded({snippet(".a", "old")});
+    bool once = true;
+    auto subscription = store->snippetsChanged().subscribe([&] {
+        if (std::exchange(once, false)) {
+            auto snippets = store->snippets();
+            snippets.insert(snippets.begin(), snippet(".b", "front"));
+            store->setSnippets(std::move(snippets));
+        }
+    });
+    store->merge({snippet(".c"), snippet(".a", "new"), snippet(".c", "again")});
+    EXPECT_EQ(abbreviationsOf(store->snippets()), (std::vector<std::string>{".b", ".a", ".c"}));
+    EXPECT_EQ(store->snippets()[1].content, "new");
+    EXPECT_EQ(store->snippets()[2].content, "again");
+}
+
+} // namespace
+} // namespace wf
