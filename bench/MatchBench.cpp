@@ -3,7 +3,6 @@
 #include "model/Snippet.h"
 
 #include <benchmark/benchmark.h>
-
 #include <random>
 #include <string>
 #include <vector>
@@ -40,8 +39,10 @@ const std::string kTyped = "Thanks for the update on the contract; I will read i
                            "morning. Could you also send the revised date for the review, the figures from "
                            "March and the .tyres report? Best regards, Maren ";
 
-const std::string kTypedAccented = "Caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e, s\xE2\x80\x99il vous "
-                                   "pla\xC3\xAEt \xE2\x80\x94 d\xC3\xA9j\xC3\xA0 vu \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD ";
+const std::string kTypedAccented =
+    "Caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+    "e, s\xE2\x80\x99il vous "
+    "pla\xC3\xAEt \xE2\x80\x94 d\xC3\xA9j\xC3\xA0 vu \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD ";
 
 // Splits into one keystroke's text per character.
 std::vector<std::string> keystrokes(const std::string& text)
@@ -82,7 +83,8 @@ void typeWithIndex(benchmark::State& state, const std::string& typed)
         benchmark::DoNotOptimize(found);
         next = next + 1 == keys.size() ? 0 : next + 1;
     }
-    state.counters["matches"] = benchmark::Counter(static_cast<double>(matches), benchmark::Counter::kAvgIterations);
+    state.counters["matches"] =
+        benchmark::Counter(static_cast<double>(matches), benchmark::Counter::kAvgIterations);
 }
 
 void BM_Keystroke(benchmark::State& state)

@@ -15,20 +15,19 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${WF_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${WF_HOMEPAGE_URL}")
-# The first line is the synopsis; the rest is the extended description, one space in.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${PROJECT_DESCRIPTION}
- Wrenfold sits in the system tray and watches what you type in any application.
- When the characters just typed end with one of your snippets' abbreviations,
- it erases them and pastes the snippet in their place, with the date, the time,
- the year, the clipboard's text and the final cursor position filled in, then
- gives you your clipboard back.
- .
- It needs an X11 session with the XInput 2.2 and XTEST extensions; in Wayland
- sessions it serves only programs that run through XWayland.")
+# The extended description under the synopsis (the project's description); CPack indents it.
+set(CPACK_PACKAGE_DESCRIPTION "Wrenfold sits in the system tray and watches what you type in any application.
+When the characters just typed end with one of your snippets' abbreviations, it
+erases them and pastes the snippet in their place, with the date, the time, the
+year, the clipboard's text and the final cursor position filled in, then gives
+you your clipboard back.
+
+It needs an X11 session with the XInput 2.2 and XTEST extensions; in Wayland
+sessions it serves only programs that run through XWayland.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, so dpkg-shlibdeps cannot see them: Qt's X11 platform plugin (in
-# libqt6gui6) and the SVG icon engine (in libqt6svg6).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6gui6, libqt6svg6")
+# The SVG icon engine and image plugin are loaded at run time, so dpkg-shlibdeps cannot see
+# them. (Qt's X11 platform plugin comes with libqt6gui6, which the program links.)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 # Opens the input-access help page with the desktop's handler.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "x11-utils")

@@ -49,13 +49,13 @@ std::shared_ptr<AppController> AppController::create(const PlatformServices& pla
 AppController::AppController(const PlatformServices& platform)
     : m_platform(platform),
       m_store(SnippetStore::create(platform.mainQueue, platform.clock, platform.applicationSupportFolder)),
-      m_launchAtLogin(platform.loginItem.status() == LoginItem::kStatusEnabled),
-      m_index(m_store->snippets()),
+      m_launchAtLogin(platform.loginItem.status() == LoginItem::kStatusEnabled), m_index(m_store->snippets()),
       m_monitor(platform.eventTaps),
       m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.mainQueue))
 {
     // The subscription dies with the controller, so the handler never outlives it.
-    m_storeSubscription = m_store->snippetsChanged().subscribe([this] { m_index.rebuild(m_store->snippets()); });
+    m_storeSubscription =
+        m_store->snippetsChanged().subscribe([this] { m_index.rebuild(m_store->snippets()); });
 }
 
 void AppController::wire()

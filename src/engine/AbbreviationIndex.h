@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -33,12 +32,24 @@ private:
         std::int32_t earliestWithoutBoundary = kNone;
     };
 
-    std::int32_t child(std::int32_t node, std::string_view key) const;
-    std::int32_t addChild(std::int32_t node, std::string_view key);
-    static std::string edgeKey(std::int32_t node, std::string_view key);
+    struct Edge {
+        std::uint64_t from = 0;
+        std::int32_t to = kNone;
+    };
+
+    // A character's number: a one-byte ASCII key is its byte, others are numbered as they come.
+    std::int64_t characterId(const std::string& key) const;
+    std::int64_t addCharacter(const std::string& key);
+    std::int32_t child(std::int32_t node, std::int64_t character) const;
+    std::int32_t addChild(std::int32_t node, std::int64_t character);
+    std::size_t slot(std::uint64_t from) const;
+    void growEdges();
 
     std::vector<Node> m_nodes;
-    std::unordered_map<std::string, std::int32_t> m_edges;
+    std::unordered_map<std::string, std::int64_t> m_characterIds;
+    // Open addressing on (node, character), at most half full.
+    std::vector<Edge> m_edges;
+    std::size_t m_edgeCount = 0;
     // The snippets that some node names, copied so a match can hand one back.
     std::vector<Snippet> m_snippets;
 };

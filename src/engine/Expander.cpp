@@ -7,7 +7,8 @@
 
 namespace wf {
 
-std::shared_ptr<Expander> Expander::create(KeyEventPoster& poster, Pasteboard& pasteboard, MainQueue& mainQueue)
+std::shared_ptr<Expander> Expander::create(KeyEventPoster& poster, Pasteboard& pasteboard,
+                                           MainQueue& mainQueue)
 {
     return std::shared_ptr<Expander>(new Expander(poster, pasteboard, mainQueue));
 }
@@ -52,13 +53,14 @@ void Expander::run(std::int64_t deleteCount, const RenderedSnippet& rendered)
     m_pasteboard.setString(rendered.text, kPlainTextType);
     m_pasteboard.setString("", kTransientType);
     const std::int64_t changeCount = m_pasteboard.changeCount();
-    m_mainQueue.runAfter(kPasteDelaySeconds, [self = shared_from_this(), offset = rendered.cursorOffsetFromEnd,
-                                              changeCount, saved = std::move(saved)]() mutable {
-        self->paste(offset, changeCount, std::move(saved));
-    });
+    m_mainQueue.runAfter(
+        kPasteDelaySeconds,
+        [self = shared_from_this(), offset = rendered.cursorOffsetFromEnd, changeCount,
+         saved = std::move(saved)]() mutable { self->paste(offset, changeCount, std::move(saved)); });
 }
 
-void Expander::paste(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount, std::vector<PasteboardItem> saved)
+void Expander::paste(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount,
+                     std::vector<PasteboardItem> saved)
 {
     press(keycode::kV, kEventFlagMaskCommand);
     m_mainQueue.runAfter(kCursorDelaySeconds, [self = shared_from_this(), cursorOffsetFromEnd, changeCount,
@@ -74,8 +76,10 @@ void Expander::moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeC
         press(keycode::kLeftArrow, 0);
     }
     m_isBusy = false;
-    m_mainQueue.runAfter(kRestoreDelaySeconds, [self = shared_from_this(), changeCount,
-                                                saved = std::move(saved)] { self->restore(changeCount, saved); });
+    m_mainQueue.runAfter(kRestoreDelaySeconds,
+                         [self = shared_from_this(), changeCount, saved = std::move(saved)] {
+                             self->restore(changeCount, saved);
+                         });
 }
 
 void Expander::restore(std::int64_t changeCount, const std::vector<PasteboardItem>& saved)

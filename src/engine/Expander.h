@@ -19,7 +19,8 @@ public:
     static constexpr double kCursorDelaySeconds = 0.08;
     static constexpr double kRestoreDelaySeconds = 0.5;
 
-    static std::shared_ptr<Expander> create(KeyEventPoster& poster, Pasteboard& pasteboard, MainQueue& mainQueue);
+    static std::shared_ptr<Expander> create(KeyEventPoster& poster, Pasteboard& pasteboard,
+                                            MainQueue& mainQueue);
 
     bool isBusy() const { return m_isBusy; }
     void setBusy(bool busy) { m_isBusy = busy; }
@@ -31,7 +32,8 @@ private:
     void press(std::int64_t virtualKeyCode, std::uint64_t flags);
     std::vector<PasteboardItem> snapshot();
     void paste(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount, std::vector<PasteboardItem> saved);
-    void moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount, std::vector<PasteboardItem> saved);
+    void moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount,
+                    std::vector<PasteboardItem> saved);
     void restore(std::int64_t changeCount, const std::vector<PasteboardItem>& saved);
 
     KeyEventPoster& m_poster;

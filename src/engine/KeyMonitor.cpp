@@ -4,7 +4,9 @@
 
 namespace wf {
 
-KeyMonitor::KeyMonitor(EventTapFactory& taps) : m_taps(taps) {}
+KeyMonitor::KeyMonitor(EventTapFactory& taps) : m_taps(taps)
+{
+}
 
 bool KeyMonitor::start()
 {

@@ -91,7 +91,8 @@ void MatchEngine::append(std::string_view text)
         for (char byte : text) {
             if (byte >= 0x20 && byte < 0x7F) {
                 m_characters.push_back(Character{std::string(1, byte), std::string(1, byte),
-                                                 (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+                                                 (byte >= '0' && byte <= '9') ||
+                                                     (byte >= 'a' && byte <= 'z') ||
                                                      (byte >= 'A' && byte <= 'Z')});
             } else if (byte >= 0x09 && byte <= 0x0D) {
                 m_characters.clear();
@@ -158,7 +159,7 @@ std::optional<Snippet> MatchEngine::match(const AbbreviationIndex& index) const
     const std::size_t size = m_characters.size();
     // Deeper nodes end longer abbreviations, so the last candidate found wins.
     for (std::size_t depth = 1; depth <= size; ++depth) {
-        node = index.child(node, m_characters[size - depth].key);
+        node = index.child(node, index.characterId(m_characters[size - depth].key));
         if (node == AbbreviationIndex::kNone) {
             break;
         }

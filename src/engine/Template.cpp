@@ -36,7 +36,9 @@ RenderedSnippet Template::render(std::string_view content, const std::optional<s
                                  std::chrono::system_clock::time_point now)
 {
     constexpr std::string_view kCursor = "{cursor}";
-    const auto formatted = [now](std::string_view pattern) { return [now, pattern] { return text::formatDate(now, pattern); }; };
+    const auto formatted = [now](std::string_view pattern) {
+        return [now, pattern] { return text::formatDate(now, pattern); };
+    };
 
     std::string s = replaceAll(text::toValidUtf8(content), "{date}", formatted("dd MMM yyyy"));
     s = replaceAll(s, "{time}", formatted("h:mm a"));
@@ -46,7 +48,8 @@ RenderedSnippet Template::render(std::string_view content, const std::optional<s
     std::string after;
     if (const auto cursor = s.find(kCursor); cursor != std::string::npos) {
         before = s.substr(0, cursor);
-        after = replaceAll(std::string_view(s).substr(cursor + kCursor.size()), kCursor, [] { return std::string(); });
+        after = replaceAll(std::string_view(s).substr(cursor + kCursor.size()), kCursor,
+                           [] { return std::string(); });
     }
 
     const std::string pasted = clipboard ? text::toValidUtf8(*clipboard) : std::string();

@@ -1,5 +1,7 @@
 #include "model/SnippetCodec.h"
 
+#include "text/Utf.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -16,7 +18,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr int kJsonIndent = 2;
 // Beyond this a double no longer tells neighbouring integers apart.
 constexpr double kLargestExactInteger = 9007199254740992.0;
 constexpr int kNumberOverflowError = 406;
@@ -25,7 +26,12 @@ enum class Shape { list, object };
 
 std::string quoted(std::string_view member)
 {
-    return "\"" + std::string(member) + "\"";
+    std::string text;
+    text.reserve(member.size() + 2);
+    text.push_back('"');
+    text.append(member);
+    text.push_back('"');
+    return text;
 }
 
 std::string kindOf(const Json& value)
@@ -46,23 +52,101 @@ std::string kindOf(const Json& value)
     }
 }
 
-Json objectOf(const Snippet& snippet)
+constexpr std::string_view kMemberIndent = "  ";
+
+void appendEscaped(std::string& out, std::string_view text)
 {
-    // The default object keeps its members sorted by name, as the file wants them.
-    Json object = Json::object();
-    object["abbreviation"] = snippet.abbreviation;
-    object["content"] = snippet.content;
-    object["enabled"] = snippet.enabled;
-    object["id"] = snippet.id.toString();
-    object["label"] = snippet.label;
-    object["useCount"] = snippet.useCount;
-    return object;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            continue;
+        }
+        out.append(text.substr(copied, i - copied));
+        copied = i + 1;
+        out.push_back('\\');
+        switch (c) {
+        case '"':
+        case '\\':
+            out.push_back(static_cast<char>(c));
+            break;
+        case '\b':
+            out.push_back('b');
+            break;
+        case '\f':
+            out.push_back('f');
+            break;
+        case '\n':
+            out.push_back('n');
+            break;
+        case '\r':
+            out.push_back('r');
+            break;
+        case '\t':
+            out.push_back('t');
+            break;
+        default:
+            out.append("u00");
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0x0F]);
+        }
+    }
+    out.append(text.substr(copied));
 }
 
-std::string dumped(const Json& value)
+void appendText(std::string& out, std::string_view text)
 {
+    out.push_back('"');
     // Bytes that are not UTF-8 become U+FFFD rather than failing every later save.
-    return value.dump(kJsonIndent, ' ', false, Json::error_handler_t::replace);
+    if (text::isValidUtf8(text)) {
+        appendEscaped(out, text);
+    } else {
+        appendEscaped(out, text::toValidUtf8(text));
+    }
+    out.push_back('"');
+}
+
+void appendMember(std::string& out, std::string_view indent, std::string_view name)
+{
+    out.append(indent);
+    out.append(kMemberIndent);
+    out.push_back('"');
+    out.append(name);
+    out.append("\": ");
+}
+
+// The members sorted by name, one per line.
+void appendObject(std::string& out, const Snippet& snippet, std::string_view indent)
+{
+    out.append("{\n");
+    appendMember(out, indent, "abbreviation");
+    appendText(out, snippet.abbreviation);
+    out.append(",\n");
+    appendMember(out, indent, "content");
+    appendText(out, snippet.content);
+    out.append(",\n");
+    appendMember(out, indent, "enabled");
+    out.append(snippet.enabled ? "true" : "false");
+    out.append(",\n");
+    appendMember(out, indent, "id");
+    out.push_back('"');
+    out.append(snippet.id.toString());
+    out.append("\",\n");
+    appendMember(out, indent, "label");
+    appendText(out, snippet.label);
+    out.append(",\n");
+    appendMember(out, indent, "useCount");
+    out.append(std::to_string(snippet.useCount));
+    out.push_back('\n');
+    out.append(indent);
+    out.push_back('}');
+}
+
+std::size_t encodedSizeGuess(const Snippet& snippet)
+{
+    constexpr std::size_t kFixedPart = 160;
+    return kFixedPart + snippet.abbreviation.size() + snippet.label.size() + snippet.content.size();
 }
 
 std::int64_t useCountOf(const Json& value)
@@ -346,7 +430,10 @@ std::string withOverflowingNumbersTamed(std::string_view text)
         double value = 0;
         const auto [stop, status] = std::from_chars(tamed.data() + i, tamed.data() + end, value);
         if (status == std::errc::result_out_of_range && stop == tamed.data() + end) {
-            tamed.replace(i, end - i, std::string("0.5").append(end - i - 3, ' '));
+            const std::string_view fraction = "0.5";
+            std::copy(fraction.begin(), fraction.end(), tamed.begin() + static_cast<std::ptrdiff_t>(i));
+            std::fill(tamed.begin() + static_cast<std::ptrdiff_t>(i + fraction.size()),
+                      tamed.begin() + static_cast<std::ptrdiff_t>(end), ' ');
         }
         i = end - 1;
     }
@@ -402,17 +489,31 @@ std::variant<std::vector<Snippet>, DecodeError> read(Shape shape, std::string_vi
 
 std::string SnippetCodec::encode(const Snippet& snippet)
 {
-    return dumped(objectOf(snippet));
+    std::string out;
+    out.reserve(encodedSizeGuess(snippet));
+    appendObject(out, snippet, "");
+    return out;
 }
 
 std::string SnippetCodec::encodeList(const std::vector<Snippet>& snippets)
 {
-    Json list = Json::array();
-    list.get_ref<Json::array_t&>().reserve(snippets.size());
-    for (const Snippet& snippet : snippets) {
-        list.push_back(objectOf(snippet));
+    if (snippets.empty()) {
+        return "[]\n";
     }
-    return dumped(list) + "\n";
+    std::size_t size = 4;
+    for (const Snippet& snippet : snippets) {
+        size += encodedSizeGuess(snippet);
+    }
+    std::string out;
+    out.reserve(size);
+    out.append("[\n");
+    for (std::size_t i = 0; i < snippets.size(); ++i) {
+        out.append(kMemberIndent);
+        appendObject(out, snippets[i], kMemberIndent);
+        out.append(i + 1 < snippets.size() ? ",\n" : "\n");
+    }
+    out.append("]\n");
+    return out;
 }
 
 std::variant<Snippet, DecodeError> SnippetCodec::decode(std::string_view json)

@@ -158,16 +158,6 @@ fs::path freeAsideName(const fs::path& file, std::chrono::system_clock::time_poi
     return candidate;
 }
 
-bool isAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-std::string comparable(std::string_view text)
-{
-    return isAscii(text) ? std::string(text) : text::normalized(text);
-}
-
 // n for ".new<n>" written without leading zeros, n at most limit; 0 for anything else.
 std::size_t newAbbreviationNumber(std::string_view abbreviation, std::size_t limit)
 {
@@ -309,7 +299,7 @@ Snippet SnippetStore::addNew()
     const std::size_t limit = m_snippets.size() + 1;
     std::vector<bool> taken(limit + 1, false);
     for (const Snippet& snippet : m_snippets) {
-        taken[newAbbreviationNumber(comparable(snippet.abbreviation), limit)] = true;
+        taken[newAbbreviationNumber(text::normalized(snippet.abbreviation), limit)] = true;
     }
     std::size_t n = 1;
     while (taken[n]) {
@@ -352,7 +342,7 @@ void SnippetStore::merge(const std::vector<Snippet>& incoming)
         if (indexedGeneration != m_generation) {
             firstByAbbreviation.clear();
             for (std::size_t i = 0; i < m_snippets.size(); ++i) {
-                firstByAbbreviation.emplace(comparable(m_snippets[i].abbreviation), i);
+                firstByAbbreviation.emplace(text::normalized(m_snippets[i].abbreviation), i);
             }
             indexedGeneration = m_generation;
         }
@@ -369,7 +359,7 @@ void SnippetStore::merge(const std::vector<Snippet>& incoming)
     };
 
     for (const Snippet& snippet : incoming) {
-        const std::string key = comparable(snippet.abbreviation);
+        const std::string key = text::normalized(snippet.abbreviation);
         if (const auto index = find(key)) {
             m_snippets[*index].content = snippet.content;
             assignKeepingIndex();

@@ -1,17 +1,15 @@
 #include "text/CharacterClass.h"
 
+#include <cstdint>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
-
-#include <cstdint>
 
 namespace wf::text {
 
 namespace {
 
 // Calls visit(scalar) for each scalar until it returns false; bad sequences read as U+FFFD.
-template <typename Visit>
-void forEachScalar(std::string_view utf8, Visit&& visit)
+template <typename Visit> void forEachScalar(std::string_view utf8, Visit&& visit)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
     const auto length = static_cast<std::int32_t>(utf8.size());

@@ -1,12 +1,11 @@
 #include "text/DateFormat.h"
 
+#include <memory>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
-
-#include <memory>
 
 namespace wf::text {
 
@@ -15,7 +14,8 @@ std::string formatDate(std::chrono::system_clock::time_point moment, std::string
     const icu::Locale locale("en_US_POSIX");
     UErrorCode status = U_ZERO_ERROR;
     // Read the host zone afresh: ICU's own default is fixed at its first use.
-    auto calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::detectHostTimeZone(), locale, status);
+    auto calendar =
+        std::make_unique<icu::GregorianCalendar>(icu::TimeZone::detectHostTimeZone(), locale, status);
     const auto pattern16 = icu::UnicodeString::fromUTF8(
         icu::StringPiece(pattern.data(), static_cast<std::int32_t>(pattern.size())));
     icu::SimpleDateFormat formatter(pattern16, locale, status);

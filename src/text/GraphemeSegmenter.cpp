@@ -5,7 +5,6 @@
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/utext.h>
-
 #include <utility>
 
 namespace wf::text {
@@ -22,8 +21,7 @@ struct GraphemeSegmenter::Iterator {
     }
 
     // Calls emit(begin, end) with the byte range of each character of valid UTF-8.
-    template <typename Emit>
-    void forEach(std::string_view utf8, Emit&& emit)
+    template <typename Emit> void forEach(std::string_view utf8, Emit&& emit)
     {
         UErrorCode status = U_ZERO_ERROR;
         UText* text = utext_openUTF8(nullptr, utf8.data(), static_cast<std::int64_t>(utf8.size()), &status);
@@ -48,8 +46,7 @@ struct GraphemeSegmenter::Iterator {
         utext_close(text);
     }
 
-    template <typename Emit>
-    static void fallback(std::string_view utf8, Emit& emit)
+    template <typename Emit> static void fallback(std::string_view utf8, Emit& emit)
     {
         std::size_t begin = 0;
         while (begin < utf8.size()) {
@@ -66,8 +63,7 @@ struct GraphemeSegmenter::Iterator {
 namespace {
 
 // In ASCII only CR LF forms a character of more than one byte.
-template <typename Emit>
-void forEachAscii(std::string_view ascii, Emit&& emit)
+template <typename Emit> void forEachAscii(std::string_view ascii, Emit&& emit)
 {
     std::size_t i = 0;
     while (i < ascii.size()) {
@@ -81,7 +77,9 @@ void forEachAscii(std::string_view ascii, Emit&& emit)
 
 GraphemeSegmenter::GraphemeSegmenter() = default;
 GraphemeSegmenter::~GraphemeSegmenter() = default;
-GraphemeSegmenter::GraphemeSegmenter(const GraphemeSegmenter&) {}
+GraphemeSegmenter::GraphemeSegmenter(const GraphemeSegmenter&)
+{
+}
 GraphemeSegmenter& GraphemeSegmenter::operator=(const GraphemeSegmenter&)
 {
     return *this;
@@ -100,12 +98,15 @@ GraphemeSegmenter::Iterator& GraphemeSegmenter::iterator()
 void GraphemeSegmenter::split(std::string_view utf8, std::vector<std::string>& out)
 {
     if (isAscii(utf8)) {
-        forEachAscii(utf8, [&](std::size_t begin, std::size_t end) { out.emplace_back(utf8.substr(begin, end - begin)); });
+        forEachAscii(utf8, [&](std::size_t begin, std::size_t end) {
+            out.emplace_back(utf8.substr(begin, end - begin));
+        });
         return;
     }
     const std::string valid = toValidUtf8(utf8);
     const std::string_view view = valid;
-    iterator().forEach(view, [&](std::size_t begin, std::size_t end) { out.emplace_back(view.substr(begin, end - begin)); });
+    iterator().forEach(
+        view, [&](std::size_t begin, std::size_t end) { out.emplace_back(view.substr(begin, end - begin)); });
 }
 
 std::vector<std::string> GraphemeSegmenter::split(std::string_view utf8)

@@ -3,11 +3,10 @@
 #include "text/GraphemeSegmenter.h"
 #include "text/Utf.h"
 
+#include <algorithm>
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
 #include <unicode/stringpiece.h>
-
-#include <algorithm>
 
 namespace wf::text {
 

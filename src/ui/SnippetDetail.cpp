@@ -104,6 +104,7 @@ SnippetDetail::SnippetDetail(QWidget* parent) : QScrollArea(parent)
 
     m_enabled = new QCheckBox(first);
     m_enabled->setObjectName(QStringLiteral("enabled"));
+    m_enabled->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_firstSection->addRow(QStringLiteral("Enabled"), m_enabled);
 
     m_conflictRow = new QWidget(first);

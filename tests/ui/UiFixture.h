@@ -138,4 +138,5 @@ inline std::string UiFixture::readFile(const std::filesystem::path& path)
 
 } // namespace wf
 
+Q_DECLARE_METATYPE(wf::Snippet)
 Q_DECLARE_METATYPE(std::vector<wf::Snippet>)

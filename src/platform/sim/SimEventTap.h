@@ -15,15 +15,14 @@ class SimEventTap : public EventTap {
 public:
     using Registry = std::set<SimEventTap*>;
 
-    SimEventTap(std::uint64_t eventMask, EventTapCallback callback, const std::shared_ptr<Registry>& registry);
+    SimEventTap(std::uint64_t eventMask, EventTapCallback callback,
+                const std::shared_ptr<Registry>& registry);
     ~SimEventTap() override;
     SimEventTap(const SimEventTap&) = delete;
     SimEventTap& operator=(const SimEventTap&) = delete;
 
     void enable() override { m_enabled = true; }
 
-    bool enabled() const { return m_enabled; }
-    std::uint64_t eventMask() const { return m_eventMask; }
     // Hands over an event the way the system does: only while enabled and only the types asked for.
     // Notices about the tap or the text context always come.
     void deliver(const InputEvent& event);

@@ -23,7 +23,6 @@ public:
     void setRefusing(bool refusing) { m_refusing = refusing; }
     std::int64_t tapsCreated() const { return m_tapsCreated; }
     std::optional<std::uint64_t> lastEventMask() const { return m_lastEventMask; }
-    std::size_t liveTaps() const { return m_registry->size(); }
 
     void deliver(const InputEvent& event);
     // The system switches every tap off (timeout or user input) and tells each one.

@@ -30,7 +30,6 @@ public:
     // For example "⌫⌫⌫ ⌘V ←←": a run of equal presses per word. A key-down without its key-up
     // shows as "↓" before the symbol, a lone key-up as "↑".
     std::string transcript() const;
-    void clear() { m_posted.clear(); }
 
 private:
     SimEventTapFactory& m_taps;

@@ -6,21 +6,25 @@ namespace wf {
 
 SimPlatform::SimPlatform(std::optional<std::filesystem::path> applicationSupportFolder,
                          std::chrono::system_clock::time_point start)
-    : clock(mainQueue, start),
-      eventTaps(accessPermission),
-      field(pasteboard),
-      keyPoster(eventTaps, field),
-      keyboard(eventTaps, field),
-      mouse(eventTaps),
+    : clock(mainQueue, start), eventTaps(accessPermission), field(pasteboard), keyPoster(eventTaps, field),
+      keyboard(eventTaps, field), mouse(eventTaps),
       applicationSupportFolder(std::move(applicationSupportFolder))
 {
 }
 
 PlatformServices SimPlatform::services()
 {
-    return PlatformServices{mainQueue,       clock,      eventTaps,  keyPoster,
-                            pasteboard,      accessPermission, loginItem, urlOpener,
-                            systemLog,       applicationSupportFolder, kAccessibilitySettingsAddress};
+    return PlatformServices{mainQueue,
+                            clock,
+                            eventTaps,
+                            keyPoster,
+                            pasteboard,
+                            accessPermission,
+                            loginItem,
+                            urlOpener,
+                            systemLog,
+                            applicationSupportFolder,
+                            kAccessibilitySettingsAddress};
 }
 
 } // namespace wf

@@ -25,11 +25,13 @@ namespace wf {
 // the user's keyboard and mouse.
 class SimPlatform {
 public:
-    static constexpr const char* kAccessibilitySettingsAddress = "file:///usr/share/doc/wrenfold/input-access.html";
+    static constexpr const char* kAccessibilitySettingsAddress =
+        "file:///usr/share/doc/wrenfold/input-access.html";
 
     // The clock starts at this moment; nothing runs until the queue is advanced.
-    explicit SimPlatform(std::optional<std::filesystem::path> applicationSupportFolder = std::nullopt,
-                         std::chrono::system_clock::time_point start = std::chrono::system_clock::time_point{});
+    explicit SimPlatform(
+        std::optional<std::filesystem::path> applicationSupportFolder = std::nullopt,
+        std::chrono::system_clock::time_point start = std::chrono::system_clock::time_point{});
 
     PlatformServices services();
 

@@ -7,16 +7,10 @@
 
 namespace wf {
 
-std::int64_t SimTextField::caret() const
-{
-    return text::graphemeCount(std::string_view(m_text).substr(0, m_caret));
-}
-
 std::string SimTextField::textWithCaret() const
 {
-    std::string shown = m_text;
-    shown.insert(m_caret, "|");
-    return shown;
+    const std::string_view text(m_text);
+    return std::string(text.substr(0, m_caret)) + "|" + std::string(text.substr(m_caret));
 }
 
 void SimTextField::setText(std::string text)

@@ -4,7 +4,6 @@
 #include "platform/Pasteboard.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 namespace wf {
@@ -14,9 +13,6 @@ class SimTextField {
 public:
     explicit SimTextField(Pasteboard& pasteboard) : m_pasteboard(pasteboard) {}
 
-    const std::string& text() const { return m_text; }
-    // The caret in characters from the start.
-    std::int64_t caret() const;
     // The text with "|" where the caret stands.
     std::string textWithCaret() const;
     void setText(std::string text);

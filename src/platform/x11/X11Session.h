@@ -19,7 +19,7 @@ class QTimer;
 
 namespace wf {
 
-class XkbKeyboard;
+class KeyboardLayout;
 
 // The WM_CLASS of a window.
 struct WindowClass {
@@ -60,7 +60,7 @@ public:
     void flush();
 
     WindowClass focusedWindowClass();
-    XkbKeyboard* keyboard() const { return m_keyboard.get(); }
+    KeyboardLayout* keyboard() const { return m_keyboard.get(); }
     const HeldKeys& heldKeys() const { return m_held; }
 
     // Called with each key the user releases.
@@ -96,7 +96,7 @@ private:
     unsigned long m_xtestDeviceAtom = 0;
     unsigned long m_activeWindowAtom = 0;
     std::unordered_map<int, bool> m_xtestDevices;
-    std::unique_ptr<XkbKeyboard> m_keyboard;
+    std::unique_ptr<KeyboardLayout> m_keyboard;
     InjectionLog m_log;
     HeldKeys m_held;
     Receiver m_receiver;

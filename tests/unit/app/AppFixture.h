@@ -3,10 +3,9 @@
 #include "app/AppController.h"
 #include "platform/sim/SimPlatform.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <random>
 #include <string>

@@ -1,8 +1,8 @@
 #include "AppFixture.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,7 +57,8 @@ TEST_P(AccessArrivesTest, StartsTheTapWithinTwoSecondsAndOnlyOnce)
     EXPECT_EQ(platform.accessPermission.promptsShown(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(GrantedAfterSeconds, AccessArrivesTest, ::testing::Values(0.5, 1.999, 2.0, 2.001, 7.3));
+INSTANTIATE_TEST_SUITE_P(GrantedAfterSeconds, AccessArrivesTest,
+                         ::testing::Values(0.5, 1.999, 2.0, 2.001, 7.3));
 
 TEST_F(ControllerLifecycleTest, RevokedAccessShowsWithinTwoSecondsAndTheTapStays)
 {
@@ -92,6 +93,11 @@ struct LoginCase {
     std::optional<std::string> failure;
     bool launchAtLogin;
 };
+
+void PrintTo(const LoginCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LaunchAtLoginTest : public ControllerLifecycleTest, public ::testing::WithParamInterface<LoginCase> {};
 
@@ -128,8 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Make the folder writable and try again.",
                                 false},
                       LoginCase{"Unregister", kOn, false, kOn, std::nullopt, false},
-                      LoginCase{"UnregisterFails", kOn, false, kOn, "The autostart entry could not be removed.",
-                                true}),
+                      LoginCase{"UnregisterFails", kOn, false, kOn,
+                                "The autostart entry could not be removed.", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerLifecycleTest, OpeningTheSettingsAsksAgainAndOpensTheHelpPage)
@@ -142,7 +148,8 @@ TEST_F(ControllerLifecycleTest, OpeningTheSettingsAsksAgainAndOpensTheHelpPage)
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(controller->trusted());
     EXPECT_TRUE(controller->isMonitorRunning());
-    EXPECT_EQ(platform.urlOpener.opened(), std::vector<std::string>{SimPlatform::kAccessibilitySettingsAddress});
+    EXPECT_EQ(platform.urlOpener.opened(),
+              std::vector<std::string>{SimPlatform::kAccessibilitySettingsAddress});
 
     // Already trusted: the state is set, and told, again; no second tap.
     controller->openAccessibilitySettings();

@@ -1,12 +1,11 @@
 #include "AppFixture.h"
-
 #include "model/SnippetStore.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimMainQueue.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace wf::testing {
@@ -62,7 +61,8 @@ TEST_F(KeyHandlingTest, TypedAbbreviationBecomesTheSampleTextWithTheCaretAtItsCu
 
     platform.mainQueue.advance(Expander::kPasteDelaySeconds);
     EXPECT_EQ(platform.keyPoster.transcript(), "⌫⌫⌫ ⌘V");
-    EXPECT_EQ(platform.field.textWithCaret(), "hello Thank you for reaching out! \n\nBest regards,\nYour Name|");
+    EXPECT_EQ(platform.field.textWithCaret(),
+              "hello Thank you for reaching out! \n\nBest regards,\nYour Name|");
 
     platform.mainQueue.advance(Expander::kCursorDelaySeconds);
     EXPECT_EQ(platform.keyPoster.transcript(), "⌫⌫⌫ ⌘V " + repeat("←", 25));
@@ -150,6 +150,11 @@ struct BusyCase {
     bool handled;
 };
 
+void PrintTo(const BusyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class KeysWhileBusyTest : public KeyHandlingTest, public ::testing::WithParamInterface<BusyCase> {};
 
 TEST_P(KeysWhileBusyTest, AreDroppedUntilTheCaretHasBeenPlaced)
@@ -215,6 +220,11 @@ struct BetweenCase {
     bool fires;
 };
 
+void PrintTo(const BetweenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class KeyBetweenTest : public KeyHandlingTest, public ::testing::WithParamInterface<BetweenCase> {};
 
 TEST_P(KeyBetweenTest, DecidesWhetherTheAbbreviationStillFires)
@@ -250,12 +260,13 @@ INSTANTIATE_TEST_SUITE_P(
                         p.keyboard.press(keycode::kBackspace);
                     },
                     true},
-        namedKey("Return", keycode::kReturn), namedKey("Tab", keycode::kTab), namedKey("Escape", keycode::kEscape),
-        namedKey("KeypadEnter", keycode::kKeypadEnter), namedKey("Home", keycode::kHome),
-        namedKey("PageUp", keycode::kPageUp), namedKey("ForwardDelete", keycode::kForwardDelete),
-        namedKey("End", keycode::kEnd), namedKey("PageDown", keycode::kPageDown),
-        namedKey("Left", keycode::kLeftArrow), namedKey("Right", keycode::kRightArrow),
-        namedKey("Down", keycode::kDownArrow), namedKey("Up", keycode::kUpArrow),
+        namedKey("Return", keycode::kReturn), namedKey("Tab", keycode::kTab),
+        namedKey("Escape", keycode::kEscape), namedKey("KeypadEnter", keycode::kKeypadEnter),
+        namedKey("Home", keycode::kHome), namedKey("PageUp", keycode::kPageUp),
+        namedKey("ForwardDelete", keycode::kForwardDelete), namedKey("End", keycode::kEnd),
+        namedKey("PageDown", keycode::kPageDown), namedKey("Left", keycode::kLeftArrow),
+        namedKey("Right", keycode::kRightArrow), namedKey("Down", keycode::kDownArrow),
+        namedKey("Up", keycode::kUpArrow),
         BetweenCase{"LineFeedText", [](SimPlatform& p) { p.keyboard.pressWithText(u"\n"); }, false},
         BetweenCase{"LeftMouse", [](SimPlatform& p) { p.mouse.press(EventType::leftMouseDown); }, false},
         BetweenCase{"RightMouse", [](SimPlatform& p) { p.mouse.press(EventType::rightMouseDown); }, false},

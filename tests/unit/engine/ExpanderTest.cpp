@@ -1,9 +1,10 @@
 #include "engine/Expander.h"
+
 #include "engine/SyntheticMarker.h"
 #include "platform/sim/SimPlatform.h"
 
 #include <gtest/gtest.h>
-
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,11 @@ struct CountCase {
     const char* transcript;
 };
 
+void PrintTo(const CountCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ExpanderCountTest : public ExpanderTest, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(ExpanderCountTest, PostsOnePressPerCharacter)
@@ -104,6 +110,11 @@ struct RestoreCase {
     std::vector<std::pair<std::size_t, std::string>> unreadable;
     std::vector<PasteboardItem> after;
 };
+
+void PrintTo(const RestoreCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ExpanderRestoreTest : public ExpanderTest, public ::testing::WithParamInterface<RestoreCase> {};
 

@@ -1,10 +1,11 @@
 #include "engine/KeyMonitor.h"
+
 #include "engine/SyntheticMarker.h"
 #include "platform/sim/SimAccessPermission.h"
 #include "platform/sim/SimEventTapFactory.h"
 
 #include <gtest/gtest.h>
-
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ struct DeliveryCase {
     int resets;
 };
 
+void PrintTo(const DeliveryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class KeyMonitorDeliveryTest : public KeyMonitorTest, public ::testing::WithParamInterface<DeliveryCase> {};
 
 TEST_P(KeyMonitorDeliveryTest, CallsTheRightHook)
@@ -84,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DeliveryCase{"RightMouse", event(EventType::rightMouseDown), 0, 1},
                       DeliveryCase{"OtherMouse", event(EventType::otherMouseDown), 0, 1},
                       // The marker is ours to read on key-downs only.
-                      DeliveryCase{"MouseWithMarker", event(EventType::leftMouseDown, kSyntheticMarker), 0, 1},
+                      DeliveryCase{"MouseWithMarker", event(EventType::leftMouseDown, kSyntheticMarker), 0,
+                                   1},
                       DeliveryCase{"TextContextLost", event(EventType::textContextLost), 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -120,7 +127,8 @@ TEST_P(KeyMonitorDisableTest, NoticeSwitchesTheTapBackOnAndCallsNoHook)
 }
 
 INSTANTIATE_TEST_SUITE_P(Notices, KeyMonitorDisableTest,
-                         ::testing::Values(EventType::tapDisabledByTimeout, EventType::tapDisabledByUserInput));
+                         ::testing::Values(EventType::tapDisabledByTimeout,
+                                           EventType::tapDisabledByUserInput));
 
 TEST_F(KeyMonitorTest, HooksMayBeUnsetOrReplaced)
 {

@@ -1,10 +1,10 @@
-#include "engine/AbbreviationIndex.h"
 #include "engine/MatchEngine.h"
+
+#include "engine/AbbreviationIndex.h"
 #include "text/CharacterClass.h"
 #include "text/Graphemes.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 #include <random>
 #include <string>
@@ -23,7 +23,7 @@ const std::string kMan = "\xF0\x9F\x91\xA8";       // U+1F468
 const std::string kWoman = "\xF0\x9F\x91\xA9";     // U+1F469
 const std::string kRiD = "\xF0\x9F\x87\xA9";       // regional indicator D
 const std::string kRiE = "\xF0\x9F\x87\xAA";       // regional indicator E
-const std::string kDotReph = "\xE0\xB5\x8E";     // U+0D4E, a Prepend letter
+const std::string kDotReph = "\xE0\xB5\x8E";       // U+0D4E, a Prepend letter
 const std::string kArabicThree = "\xD9\xA3";       // U+0663
 const std::string kLineSeparator = "\xE2\x80\xA8"; // U+2028
 const std::string kNextLine = "\xC2\x85";          // U+0085
@@ -65,18 +65,20 @@ TEST_P(Append, AppliesTheCharacterRules)
 INSTANTIATE_TEST_SUITE_P(
     MatchEngine, Append,
     testing::Values(
-        AppendCase{"Nothing", {}, "", ""},
-        AppendCase{"Letters", {"a", "b", "c"}, "abc", "ab"},
+        AppendCase{"Nothing", {}, "", ""}, AppendCase{"Letters", {"a", "b", "c"}, "abc", "ab"},
         AppendCase{"LineFeedInsideText", {"x", "a\nb"}, "b", ""},
         AppendCase{"CarriageReturn", {"ab", "\r", "c"}, "c", ""},
-        AppendCase{"CrLfThenText", {"ab\r\ncd"}, "cd", "c"},
-        AppendCase{"Tab", {"ab\tc"}, "c", ""},
+        AppendCase{"CrLfThenText", {"ab\r\ncd"}, "cd", "c"}, AppendCase{"Tab", {"ab\tc"}, "c", ""},
         AppendCase{"LineSeparator", {"ab" + kLineSeparator + "c"}, "c", ""},
         AppendCase{"NextLine", {"ab", kNextLine}, "", ""},
         AppendCase{"VerticalTabAndFormFeed", {"a\vb", "c\fd"}, "d", ""},
         AppendCase{"NewlineAfterNonAscii", {kEAcute, "\n", "x"}, "x", ""},
         AppendCase{"EscapeDeleteDropped", {"a", "\x1B", "\x7F", "b"}, "ab", "a"},
-        AppendCase{"OtherAsciiControlsDropped", {"a\x01\x1C\x1F" "b"}, "ab", "a"},
+        AppendCase{"OtherAsciiControlsDropped",
+                   {"a\x01\x1C\x1F"
+                    "b"},
+                   "ab",
+                   "a"},
         AppendCase{"LoneZwjDropped", {"a", kZwj, "b"}, "ab", "a"},
         AppendCase{"ZwjSequenceIsOneCharacter", {"a", kMan + kZwj + kWoman}, "a" + kMan + kZwj + kWoman, "a"},
         // The joiner comes with the first emoji, the second emoji arrives alone and still joins.
@@ -132,7 +134,8 @@ std::string appendedByModel(const std::string& buffer, const std::string& key, s
     }
     const auto characters = text::graphemes(text);
     std::string kept;
-    for (std::size_t i = characters.size() > maxLength ? characters.size() - maxLength : 0; i < characters.size(); ++i) {
+    for (std::size_t i = characters.size() > maxLength ? characters.size() - maxLength : 0;
+         i < characters.size(); ++i) {
         kept += characters[i];
     }
     return kept;
@@ -141,9 +144,29 @@ std::string appendedByModel(const std::string& buffer, const std::string& key, s
 TEST(MatchEngine, AgreesWithTheTextModelOnRandomTyping)
 {
     const std::vector<std::string> pieces = {
-        "a", "1", " ", "e", "\r", "\n", "\t", "\x1B", "\xFF", kAcute, kEAcute, kZwj, kMan, kWoman, kRiD, kRiE,
-        kDotReph, "\xD8\x80", "\xE1\x84\x80", "\xE1\x85\xA1", "\xE1\x86\xA8", "\xEF\xBF\xBD",
-        "\xF0\x9F\x8F\xBD",     // skin tone modifier
+        "a",
+        "1",
+        " ",
+        "e",
+        "\r",
+        "\n",
+        "\t",
+        "\x1B",
+        "\xFF",
+        kAcute,
+        kEAcute,
+        kZwj,
+        kMan,
+        kWoman,
+        kRiD,
+        kRiE,
+        kDotReph,
+        "\xD8\x80",
+        "\xE1\x84\x80",
+        "\xE1\x85\xA1",
+        "\xE1\x86\xA8",
+        "\xEF\xBF\xBD",
+        "\xF0\x9F\x8F\xBD",         // skin tone modifier
         "\xE0\xA4\x95\xE0\xA5\x8D", // Devanagari ka + virama
     };
     std::mt19937 random(80);
@@ -259,42 +282,43 @@ TEST_P(Match, FindsTheWinnerByPlainRuleAndByIndex)
 
 INSTANTIATE_TEST_SUITE_P(
     MatchEngine, Match,
-    testing::Values(
-        MatchCase{"EmptyBuffer", {{".ty"}, {"a"}}, {}, -1},
-        MatchCase{"EmptyList", {}, {"x"}, -1},
-        MatchCase{"PunctuationRightAfterWord", {{".ty"}}, {"thanks", ".", "t", "y"}, 0},
-        MatchCase{"NotAtTheEnd", {{".ty"}}, {".tyx"}, -1},
-        MatchCase{"WordAfterSpace", {{"brb"}}, {"ok brb"}, 0},
-        MatchCase{"WordIsTheWholeBuffer", {{"brb"}}, {"b", "r", "b"}, 0},
-        MatchCase{"WordAfterLetter", {{"brb"}}, {"xbrb"}, -1},
-        MatchCase{"WordAfterDigit", {{"brb"}}, {"1brb"}, -1},
-        MatchCase{"DigitFirstAfterLetter", {{"24h"}}, {"a24h"}, -1},
-        MatchCase{"DigitFirstAfterSpace", {{"24h"}}, {" 24h"}, 0},
-        MatchCase{"WordAfterUnderscore", {{"brb"}}, {"_brb"}, 0},
-        MatchCase{"WordAfterAccentedLetter", {{"brb"}}, {"e", kAcute, "brb"}, -1},
-        MatchCase{"WordAfterArabicDigit", {{"brb"}}, {kArabicThree, "brb"}, -1},
-        MatchCase{"WordAfterEmoji", {{"brb"}}, {kGrin, "brb"}, 0},
-        MatchCase{"WordAfterNewlineEmptiedBuffer", {{"brb"}}, {"x\nbrb"}, 0},
-        MatchCase{"CaseSensitive", {{"BRB"}, {".Ty"}}, {" brb.ty"}, -1},
-        MatchCase{"DisabledNeverMatches", {{".ty", false}}, {".ty"}, -1},
-        MatchCase{"DisabledSkippedForLaterEqual", {{".ty", false}, {".ty"}}, {".ty"}, 1},
-        MatchCase{"EmptyAbbreviationNeverMatches", {{""}}, {"x"}, -1},
-        MatchCase{"LongerWinsWhenLater", {{"ty"}, {".ty"}}, {"x.ty"}, 1},
-        MatchCase{"LongerWinsWhenEarlier", {{".ty"}, {"ty"}}, {"x.ty"}, 0},
-        MatchCase{"EqualAbbreviationsEarlierWins", {{".ty"}, {".ty"}}, {".ty"}, 0},
-        MatchCase{"EqualCountEarlierWins", {{"x.ty"}, {"y.ty"}, {"x.ty"}}, {" x.ty"}, 0},
-        // The longer one fails its boundary test; the shorter still fires.
-        MatchCase{"ShorterWhenLongerFailsBoundary", {{".x"}, {"a.x"}}, {"ba.x"}, 0},
-        MatchCase{"LongerWhenBoundaryHolds", {{".x"}, {"a.x"}}, {"b a.x"}, 1},
-        MatchCase{"LongerThanBuffer", {{"abcdef"}}, {"bcdef"}, -1},
-        MatchCase{"CanonicallyEqualAbbreviations", {{"caf" + kEAcute}, {"cafe" + kAcute}}, {"cafe", kAcute}, 0},
-        MatchCase{"DecomposedTypingMatchesPrecomposed", {{"." + kEAcute}}, {".", "e", kAcute}, 0},
-        MatchCase{"BaseLetterWithoutItsMark", {{".e"}}, {".", "e", kAcute}, -1},
-        MatchCase{"FlagTypedInHalves", {{kRiD + kRiE}}, {"x", kRiD, kRiE}, 0},
-        MatchCase{"HalfFlagIsNoCharacter", {{kRiE}}, {kRiD, kRiE}, -1},
-        MatchCase{"PrependSwallowsDigit", {{"1"}}, {kDotReph, "1"}, -1},
-        MatchCase{"LoneMarkAtBufferStart", {{kAcute + "x"}}, {kAcute, "x"}, 0},
-        MatchCase{"InvalidBytesMatchAsReplacement", {{".\xFF"}}, {".", "\xEF\xBF\xBD"}, 0}),
+    testing::Values(MatchCase{"EmptyBuffer", {{".ty"}, {"a"}}, {}, -1}, MatchCase{"EmptyList", {}, {"x"}, -1},
+                    MatchCase{"PunctuationRightAfterWord", {{".ty"}}, {"thanks", ".", "t", "y"}, 0},
+                    MatchCase{"NotAtTheEnd", {{".ty"}}, {".tyx"}, -1},
+                    MatchCase{"WordAfterSpace", {{"brb"}}, {"ok brb"}, 0},
+                    MatchCase{"WordIsTheWholeBuffer", {{"brb"}}, {"b", "r", "b"}, 0},
+                    MatchCase{"WordAfterLetter", {{"brb"}}, {"xbrb"}, -1},
+                    MatchCase{"WordAfterDigit", {{"brb"}}, {"1brb"}, -1},
+                    MatchCase{"DigitFirstAfterLetter", {{"24h"}}, {"a24h"}, -1},
+                    MatchCase{"DigitFirstAfterSpace", {{"24h"}}, {" 24h"}, 0},
+                    MatchCase{"WordAfterUnderscore", {{"brb"}}, {"_brb"}, 0},
+                    MatchCase{"WordAfterAccentedLetter", {{"brb"}}, {"e", kAcute, "brb"}, -1},
+                    MatchCase{"WordAfterArabicDigit", {{"brb"}}, {kArabicThree, "brb"}, -1},
+                    MatchCase{"WordAfterEmoji", {{"brb"}}, {kGrin, "brb"}, 0},
+                    MatchCase{"WordAfterNewlineEmptiedBuffer", {{"brb"}}, {"x\nbrb"}, 0},
+                    MatchCase{"CaseSensitive", {{"BRB"}, {".Ty"}}, {" brb.ty"}, -1},
+                    MatchCase{"DisabledNeverMatches", {{".ty", false}}, {".ty"}, -1},
+                    MatchCase{"DisabledSkippedForLaterEqual", {{".ty", false}, {".ty"}}, {".ty"}, 1},
+                    MatchCase{"EmptyAbbreviationNeverMatches", {{""}}, {"x"}, -1},
+                    MatchCase{"LongerWinsWhenLater", {{"ty"}, {".ty"}}, {"x.ty"}, 1},
+                    MatchCase{"LongerWinsWhenEarlier", {{".ty"}, {"ty"}}, {"x.ty"}, 0},
+                    MatchCase{"EqualAbbreviationsEarlierWins", {{".ty"}, {".ty"}}, {".ty"}, 0},
+                    MatchCase{"EqualCountEarlierWins", {{"x.ty"}, {"y.ty"}, {"x.ty"}}, {" x.ty"}, 0},
+                    // The longer one fails its boundary test; the shorter still fires.
+                    MatchCase{"ShorterWhenLongerFailsBoundary", {{".x"}, {"a.x"}}, {"ba.x"}, 0},
+                    MatchCase{"LongerWhenBoundaryHolds", {{".x"}, {"a.x"}}, {"b a.x"}, 1},
+                    MatchCase{"LongerThanBuffer", {{"abcdef"}}, {"bcdef"}, -1},
+                    MatchCase{"CanonicallyEqualAbbreviations",
+                              {{"caf" + kEAcute}, {"cafe" + kAcute}},
+                              {"cafe", kAcute},
+                              0},
+                    MatchCase{"DecomposedTypingMatchesPrecomposed", {{"." + kEAcute}}, {".", "e", kAcute}, 0},
+                    MatchCase{"BaseLetterWithoutItsMark", {{".e"}}, {".", "e", kAcute}, -1},
+                    MatchCase{"FlagTypedInHalves", {{kRiD + kRiE}}, {"x", kRiD, kRiE}, 0},
+                    MatchCase{"HalfFlagIsNoCharacter", {{kRiE}}, {kRiD, kRiE}, -1},
+                    MatchCase{"PrependSwallowsDigit", {{"1"}}, {kDotReph, "1"}, -1},
+                    MatchCase{"LoneMarkAtBufferStart", {{kAcute + "x"}}, {kAcute, "x"}, 0},
+                    MatchCase{"InvalidBytesMatchAsReplacement", {{".\xFF"}}, {".", "\xEF\xBF\xBD"}, 0}),
     [](const auto& info) { return info.param.name; });
 
 TEST(MatchEngine, AbbreviationBeyondTheBoundNeverMatches)

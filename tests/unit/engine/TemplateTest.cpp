@@ -2,10 +2,9 @@
 
 #include "text/Graphemes.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <ctime>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 
@@ -69,7 +68,8 @@ TEST_F(TemplateTest, RendersPlaceholdersInOrder)
         {"NoClipboard", "[{clipboard}]", std::nullopt, "[]", 0},
         {"EmptyClipboard", "[{clipboard}]{cursor}", "", "[]", 0},
         {"ClipboardEverywhere", "{clipboard}-{clipboard}", "x", "x-x", 0},
-        {"ClipboardIsLiteral", "{clipboard}{cursor}!", "{cursor}{date}{clipboard}", "{cursor}{date}{clipboard}!", 1},
+        {"ClipboardIsLiteral", "{clipboard}{cursor}!", "{cursor}{date}{clipboard}",
+         "{cursor}{date}{clipboard}!", 1},
         {"ClipboardAfterCursor", "a{cursor}b{clipboard}", "hello", "abhello", 6},
         {"ClipboardCutByCursor", "{clip{cursor}board}", "x", "{clipboard}", 6},
         {"DateAfterCursor", "{cursor}{date}", std::nullopt, "05 Mar 2024", 11},

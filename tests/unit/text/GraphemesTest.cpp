@@ -1,8 +1,8 @@
-#include "text/GraphemeSegmenter.h"
 #include "text/Graphemes.h"
 
-#include <gtest/gtest.h>
+#include "text/GraphemeSegmenter.h"
 
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -35,11 +35,13 @@ TEST_P(GraphemeSplit, SplitsIntoUserPerceivedCharacters)
 INSTANTIATE_TEST_SUITE_P(
     Text, GraphemeSplit,
     testing::Values(
-        SplitCase{"Empty", "", {}},
-        SplitCase{"Ascii", "a.b", {"a", ".", "b"}},
+        SplitCase{"Empty", "", {}}, SplitCase{"Ascii", "a.b", {"a", ".", "b"}},
         SplitCase{"CrLfIsOne", "a\r\n\n\r", {"a", "\r\n", "\n", "\r"}},
         SplitCase{"CombiningAccent", "e\xCC\x81x", {"e\xCC\x81", "x"}},
-        SplitCase{"LoneCombiningMarkAtStart", "\xCC\x81" "a", {"\xCC\x81", "a"}},
+        SplitCase{"LoneCombiningMarkAtStart",
+                  "\xCC\x81"
+                  "a",
+                  {"\xCC\x81", "a"}},
         SplitCase{"SkinTone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD!", {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "!"}},
         // Family: man ZWJ woman ZWJ girl.
         SplitCase{"ZwjSequence",
@@ -50,10 +52,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB",
                   {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", "\xF0\x9F\x87\xAB"}},
         // Arabic number sign (Prepend) joins the character after it.
-        SplitCase{"PrependJoinsAscii", "\xD8\x80" "1x", {"\xD8\x80" "1", "x"}},
-        SplitCase{"HangulJamo", "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8" "a", {"\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8", "a"}},
-        SplitCase{"InvalidBytesBecomeReplacement", "a\xFF\xC3" "b", {"a", "\xEF\xBF\xBD", "\xEF\xBF\xBD", "b"}},
-        SplitCase{"TruncatedSequenceIsOneReplacement", "\xE2\x82" "a", {"\xEF\xBF\xBD", "a"}}),
+        SplitCase{"PrependJoinsAscii",
+                  "\xD8\x80"
+                  "1x",
+                  {"\xD8\x80"
+                   "1",
+                   "x"}},
+        SplitCase{"HangulJamo",
+                  "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8"
+                  "a",
+                  {"\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8", "a"}},
+        SplitCase{"InvalidBytesBecomeReplacement",
+                  "a\xFF\xC3"
+                  "b",
+                  {"a", "\xEF\xBF\xBD", "\xEF\xBF\xBD", "b"}},
+        SplitCase{"TruncatedSequenceIsOneReplacement",
+                  "\xE2\x82"
+                  "a",
+                  {"\xEF\xBF\xBD", "a"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(GraphemeSegmenter, ReusedAndCopiedSegmentersAgree)
@@ -133,20 +149,18 @@ TEST_P(Affix, MatchesWholeCharactersOnly)
 
 INSTANTIATE_TEST_SUITE_P(
     Text, Affix,
-    testing::Values(AffixCase{"Empty", "abc", "", true, true},
-                    AffixCase{"Whole", "abc", "abc", true, true},
-                    AffixCase{"Longer", "ab", "abc", false, false},
-                    AffixCase{"AsciiBothEnds", "aba", "a", true, true},
-                    AffixCase{"CaseSensitive", "Abc", "a", false, false},
-                    AffixCase{"DecomposedAgainstPrecomposed", "cafe\xCC\x81", "f\xC3\xA9", false, true},
-                    AffixCase{"PrecomposedAgainstDecomposed", "\xC3\xA9t\xC3\xA9", "e\xCC\x81", true, true},
-                    // "e" alone is not a character of "é" written as e + accent.
-                    AffixCase{"BaseWithoutItsMark", "e\xCC\x81", "e", false, false},
-                    AffixCase{"HalfOfCrLf", "\r\nx\r\n", "\r", false, false},
-                    AffixCase{"LfAfterCr", "\nx\r\n", "\n", true, false},
-                    AffixCase{"HalfOfFlag", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", "\xF0\x9F\x87\xAA", false, false},
-                    AffixCase{"SkinToneDropped", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "\xF0\x9F\x91\x8D", false,
-                              false}),
+    testing::Values(
+        AffixCase{"Empty", "abc", "", true, true}, AffixCase{"Whole", "abc", "abc", true, true},
+        AffixCase{"Longer", "ab", "abc", false, false}, AffixCase{"AsciiBothEnds", "aba", "a", true, true},
+        AffixCase{"CaseSensitive", "Abc", "a", false, false},
+        AffixCase{"DecomposedAgainstPrecomposed", "cafe\xCC\x81", "f\xC3\xA9", false, true},
+        AffixCase{"PrecomposedAgainstDecomposed", "\xC3\xA9t\xC3\xA9", "e\xCC\x81", true, true},
+        // "e" alone is not a character of "é" written as e + accent.
+        AffixCase{"BaseWithoutItsMark", "e\xCC\x81", "e", false, false},
+        AffixCase{"HalfOfCrLf", "\r\nx\r\n", "\r", false, false},
+        AffixCase{"LfAfterCr", "\nx\r\n", "\n", true, false},
+        AffixCase{"HalfOfFlag", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", "\xF0\x9F\x87\xAA", false, false},
+        AffixCase{"SkinToneDropped", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "\xF0\x9F\x91\x8D", false, false}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PrefixCharacters, TakesWholeCharacters)

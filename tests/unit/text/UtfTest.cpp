@@ -1,7 +1,6 @@
 #include "text/Utf.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
 
@@ -19,7 +18,8 @@ TEST(Utf, RoundTripsEveryPlane)
 TEST(Utf, LoneSurrogatesBecomeReplacement)
 {
     const std::u16string lone{u'a', char16_t{0xD83D}, u'b', char16_t{0xDE00}};
-    EXPECT_EQ(utf16ToUtf8(lone), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(utf16ToUtf8(lone), "a\xEF\xBF\xBD"
+                                 "b\xEF\xBF\xBD");
 }
 
 struct BadCase {
@@ -44,15 +44,24 @@ TEST_P(BadUtf8, EachBadSequenceBecomesOneReplacement)
     EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(c.bytes)), c.repaired);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Text, BadUtf8,
-    testing::Values(BadCase{"StrayContinuation", "a\x80" "b", "a\xEF\xBF\xBD" "b"},
-                    BadCase{"Truncated", "\xE2\x82", "\xEF\xBF\xBD"},
-                    BadCase{"Overlong", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-                    BadCase{"EncodedSurrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-                    BadCase{"BeyondUnicode", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-                    BadCase{"InvalidLeadByte", "\xFF" "x", "\xEF\xBF\xBD" "x"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Text, BadUtf8,
+                         testing::Values(BadCase{"StrayContinuation",
+                                                 "a\x80"
+                                                 "b",
+                                                 "a\xEF\xBF\xBD"
+                                                 "b"},
+                                         BadCase{"Truncated", "\xE2\x82", "\xEF\xBF\xBD"},
+                                         BadCase{"Overlong", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+                                         BadCase{"EncodedSurrogate", "\xED\xA0\x80",
+                                                 "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+                                         BadCase{"BeyondUnicode", "\xF4\x90\x80\x80",
+                                                 "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+                                         BadCase{"InvalidLeadByte",
+                                                 "\xFF"
+                                                 "x",
+                                                 "\xEF\xBF\xBD"
+                                                 "x"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Utf, ValidTextPassesUnchanged)
 {

@@ -1,4 +1,4 @@
-#include "platform/x11/XkbKeyboard.h"
+#include "platform/x11/KeyboardLayout.h"
 
 #include <cstdlib>
 #include <xkbcommon/xkbcommon-compose.h>
@@ -26,7 +26,7 @@ constexpr const char* kFallbackComposeLocale = "en_US.UTF-8";
 
 } // namespace
 
-std::unique_ptr<XkbKeyboard> XkbKeyboard::create(xcb_connection_t* connection)
+std::unique_ptr<KeyboardLayout> KeyboardLayout::create(xcb_connection_t* connection)
 {
     if (xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr,
@@ -41,7 +41,7 @@ std::unique_ptr<XkbKeyboard> XkbKeyboard::create(xcb_connection_t* connection)
     if (context == nullptr) {
         return nullptr;
     }
-    std::unique_ptr<XkbKeyboard> keyboard(new XkbKeyboard(connection, context, deviceId));
+    std::unique_ptr<KeyboardLayout> keyboard(new KeyboardLayout(connection, context, deviceId));
     if (!keyboard->reload()) {
         return nullptr;
     }
@@ -49,12 +49,12 @@ std::unique_ptr<XkbKeyboard> XkbKeyboard::create(xcb_connection_t* connection)
     return keyboard;
 }
 
-XkbKeyboard::XkbKeyboard(xcb_connection_t* connection, xkb_context* context, std::int32_t deviceId)
+KeyboardLayout::KeyboardLayout(xcb_connection_t* connection, xkb_context* context, std::int32_t deviceId)
     : m_connection(connection), m_context(context), m_deviceId(deviceId)
 {
 }
 
-XkbKeyboard::~XkbKeyboard()
+KeyboardLayout::~KeyboardLayout()
 {
     xkb_compose_state_unref(m_compose);
     xkb_compose_table_unref(m_composeTable);
@@ -63,7 +63,7 @@ XkbKeyboard::~XkbKeyboard()
     xkb_context_unref(m_context);
 }
 
-bool XkbKeyboard::reload()
+bool KeyboardLayout::reload()
 {
     xkb_keymap* keymap = xkb_x11_keymap_new_from_device(m_context, m_connection, m_deviceId,
                                                         XKB_KEYMAP_COMPILE_NO_FLAGS);
@@ -83,7 +83,7 @@ bool XkbKeyboard::reload()
     return true;
 }
 
-void XkbKeyboard::loadCompose()
+void KeyboardLayout::loadCompose()
 {
     m_composeTable = xkb_compose_table_new_from_locale(m_context, composeLocale().c_str(),
                                                        XKB_COMPOSE_COMPILE_NO_FLAGS);
@@ -96,7 +96,7 @@ void XkbKeyboard::loadCompose()
     }
 }
 
-void XkbKeyboard::updateMask(std::uint32_t baseMods, std::uint32_t latchedMods, std::uint32_t lockedMods,
+void KeyboardLayout::updateMask(std::uint32_t baseMods, std::uint32_t latchedMods, std::uint32_t lockedMods,
                              std::int32_t baseGroup, std::int32_t latchedGroup, std::int32_t lockedGroup)
 {
     xkb_state_update_mask(m_state, baseMods, latchedMods, lockedMods, static_cast<xkb_layout_index_t>(baseGroup),
@@ -104,12 +104,12 @@ void XkbKeyboard::updateMask(std::uint32_t baseMods, std::uint32_t latchedMods, 
                           static_cast<xkb_layout_index_t>(lockedGroup));
 }
 
-std::uint32_t XkbKeyboard::keysym(std::uint32_t keycode) const
+std::uint32_t KeyboardLayout::keysym(std::uint32_t keycode) const
 {
     return xkb_state_key_get_one_sym(m_state, keycode);
 }
 
-std::uint32_t XkbKeyboard::baseKeysym(std::uint32_t keycode) const
+std::uint32_t KeyboardLayout::baseKeysym(std::uint32_t keycode) const
 {
     const xkb_keysym_t* syms = nullptr;
     const xkb_layout_index_t layout = xkb_state_key_get_layout(m_state, keycode);
@@ -120,7 +120,7 @@ std::uint32_t XkbKeyboard::baseKeysym(std::uint32_t keycode) const
     return syms[0];
 }
 
-std::optional<std::uint32_t> XkbKeyboard::keycodeFor(std::uint32_t keysym) const
+std::optional<std::uint32_t> KeyboardLayout::keycodeFor(std::uint32_t keysym) const
 {
     const xkb_layout_index_t active = xkb_state_serialize_layout(m_state, XKB_STATE_LAYOUT_EFFECTIVE);
     const xkb_layout_index_t layouts = xkb_keymap_num_layouts(m_keymap);
@@ -143,12 +143,12 @@ std::optional<std::uint32_t> XkbKeyboard::keycodeFor(std::uint32_t keysym) const
     return std::nullopt;
 }
 
-bool XkbKeyboard::repeats(std::uint32_t keycode) const
+bool KeyboardLayout::repeats(std::uint32_t keycode) const
 {
     return xkb_keymap_key_repeats(m_keymap, keycode) != 0;
 }
 
-std::string XkbKeyboard::type(std::uint32_t keycode)
+std::string KeyboardLayout::type(std::uint32_t keycode)
 {
     const xkb_keysym_t sym = keysym(keycode);
     if (m_compose != nullptr && xkb_compose_state_feed(m_compose, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
@@ -174,14 +174,14 @@ std::string XkbKeyboard::type(std::uint32_t keycode)
     return text;
 }
 
-void XkbKeyboard::resetCompose()
+void KeyboardLayout::resetCompose()
 {
     if (m_compose != nullptr) {
         xkb_compose_state_reset(m_compose);
     }
 }
 
-bool XkbKeyboard::isModifierKeysym(std::uint32_t keysym)
+bool KeyboardLayout::isModifierKeysym(std::uint32_t keysym)
 {
     return (keysym >= XKB_KEY_Shift_L && keysym <= XKB_KEY_Hyper_R) ||
            (keysym >= XKB_KEY_ISO_Lock && keysym <= XKB_KEY_ISO_Level5_Lock) || keysym == XKB_KEY_Mode_switch ||

@@ -16,13 +16,13 @@ namespace wf {
 
 // The core keyboard's layout and state as libxkbcommon sees them, and the text a key types
 // through the locale's compose table.
-class XkbKeyboard {
+class KeyboardLayout {
 public:
     // None when the server's keyboard cannot be read.
-    static std::unique_ptr<XkbKeyboard> create(xcb_connection_t* connection);
-    ~XkbKeyboard();
-    XkbKeyboard(const XkbKeyboard&) = delete;
-    XkbKeyboard& operator=(const XkbKeyboard&) = delete;
+    static std::unique_ptr<KeyboardLayout> create(xcb_connection_t* connection);
+    ~KeyboardLayout();
+    KeyboardLayout(const KeyboardLayout&) = delete;
+    KeyboardLayout& operator=(const KeyboardLayout&) = delete;
 
     std::int32_t deviceId() const { return m_deviceId; }
 
@@ -47,7 +47,7 @@ public:
     static bool isModifierKeysym(std::uint32_t keysym);
 
 private:
-    XkbKeyboard(xcb_connection_t* connection, xkb_context* context, std::int32_t deviceId);
+    KeyboardLayout(xcb_connection_t* connection, xkb_context* context, std::int32_t deviceId);
     void loadCompose();
 
     xcb_connection_t* m_connection;

@@ -1,0 +1,149 @@
+#include "platform/x11/XTestKeyPoster.h"
+
+#include "platform/InputEvent.h"
+#include "platform/x11/VirtualKeys.h"
+#include "platform/x11/X11Session.h"
+#include "platform/x11/KeyboardLayout.h"
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+namespace wf {
+
+XTestKeyPoster::XTestKeyPoster(X11Session& session, std::function<void()> beforePrimaryPaste)
+    : m_session(session), m_beforePrimaryPaste(std::move(beforePrimaryPaste))
+{
+    m_session.onUserKeyRelease = [this](std::uint32_t keycode) { userReleased(keycode); };
+}
+
+XTestKeyPoster::~XTestKeyPoster()
+{
+    m_session.onUserKeyRelease = nullptr;
+}
+
+PasteChord XTestKeyPoster::pasteChordForFocusedWindow()
+{
+    const WindowClass window = m_session.focusedWindowClass();
+    return pasteChordForWindowClass(window.instanceName, window.className);
+}
+
+bool XTestKeyPoster::postKey(std::int64_t virtualKeyCode, bool keyDown, std::uint64_t flags,
+                             std::int64_t sourceUserData)
+{
+    if (m_session.keyboard() == nullptr || !m_session.hasInputExtensions()) {
+        return false;
+    }
+    m_lastUserData = sourceUserData;
+    const bool posted = keyDown ? pressKey(virtualKeyCode, flags, sourceUserData)
+                                : releaseKey(virtualKeyCode, sourceUserData);
+    m_session.flush();
+    return posted;
+}
+
+bool XTestKeyPoster::pressKey(std::int64_t virtualKeyCode, std::uint64_t flags, std::int64_t sourceUserData)
+{
+    // What is typed into a screen locker or a password prompt is not ours to change.
+    if (m_session.foreignKeyboardGrab()) {
+        return false;
+    }
+    const KeyboardLayout& keyboard = *m_session.keyboard();
+    std::uint32_t keysym = 0;
+    std::vector<std::uint32_t> modifierKeysyms;
+    if (virtualKeyCode == keycode::kV && (flags & kEventFlagMaskCommand) != 0) {
+        switch (pasteChordForFocusedWindow()) {
+        case PasteChord::controlV:
+            keysym = XKB_KEY_v;
+            modifierKeysyms = {XKB_KEY_Control_L};
+            break;
+        case PasteChord::controlShiftV:
+            keysym = XKB_KEY_v;
+            modifierKeysyms = {XKB_KEY_Control_L, XKB_KEY_Shift_L};
+            break;
+        case PasteChord::shiftInsert:
+            keysym = XKB_KEY_Insert;
+            modifierKeysyms = {XKB_KEY_Shift_L};
+            if (m_beforePrimaryPaste) {
+                m_beforePrimaryPaste();
+            }
+            break;
+        }
+    } else {
+        const auto sym = keysymForVirtualKey(virtualKeyCode);
+        if (!sym) {
+            return false;
+        }
+        keysym = *sym;
+        if ((flags & (kEventFlagMaskCommand | kEventFlagMaskControl)) != 0) {
+            modifierKeysyms.push_back(XKB_KEY_Control_L);
+        }
+        if ((flags & kEventFlagMaskShift) != 0) {
+            modifierKeysyms.push_back(XKB_KEY_Shift_L);
+        }
+    }
+
+    Press press;
+    const auto key = keyboard.keycodeFor(keysym);
+    if (!key) {
+        return false;
+    }
+    press.keycode = *key;
+    for (const std::uint32_t sym : modifierKeysyms) {
+        const auto modifier = keyboard.keycodeFor(sym);
+        if (!modifier) {
+            return false;
+        }
+        press.modifiers.push_back(*modifier);
+    }
+
+    // Exactly these flags: whatever the user holds is lifted first.
+    for (const std::uint32_t held : m_session.heldKeys().modifierKeycodes()) {
+        m_session.fakeKey(held, false, sourceUserData);
+        m_repressed.erase(held);
+    }
+    for (const std::uint32_t modifier : press.modifiers) {
+        fakePress(modifier, sourceUserData);
+    }
+    fakePress(press.keycode, sourceUserData);
+    m_down[virtualKeyCode] = std::move(press);
+    return true;
+}
+
+bool XTestKeyPoster::releaseKey(std::int64_t virtualKeyCode, std::int64_t sourceUserData)
+{
+    // A key that went down is always let up, even into a grab that began meanwhile.
+    const auto found = m_down.find(virtualKeyCode);
+    if (found == m_down.end()) {
+        return false;
+    }
+    const Press press = found->second;
+    m_down.erase(found);
+    m_session.fakeKey(press.keycode, false, sourceUserData);
+    for (auto modifier = press.modifiers.rbegin(); modifier != press.modifiers.rend(); ++modifier) {
+        m_session.fakeKey(*modifier, false, sourceUserData);
+    }
+    for (const std::uint32_t held : m_session.heldKeys().modifierKeycodes()) {
+        fakePress(held, sourceUserData);
+        m_repressed.insert(held);
+    }
+    return true;
+}
+
+void XTestKeyPoster::fakePress(std::uint32_t keycode, std::int64_t sourceUserData)
+{
+    // The XTEST device drops a press of a modifier it believes down: let it go first.
+    if (m_repressed.erase(keycode) != 0) {
+        m_session.fakeKey(keycode, false, sourceUserData);
+    }
+    m_session.fakeKey(keycode, true, sourceUserData);
+}
+
+void XTestKeyPoster::userReleased(std::uint32_t keycode)
+{
+    // The user let go of a modifier we pressed again for them: the XTEST device must let go too,
+    // or it keeps the modifier down (when the user's release came before our press).
+    if (m_repressed.erase(keycode) != 0) {
+        m_session.fakeKey(keycode, false, m_lastUserData);
+        m_session.flush();
+    }
+}
+
+} // namespace wf

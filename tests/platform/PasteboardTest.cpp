@@ -1,0 +1,390 @@
+// The clipboard against other X clients: xclip and a Qt application own it or read it, as a user's
+// applications would.
+#include "platform/qt/QtPasteboard.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+namespace wf {
+namespace {
+
+constexpr int kWaitMilliseconds = 15000;
+// Far above the read bound, far below Qt's 5 s wait: a read that blocks on the owner fails this.
+constexpr qint64 kStalledReadLimitMilliseconds = 2000;
+
+QByteArray toQt(const Bytes& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+Bytes toBytes(const QByteArray& bytes)
+{
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+// Incompressible pixels, so the PNG is about three bytes per pixel.
+QByteArray noisePng(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    QRandomGenerator random(42);
+    for (int y = 0; y < side; ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            line[x] = random.generate() | 0xFF000000u;
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// Runs the event loop, which serves our clipboard to the other clients, until `done`.
+bool spinUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done()) {
+        if (elapsed.elapsed() > kWaitMilliseconds) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+class PasteboardTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        for (const auto mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+            if (mode == QClipboard::Clipboard ? clipboard->ownsClipboard() : clipboard->ownsSelection()) {
+                clipboard->clear(mode);
+            }
+        }
+        m_pasteboard = std::make_unique<QtPasteboard>(*qGuiApp);
+    }
+
+    void TearDown() override
+    {
+        for (auto& owner : m_owners) {
+            owner->kill();
+            owner->waitForFinished();
+        }
+    }
+
+    QString file(const QByteArray& bytes)
+    {
+        const QString path = m_folder.filePath(QString::number(m_files++));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return path;
+    }
+
+    QProcess& start(const QString& program, const QStringList& arguments)
+    {
+        m_owners.push_back(std::make_unique<QProcess>());
+        QProcess& process = *m_owners.back();
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForStarted()) << program.toStdString();
+        return process;
+    }
+
+    // Another program takes the clipboard; returns once our change count has seen it.
+    void takeClipboard(const QString& program, const QStringList& arguments)
+    {
+        const std::int64_t before = m_pasteboard->changeCount();
+        QProcess& process = start(program, arguments);
+        ASSERT_TRUE(spinUntil([&] { return m_pasteboard->changeCount() != before; }))
+            << program.toStdString() << " did not take the clipboard";
+        ASSERT_EQ(process.state(), QProcess::Running);
+    }
+
+    void xclipOwns(const QString& type, const QByteArray& bytes)
+    {
+        takeClipboard("xclip", {"-quiet", "-selection", "clipboard", "-t", type, "-i", file(bytes)});
+    }
+
+    // Qt's own X code as the other application; prints "ready" once it owns the selection.
+    QProcess& qtOwns(const QStringList& arguments)
+    {
+        QProcess& process = start(WF_CLIPBOARD_OWNER, arguments);
+        EXPECT_TRUE(spinUntil([&] { return process.canReadLine() || process.state() != QProcess::Running; }));
+        EXPECT_EQ(process.readLine().trimmed(), "ready");
+        return process;
+    }
+
+    // What another application gets when it pastes this target; none when the owner refuses it.
+    static std::optional<QByteArray> paste(const QString& target, const QString& selection = "clipboard")
+    {
+        QProcess xclip;
+        xclip.start("xclip", {"-o", "-selection", selection, "-t", target});
+        if (!xclip.waitForStarted() || !spinUntil([&] { return xclip.state() == QProcess::NotRunning; })) {
+            return std::nullopt;
+        }
+        QByteArray out = xclip.readAllStandardOutput();
+        if (xclip.exitStatus() != QProcess::NormalExit || xclip.exitCode() != 0) {
+            return std::nullopt;
+        }
+        return out;
+    }
+
+    static std::set<std::string> offeredTargets(const QString& selection = "clipboard")
+    {
+        std::set<std::string> targets;
+        const QByteArray list = paste("TARGETS", selection).value_or(QByteArray());
+        for (const QByteArray& line : list.split('\n')) {
+            if (!line.isEmpty()) {
+                targets.insert(line.toStdString());
+            }
+        }
+        return targets;
+    }
+
+    // The snapshot as the expander takes it.
+    PasteboardItem snapshot()
+    {
+        PasteboardItem item;
+        if (m_pasteboard->itemCount() == 1) {
+            for (const std::string& type : m_pasteboard->types(0)) {
+                if (auto bytes = m_pasteboard->data(0, type)) {
+                    item[type] = std::move(*bytes);
+                }
+            }
+        }
+        return item;
+    }
+
+    void writeSnippet(const std::string& text)
+    {
+        m_pasteboard->clearContents();
+        m_pasteboard->setString(text, kPlainTextType);
+        m_pasteboard->setString("", kTransientType);
+    }
+
+    std::unique_ptr<QtPasteboard> m_pasteboard;
+
+private:
+    QTemporaryDir m_folder;
+    int m_files = 0;
+    std::vector<std::unique_ptr<QProcess>> m_owners;
+};
+
+const QByteArray kText = "Grüße, world ✓\nsecond line";
+const QByteArray kHtml = "<meta charset=\"utf-8\"><b>bold</b> &amp; <i>ü</i>";
+
+const std::set<std::string> kProtocolTargets = {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS"};
+
+struct OwnerCase {
+    const char* name;
+    // xclip serves one target; the Qt owner serves them all from one item.
+    bool qtOwner;
+    std::vector<std::pair<std::string, std::function<QByteArray()>>> formats;
+    bool image = false;
+};
+
+class SnapshotRestoreTest : public PasteboardTest, public testing::WithParamInterface<OwnerCase> {};
+
+TEST_P(SnapshotRestoreTest, SnapshotKeepsEveryFormatAndRestoreGivesItBackByteForByte)
+{
+    const OwnerCase& owner = GetParam();
+    std::map<std::string, QByteArray> source;
+    for (const auto& [type, make] : owner.formats) {
+        source[type] = make();
+    }
+    if (owner.qtOwner) {
+        QStringList arguments;
+        for (const auto& [type, bytes] : source) {
+            arguments << QString::fromStdString(type) + "=" + file(bytes);
+        }
+        if (owner.image) {
+            arguments << "--image" << file(noisePng(24));
+        }
+        const std::int64_t before = m_pasteboard->changeCount();
+        qtOwns(arguments);
+        ASSERT_TRUE(spinUntil([&] { return m_pasteboard->changeCount() != before; }));
+    } else {
+        ASSERT_EQ(source.size(), 1u);
+        xclipOwns(QString::fromStdString(source.begin()->first), source.begin()->second);
+    }
+
+    const PasteboardItem before = snapshot();
+    for (const auto& [type, bytes] : source) {
+        ASSERT_TRUE(before.count(type)) << type;
+        EXPECT_EQ(toQt(before.at(type)), bytes) << type;
+    }
+    for (const auto& [type, bytes] : before) {
+        EXPECT_EQ(kProtocolTargets.count(type), 0u) << type;
+        EXPECT_NE(type, "application/x-qt-image");
+    }
+    if (owner.image) {
+        EXPECT_TRUE(before.count("image/png"));
+    }
+
+    writeSnippet("snippet");
+    EXPECT_EQ(paste("UTF8_STRING"), QByteArray("snippet"));
+
+    m_pasteboard->writeItems({before});
+    const std::set<std::string> offered = offeredTargets();
+    for (const auto& [type, bytes] : before) {
+        EXPECT_TRUE(offered.count(type)) << type;
+        EXPECT_EQ(paste(QString::fromStdString(type)), toQt(bytes)) << type;
+    }
+    EXPECT_EQ(offered.count("application/x-qt-image"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, SnapshotRestoreTest,
+    testing::Values(OwnerCase{"XclipPlainText", false, {{"text/plain", [] { return kText; }}}},
+                    // What xterm and xclip offer by default: text without a text/plain type.
+                    OwnerCase{"XclipUtf8StringOnly", false, {{"UTF8_STRING", [] { return kText; }}}},
+                    OwnerCase{"XclipHtml", false, {{"text/html", [] { return kHtml; }}}},
+                    // Past xclip's one-request limit (about 1 MB): sent in INCR pieces.
+                    OwnerCase{"XclipLargePng", false, {{"image/png", [] { return noisePng(700); }}}},
+                    OwnerCase{"QtTextHtmlAndPng",
+                              true,
+                              {{"text/plain", [] { return kText; }},
+                               {"text/html", [] { return kHtml; }},
+                               {"image/png", [] { return noisePng(400); }}}},
+                    OwnerCase{"QtImage", true, {}, true}),
+    [](const testing::TestParamInfo<OwnerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PasteboardTest, SnippetIsOfferedUnderTheTextNamesWithBothTransientMarkers)
+{
+    const std::string text = "naïve café ✓";
+    writeSnippet(text);
+
+    const std::set<std::string> expected = {"text/plain",
+                                            "text/plain;charset=utf-8",
+                                            "UTF8_STRING",
+                                            "STRING",
+                                            "TEXT",
+                                            "org.nspasteboard.TransientType",
+                                            "x-kde-passwordManagerHint",
+                                            "TARGETS",
+                                            "MULTIPLE",
+                                            "TIMESTAMP",
+                                            "SAVE_TARGETS"};
+    EXPECT_EQ(offeredTargets(), expected);
+    for (const char* target : {"text/plain", "text/plain;charset=utf-8", "UTF8_STRING"}) {
+        EXPECT_EQ(paste(target), QByteArray::fromStdString(text)) << target;
+    }
+    EXPECT_EQ(paste("STRING"), QString::fromStdString(text).toLatin1());
+    EXPECT_EQ(paste("org.nspasteboard.TransientType"), QByteArray());
+    EXPECT_EQ(paste("x-kde-passwordManagerHint"), QByteArray("secret"));
+
+    // Our own contents are read from memory: over X this thread would have to answer itself.
+    EXPECT_EQ(m_pasteboard->string(kPlainTextType), text);
+    EXPECT_EQ(m_pasteboard->itemCount(), 1u);
+    EXPECT_EQ(m_pasteboard->data(0, kTransientType), Bytes());
+}
+
+struct TextCase {
+    const char* name;
+    const char* type;
+    QByteArray bytes;
+    std::optional<std::string> plainText;
+};
+
+class PlainTextTest : public PasteboardTest, public testing::WithParamInterface<TextCase> {};
+
+TEST_P(PlainTextTest, PlainTextIsReadAsUtf8WhateverTheOwnerCallsIt)
+{
+    const TextCase& text = GetParam();
+    xclipOwns(text.type, text.bytes);
+    EXPECT_EQ(m_pasteboard->string(kPlainTextType), text.plainText);
+    const std::optional<std::string> exact = m_pasteboard->string(text.type);
+    ASSERT_TRUE(exact.has_value());
+    EXPECT_EQ(QByteArray::fromStdString(*exact), text.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, PlainTextTest,
+    testing::Values(TextCase{"Utf8String", "UTF8_STRING", "Grüße", "Grüße"},
+                    TextCase{"TaggedPlain", "text/plain;charset=utf-8", "Grüße", "Grüße"},
+                    TextCase{"UntaggedPlain", "text/plain", "Grüße", "Grüße"},
+                    TextCase{"Latin1String", "STRING", "Gr\xFC\xDF" "e", "Grüße"},
+                    TextCase{"InvalidUtf8", "UTF8_STRING", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+                    TextCase{"HtmlOnly", "text/html", kHtml, std::nullopt}),
+    [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PasteboardTest, ChangeCountSeesForeignCopiesAtOnceAndOurWritesOnce)
+{
+    const std::int64_t empty = m_pasteboard->changeCount();
+    writeSnippet("ours");
+    const std::int64_t written = m_pasteboard->changeCount();
+    EXPECT_GT(written, empty);
+    // The server's notices of our own ownership arrive later; they must not move the count again.
+    QElapsedTimer settle;
+    settle.start();
+    spinUntil([&] { return settle.elapsed() > 300; });
+    EXPECT_EQ(m_pasteboard->changeCount(), written);
+
+    // Another program copies while the event loop does not run, as within the restore's half second.
+    start("xclip", {"-quiet", "-selection", "clipboard", "-i", file("theirs")});
+    QElapsedTimer waiting;
+    waiting.start();
+    while (m_pasteboard->changeCount() == written && waiting.elapsed() < kWaitMilliseconds) {
+        QThread::msleep(2);
+    }
+    EXPECT_NE(m_pasteboard->changeCount(), written);
+    EXPECT_EQ(m_pasteboard->string(kPlainTextType), "theirs");
+}
+
+TEST_F(PasteboardTest, OwnerThatNeverAnswersOffersNothingWithinTheBound)
+{
+    qtOwns({"--stall", "text/plain=" + file("never served")});
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(m_pasteboard->itemCount(), 0u);
+    EXPECT_EQ(m_pasteboard->string(kPlainTextType), std::nullopt);
+    EXPECT_LT(elapsed.elapsed(), kStalledReadLimitMilliseconds);
+
+    // The abandoned requests do not spoil the next owner's reading.
+    xclipOwns("UTF8_STRING", "answered");
+    EXPECT_EQ(m_pasteboard->string(kPlainTextType), "answered");
+    EXPECT_EQ(snapshot(), (PasteboardItem{{"UTF8_STRING", toBytes("answered")}}));
+}
+
+TEST_F(PasteboardTest, PrimaryMirrorsTheSnippetAndGetsItsSelectionBack)
+{
+    qtOwns({"--primary", "text/plain=" + file("selected words")});
+    xclipOwns("UTF8_STRING", "copied");
+    const PasteboardItem before = snapshot();
+
+    writeSnippet("snippet");
+    m_pasteboard->mirrorToPrimary();
+    EXPECT_EQ(paste("UTF8_STRING", "primary"), QByteArray("snippet"));
+    const std::set<std::string> primaryTargets = offeredTargets("primary");
+    EXPECT_TRUE(primaryTargets.count("org.nspasteboard.TransientType"));
+    EXPECT_TRUE(primaryTargets.count("x-kde-passwordManagerHint"));
+
+    m_pasteboard->writeItems({before});
+    EXPECT_EQ(paste("UTF8_STRING", "primary"), QByteArray("selected words"));
+    EXPECT_EQ(paste("UTF8_STRING"), QByteArray("copied"));
+}
+
+} // namespace
+} // namespace wf

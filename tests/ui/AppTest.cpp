@@ -1,0 +1,168 @@
+#include "UiFixture.h"
+#include "model/SnippetCodec.h"
+#include "ui/EditorView.h"
+#include "ui/MenuContent.h"
+#include "ui/SingleInstance.h"
+#include "ui/SymbolImage.h"
+#include "ui/WrenfoldApp.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+using wf::UiFixture;
+
+namespace {
+
+// The program's interface over a fixture, as main builds it.
+struct App {
+    explicit App(UiFixture& fixture)
+        : instance(runtime.path()), claimed(instance.claim()), app(fixture.controller, instance)
+    {
+    }
+
+    QTemporaryDir runtime;
+    wf::SingleInstance instance;
+    bool claimed;
+    wf::WrenfoldApp app;
+};
+
+QImage rendered(const QIcon& icon)
+{
+    return icon.pixmap(QSize(22, 22)).toImage();
+}
+
+int editorWindows()
+{
+    int count = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        count += qobject_cast<wf::EditorView*>(top) != nullptr && top->isVisible() ? 1 : 0;
+    }
+    return count;
+}
+
+std::vector<wf::Snippet> savedSnippets(const UiFixture& fixture)
+{
+    auto decoded = wf::SnippetCodec::decodeList(UiFixture::readFile(fixture.snippetsFile()));
+    auto* list = std::get_if<std::vector<wf::Snippet>>(&decoded);
+    return list != nullptr ? *list : std::vector<wf::Snippet>{};
+}
+
+} // namespace
+
+class AppTest : public QObject {
+    Q_OBJECT
+private slots:
+    void withoutTrayTheEditorOpensWithTheMenu();
+    void openingAgainBringsTheSameWindowForward();
+    void pauseFlipsTheTrayIcon();
+    void quitWritesTheChangeStillWaiting();
+    void fileMovedAsideIsToldOnce();
+    void secondStartBringsTheEditorForward();
+};
+
+void AppTest::withoutTrayTheEditorOpensWithTheMenu()
+{
+    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+    UiFixture fixture;
+    App app(fixture);
+    QVERIFY(app.claimed);
+    wf::EditorView* editor = app.app.editor();
+    QVERIFY(editor != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Wrenfold Snippets"));
+    QCOMPARE(editor->size(), QSize(880, 580));
+
+    const QList<QAction*> menus = editor->menuBar()->actions();
+    QCOMPARE(menus.size(), 1);
+    QCOMPARE(UiFixture::describe(*menus.first()->menu()), UiFixture::describe(*app.app.menu()));
+    QCOMPARE(UiFixture::describe(*menus.first()->menu()).last(), QStringLiteral("Quit Wrenfold <Ctrl+Q>"));
+}
+
+void AppTest::openingAgainBringsTheSameWindowForward()
+{
+    UiFixture fixture;
+    App app(fixture);
+    wf::EditorView* editor = app.app.editor();
+    editor->resize(500, 400);
+    editor->close();
+    QCOMPARE(editorWindows(), 0);
+
+    for (QAction* action : app.app.menu()->actions()) {
+        if (action->text() == QStringLiteral("Open Snippets\u2026")) {
+            action->trigger();
+        }
+    }
+    QCOMPARE(app.app.editor(), editor);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->size(), QSize(500, 400));
+    app.app.openEditor();
+    QCOMPARE(editorWindows(), 1);
+}
+
+void AppTest::pauseFlipsTheTrayIcon()
+{
+    UiFixture fixture;
+    App app(fixture);
+    const QImage active = rendered(wf::SymbolImage::icon(QStringLiteral("bolt.fill")));
+    const QImage paused = rendered(wf::SymbolImage::icon(QStringLiteral("bolt.slash")));
+    QVERIFY(active != paused);
+    QCOMPARE(rendered(app.app.tray()->icon()), active);
+
+    fixture.controller->setPaused(true);
+    QCOMPARE(rendered(app.app.tray()->icon()), paused);
+    fixture.controller->setPaused(false);
+    QCOMPARE(rendered(app.app.tray()->icon()), active);
+}
+
+void AppTest::quitWritesTheChangeStillWaiting()
+{
+    UiFixture fixture;
+    App app(fixture);
+    auto* list = app.app.editor()->findChild<QListWidget*>(QStringLiteral("snippetList"));
+    list->setCurrentRow(0);
+    QTest::keyClicks(app.app.editor()->findChild<QLineEdit*>(QStringLiteral("label")), QStringLiteral("!"));
+    QCOMPARE(fixture.store().snippets().front().label, std::string("SEO services pitch!"));
+    QCOMPARE(savedSnippets(fixture).front().label, std::string("SEO services pitch"));
+
+    app.app.quit();
+    QCOMPARE(savedSnippets(fixture).front().label, std::string("SEO services pitch!"));
+}
+
+void AppTest::fileMovedAsideIsToldOnce()
+{
+    UiFixture fixture(true, std::nullopt, std::string("[{\"abbreviation\": \".x\"}]"));
+    App app(fixture);
+    QVERIFY(UiFixture::findAll<QMessageBox>(QStringLiteral("movedAsideNotice")).isEmpty());
+
+    fixture.store().addNew();
+    fixture.platform.mainQueue.advance(wf::SnippetStore::kSaveDelaySeconds);
+    QVERIFY(fixture.store().movedAsidePath().has_value());
+    const auto notices = UiFixture::findAll<QMessageBox>(QStringLiteral("movedAsideNotice"));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY(notices.first()->isVisible());
+    const QString keptName = QString::fromStdString(fixture.store().movedAsidePath()->filename().string());
+    QVERIFY2(notices.first()->informativeText().contains(keptName), qPrintable(notices.first()->informativeText()));
+    QCOMPARE(UiFixture::readFile(*fixture.store().movedAsidePath()), std::string("[{\"abbreviation\": \".x\"}]"));
+
+    fixture.store().addNew();
+    fixture.platform.mainQueue.advance(wf::SnippetStore::kSaveDelaySeconds);
+    QCOMPARE(UiFixture::findAll<QMessageBox>(QStringLiteral("movedAsideNotice")).size(), 1);
+}
+
+void AppTest::secondStartBringsTheEditorForward()
+{
+    UiFixture fixture;
+    App app(fixture);
+    app.app.editor()->close();
+
+    wf::SingleInstance second(app.runtime.path());
+    QVERIFY(!second.claim());
+    QTRY_VERIFY(app.app.editor()->isVisible());
+}
+
+QTEST_MAIN(AppTest)
+#include "AppTest.moc"

@@ -1,0 +1,413 @@
+#include "UiFixture.h"
+#include "model/SnippetCodec.h"
+#include "ui/EditorView.h"
+#include "ui/SnippetDetail.h"
+#include "ui/SnippetRowDelegate.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QtTest>
+
+using wf::EditorView;
+using wf::UiFixture;
+
+namespace {
+
+const QStringList kSampleAbbreviations{QStringLiteral(".seo"), QStringLiteral(".contact"), QStringLiteral(".ty"),
+                                       QStringLiteral(".date")};
+
+// The editor, shown, over a fixture.
+struct Editor {
+    explicit Editor(UiFixture& fixture) : view(*fixture.controller)
+    {
+        view.resize(880, 580);
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view)) {
+            qFatal("the editor was not shown");
+        }
+    }
+
+    template <typename T> T* child(const char* name) const { return view.findChild<T*>(QLatin1String(name)); }
+    QListWidget* list() const { return child<QListWidget>("snippetList"); }
+
+    QStringList listed() const
+    {
+        QStringList rows;
+        for (int row = 0; row < list()->count(); ++row) {
+            rows << list()->item(row)->text();
+        }
+        return rows;
+    }
+
+    bool select(const QString& abbreviation) const
+    {
+        for (int row = 0; row < list()->count(); ++row) {
+            if (list()->item(row)->text() == abbreviation) {
+                QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                                  list()->visualItemRect(list()->item(row)).center());
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void search(const QString& text) const
+    {
+        child<QLineEdit>("search")->clear();
+        QTest::keyClicks(child<QLineEdit>("search"), text);
+    }
+
+    // The abbreviation the form shows, or "(empty state)".
+    QString shown() const
+    {
+        if (child<QStackedWidget>("detailColumn")->currentWidget() != child<wf::SnippetDetail>("snippetDetail")) {
+            return QStringLiteral("(empty state)");
+        }
+        return child<QLineEdit>("abbreviation")->text();
+    }
+
+    QMessageBox* alert() const { return child<QMessageBox>("alert"); }
+
+    EditorView view;
+};
+
+} // namespace
+
+class EditorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void search_data();
+    void search();
+    void hiddenSelectionStaysInTheForm();
+    void newSnippetWhileSearchHidesIt();
+    void deleteLeavesTheEmptyState();
+    void selectionGoneFromTheStoreShowsTheEmptyState();
+    void editsWriteThroughWithoutMovingTheCursor();
+    void conflicts_data();
+    void conflicts();
+    void conflictWarningFollowsTyping();
+    void rowCaption_data();
+    void rowCaption();
+    void import_data();
+    void import();
+    void exportWritesTheStoreBytes();
+    void exportFailureShowsAnAlert();
+    void bannerFollowsTrust();
+};
+
+void EditorTest::search_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("empty lists all in store order") << QString() << kSampleAbbreviations;
+    QTest::newRow("capitals, in the abbreviation") << QStringLiteral("SEO") << QStringList{QStringLiteral(".seo")};
+    QTest::newRow("inside a word of the content") << QStringLiteral("egard") << QStringList{QStringLiteral(".ty")};
+    QTest::newRow("in the label only") << QStringLiteral("today") << QStringList{QStringLiteral(".date")};
+    QTest::newRow("across label words") << QStringLiteral("my CONTACT d") << QStringList{QStringLiteral(".contact")};
+    QTest::newRow("one space matches every label") << QStringLiteral(" ") << kSampleAbbreviations;
+    QTest::newRow("only spaces, used as typed") << QStringLiteral("   ") << QStringList{};
+    QTest::newRow("not trimmed") << QStringLiteral("ty ") << QStringList{};
+    QTest::newRow("nothing") << QStringLiteral("zzz") << QStringList{};
+}
+
+void EditorTest::search()
+{
+    QFETCH(QString, search);
+    QFETCH(QStringList, expected);
+    UiFixture fixture;
+    Editor editor(fixture);
+    editor.search(search);
+    QCOMPARE(editor.listed(), expected);
+}
+
+void EditorTest::hiddenSelectionStaysInTheForm()
+{
+    UiFixture fixture;
+    Editor editor(fixture);
+    QVERIFY(editor.select(QStringLiteral(".seo")));
+    QCOMPARE(editor.shown(), QStringLiteral(".seo"));
+
+    editor.search(QStringLiteral("regards"));
+    QCOMPARE(editor.listed(), QStringList{QStringLiteral(".ty")});
+    QCOMPARE(editor.shown(), QStringLiteral(".seo"));
+    QVERIFY(editor.list()->selectedItems().isEmpty());
+
+    editor.search(QString());
+    QCOMPARE(editor.list()->selectedItems().size(), 1);
+    QCOMPARE(editor.list()->selectedItems().first()->text(), QStringLiteral(".seo"));
+}
+
+void EditorTest::newSnippetWhileSearchHidesIt()
+{
+    UiFixture fixture;
+    Editor editor(fixture);
+    editor.search(QStringLiteral("regards"));
+    editor.child<QAction>("newSnippet")->trigger();
+
+    QCOMPARE(fixture.store().snippets().size(), std::size_t{5});
+    const wf::Snippet& created = fixture.store().snippets().back();
+    QCOMPARE(editor.view.selection(), std::optional(created.id));
+    QCOMPARE(editor.shown(), QStringLiteral(".new1"));
+    QCOMPARE(editor.listed(), QStringList{QStringLiteral(".ty")});
+    QCOMPARE(editor.child<QLineEdit>("search")->text(), QStringLiteral("regards"));
+}
+
+void EditorTest::deleteLeavesTheEmptyState()
+{
+    UiFixture fixture;
+    Editor editor(fixture);
+    QVERIFY(editor.select(QStringLiteral(".ty")));
+    QTest::mouseClick(editor.child<QPushButton>("deleteSnippet"), Qt::LeftButton);
+
+    QCOMPARE(editor.view.selection(), std::nullopt);
+    QCOMPARE(editor.shown(), QStringLiteral("(empty state)"));
+    QCOMPARE(editor.child<QLabel>("emptyTitle")->text(), QStringLiteral("Select a snippet"));
+    QCOMPARE(editor.child<QLabel>("emptyDescription")->text(), QStringLiteral("Or press + to make a new one."));
+    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".seo"), QStringLiteral(".contact"), QStringLiteral(".date")}));
+    QCOMPARE(fixture.store().snippets().size(), std::size_t{3});
+}
+
+void EditorTest::selectionGoneFromTheStoreShowsTheEmptyState()
+{
+    UiFixture fixture;
+    Editor editor(fixture);
+    QVERIFY(editor.select(QStringLiteral(".date")));
+    std::vector<wf::Snippet> rest = fixture.store().snippets();
+    rest.pop_back();
+    fixture.store().setSnippets(rest);
+    QCOMPARE(editor.shown(), QStringLiteral("(empty state)"));
+    QVERIFY(editor.view.selection().has_value());
+}
+
+void EditorTest::editsWriteThroughWithoutMovingTheCursor()
+{
+    UiFixture fixture;
+    Editor editor(fixture);
+    QVERIFY(editor.select(QStringLiteral(".seo")));
+    const auto stored = [&fixture] { return fixture.store().snippets().front(); };
+
+    auto* abbreviation = editor.child<QLineEdit>("abbreviation");
+    abbreviation->setFocus();
+    abbreviation->setCursorPosition(1);
+    QTest::keyClicks(abbreviation, QStringLiteral("ab"));
+    QCOMPARE(stored().abbreviation, std::string(".abseo"));
+    QCOMPARE(abbreviation->cursorPosition(), 3);
+    QCOMPARE(editor.list()->item(0)->text(), QStringLiteral(".abseo"));
+
+    auto* content = editor.child<QPlainTextEdit>("content");
+    QTextCursor cursor = content->textCursor();
+    cursor.setPosition(2);
+    content->setTextCursor(cursor);
+    QTest::keyClicks(content, QStringLiteral("Z"));
+    QTest::keyClick(content, Qt::Key_Return);
+    QVERIFY(stored().content.rfind("WeZ\n offer", 0) == 0);
+    QCOMPARE(content->textCursor().position(), 4);
+
+    QTest::mouseClick(editor.child<QCheckBox>("enabled"), Qt::LeftButton);
+    QVERIFY(!stored().enabled);
+    QCOMPARE(editor.list()->item(0)->data(wf::SnippetRowDelegate::kEnabledRole).toBool(), false);
+
+    auto* label = editor.child<QLineEdit>("label");
+    label->selectAll();
+    QTest::keyClick(label, Qt::Key_Backspace);
+    QCOMPARE(stored().label, std::string());
+    QCOMPARE(label->placeholderText(), QStringLiteral("What is this for?"));
+}
+
+void EditorTest::conflicts_data()
+{
+    QTest::addColumn<std::vector<wf::Snippet>>("others");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("none") << std::vector{UiFixture::snippet(".date", "{date}")} << QString();
+    QTest::newRow("one") << std::vector{UiFixture::snippet(".t", "thanks")}
+                         << QStringLiteral("Clashes with .t \u2014 the shorter one fires first.");
+    QTest::newRow("two, in list order")
+        << std::vector{UiFixture::snippet(".tyx", "x"), UiFixture::snippet(".date", "d"), UiFixture::snippet(".t", "t")}
+        << QStringLiteral("Clashes with .tyx, .t \u2014 the shorter one fires first.");
+    QTest::newRow("disabled ones do not clash") << std::vector{UiFixture::snippet(".t", "t", {}, false)} << QString();
+}
+
+void EditorTest::conflicts()
+{
+    QFETCH(std::vector<wf::Snippet>, others);
+    QFETCH(QString, warning);
+    std::vector<wf::Snippet> snippets{UiFixture::snippet(".ty", "Thank you")};
+    snippets.insert(snippets.end(), others.begin(), others.end());
+    UiFixture fixture(true, snippets);
+    Editor editor(fixture);
+    QVERIFY(editor.select(QStringLiteral(".ty")));
+
+    auto* row = editor.child<QWidget>("conflictRow");
+    QCOMPARE(!row->isHidden(), !warning.isEmpty());
+    if (!warning.isEmpty()) {
+        QCOMPARE(editor.child<QLabel>("conflictText")->text(), warning);
+    }
+}
+
+void EditorTest::conflictWarningFollowsTyping()
+{
+    UiFixture fixture(true, std::vector{UiFixture::snippet(".ty", "Thank you")});
+    Editor editor(fixture);
+    editor.child<QAction>("newSnippet")->trigger();
+    auto* abbreviation = editor.child<QLineEdit>("abbreviation");
+    auto* row = editor.child<QWidget>("conflictRow");
+    abbreviation->selectAll();
+    QTest::keyClick(abbreviation, Qt::Key_Backspace);
+    QVERIFY(row->isHidden());
+    QCOMPARE(abbreviation->placeholderText(), QStringLiteral(".seo"));
+
+    QTest::keyClicks(abbreviation, QStringLiteral(".t"));
+    QVERIFY(!row->isHidden());
+    QCOMPARE(editor.child<QLabel>("conflictText")->text(),
+             QStringLiteral("Clashes with .ty \u2014 the shorter one fires first."));
+    QTest::keyClicks(abbreviation, QStringLiteral("x"));
+    QVERIFY(row->isHidden());
+}
+
+void EditorTest::rowCaption_data()
+{
+    QTest::addColumn<wf::Snippet>("snippet");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("label") << UiFixture::snippet(".a", "content", "The label") << QStringLiteral("The label");
+    QTest::newRow("short content") << UiFixture::snippet(".a", "Hi\nthere") << QStringLiteral("Hi\nthere");
+    // 60 characters of which each takes two code points: 50 characters are 100 code points.
+    QString accented;
+    for (int i = 0; i < 60; ++i) {
+        accented += QStringLiteral("e\u0301");
+    }
+    QTest::newRow("first 50 characters of content")
+        << UiFixture::snippet(".a", accented.toStdString()) << accented.left(100);
+    QTest::newRow("nothing at all") << UiFixture::snippet(".a", "") << QString();
+}
+
+void EditorTest::rowCaption()
+{
+    QFETCH(wf::Snippet, snippet);
+    QFETCH(QString, caption);
+    UiFixture fixture(true, std::vector{snippet});
+    Editor editor(fixture);
+    QCOMPARE(editor.list()->item(0)->data(wf::SnippetRowDelegate::kCaptionRole).toString(), caption);
+}
+
+void EditorTest::import_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("alertMentions");
+    QTest::addColumn<QStringList>("listedAfter");
+    QTest::newRow("one element lacks its content")
+        << QByteArray(R"([{"abbreviation": ".ok", "content": "fine"}, {"abbreviation": ".bad"}])")
+        << QStringList{QStringLiteral("element 2"), QStringLiteral("\"content\"")} << kSampleAbbreviations;
+    QTest::newRow("valid JSON, not a list")
+        << QByteArray(R"({"abbreviation": ".ok", "content": "fine"})") << QStringList{QStringLiteral("list")}
+        << kSampleAbbreviations;
+    QTest::newRow("not JSON") << QByteArray("[{\"abbreviation\": ") << QStringList{QStringLiteral("JSON")}
+                              << kSampleAbbreviations;
+    QTest::newRow("good file merges")
+        << QByteArray(R"([{"abbreviation": ".ty", "content": "Cheers"}, {"abbreviation": ".hi", "content": "Hello"}])")
+        << QStringList{} << (kSampleAbbreviations + QStringList{QStringLiteral(".hi")});
+}
+
+void EditorTest::import()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, alertMentions);
+    QFETCH(QStringList, listedAfter);
+    UiFixture fixture;
+    Editor editor(fixture);
+    const auto path = fixture.folder() / "import.json";
+    UiFixture::writeFile(path, bytes.toStdString());
+
+    editor.child<QAction>("import")->trigger();
+    auto* dialog = editor.child<QFileDialog>("importDialog");
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("JSON (*.json)")});
+    dialog->selectFile(QString::fromStdString(path.string()));
+    static_cast<QDialog*>(dialog)->accept();
+
+    QMessageBox* alert = editor.alert();
+    QCOMPARE(alert != nullptr, !alertMentions.isEmpty());
+    if (alert != nullptr) {
+        QVERIFY(alert->isVisible());
+        QVERIFY2(alert->text().contains(QStringLiteral("import.json")), qPrintable(alert->text()));
+        for (const QString& mention : alertMentions) {
+            QVERIFY2(alert->informativeText().contains(mention, Qt::CaseInsensitive),
+                     qPrintable(alert->informativeText()));
+        }
+        alert->close();
+    }
+    QCOMPARE(editor.listed(), listedAfter);
+}
+
+void EditorTest::exportWritesTheStoreBytes()
+{
+    UiFixture fixture;
+    Editor editor(fixture);
+    editor.child<QAction>("export")->trigger();
+    auto* dialog = editor.child<QFileDialog>("exportDialog");
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("JSON (*.json)")});
+    QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(), QStringLiteral("Wrenfold Snippets.json"));
+
+    const auto path = fixture.folder() / "out.json";
+    UiFixture::writeFile(path, "old bytes, to be replaced");
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->selectFile(QString::fromStdString(path.string()));
+    static_cast<QDialog*>(dialog)->accept();
+
+    QVERIFY(editor.alert() == nullptr);
+    QCOMPARE(UiFixture::readFile(path), std::get<std::string>(fixture.store().exportData()));
+    const auto decoded = wf::SnippetCodec::decodeList(UiFixture::readFile(path));
+    QCOMPARE(std::get<std::vector<wf::Snippet>>(decoded), fixture.store().snippets());
+}
+
+void EditorTest::exportFailureShowsAnAlert()
+{
+    UiFixture fixture;
+    Editor editor(fixture);
+    // A folder that is really a file: nothing can be written under it, not even by root.
+    const auto notAFolder = fixture.folder() / "plain-file";
+    UiFixture::writeFile(notAFolder, "x");
+    editor.child<QAction>("export")->trigger();
+    auto* dialog = editor.child<QFileDialog>("exportDialog");
+    QVERIFY(dialog != nullptr);
+    dialog->selectFile(QString::fromStdString((notAFolder / "out.json").string()));
+    static_cast<QDialog*>(dialog)->accept();
+
+    QMessageBox* alert = editor.alert();
+    QVERIFY(alert != nullptr);
+    QVERIFY2(alert->text().contains(QStringLiteral("out.json")), qPrintable(alert->text()));
+    QVERIFY(!alert->informativeText().isEmpty());
+    QCOMPARE(UiFixture::readFile(notAFolder), std::string("x"));
+}
+
+void EditorTest::bannerFollowsTrust()
+{
+    UiFixture fixture(false);
+    Editor editor(fixture);
+    auto* banner = editor.child<QWidget>("accessBanner");
+    QVERIFY(banner->isVisible());
+    QStringList texts;
+    for (const QLabel* label : banner->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    QVERIFY(texts.contains(QStringLiteral("Wrenfold needs Accessibility access to expand snippets.")));
+
+    QTest::mouseClick(editor.child<QPushButton>("openSettings"), Qt::LeftButton);
+    QCOMPARE(fixture.platform.urlOpener.opened().size(), std::size_t{1});
+
+    fixture.setTrusted(true);
+    QVERIFY(!banner->isVisible());
+    fixture.setTrusted(false);
+    QVERIFY(banner->isVisible());
+}
+
+QTEST_MAIN(EditorTest)
+#include "EditorTest.moc"
