@@ -53,7 +53,7 @@ RenderedSnippet Template::render(std::string_view content, const std::optional<s
     }
 
     const std::string pasted = clipboard ? text::toValidUtf8(*clipboard) : std::string();
-    const auto clip = [&pasted] { return pasted; };
+    const auto clip = [&pasted]() -> const std::string& { return pasted; };
     before = replaceAll(before, "{clipboard}", clip);
     after = replaceAll(after, "{clipboard}", clip);
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -173,86 +174,62 @@ std::int64_t useCountOf(const Json& value)
     }
 }
 
-// Reads the members in the order id, abbreviation, label, content, enabled, useCount; the
-// problem names the first required member that is missing or not a text.
-std::variant<Snippet, std::string> snippetOf(Json& object)
-{
-    const auto member = [&object](const char* name) -> Json* {
-        const auto found = object.find(name);
-        return found == object.end() ? nullptr : &found.value();
-    };
-    const auto requiredText = [&member](const char* name, std::string& field) -> std::optional<std::string> {
-        Json* value = member(name);
-        if (value == nullptr) {
-            return quoted(name) + " is missing";
-        }
-        if (!value->is_string()) {
-            return quoted(name) + " is not a text (it is " + kindOf(*value) + ")";
-        }
-        field = std::move(value->get_ref<std::string&>());
-        return std::nullopt;
-    };
+// The members a snippet is read from, in the order they are read.
+enum Member : std::size_t { kId, kAbbreviation, kLabel, kContent, kEnabled, kUseCount, kMemberCount };
+constexpr std::array<std::string_view, kMemberCount> kMemberNames{"id", "abbreviation", "label",
+                                                                  "content", "enabled", "useCount"};
+// The value of each member as given; a list or object stands in as an empty one.
+using Members = std::array<std::optional<Json>, kMemberCount>;
 
+std::optional<std::string> requiredText(Members& members, Member member, std::string& field)
+{
+    auto& value = members[member];
+    if (!value) {
+        return quoted(kMemberNames[member]) + " is missing";
+    }
+    if (!value->is_string()) {
+        return quoted(kMemberNames[member]) + " is not a text (it is " + kindOf(*value) + ")";
+    }
+    field = std::move(value->get_ref<std::string&>());
+    return std::nullopt;
+}
+
+// The problem names the first required member that is missing or not a text.
+std::variant<Snippet, std::string> snippetOf(Members& members)
+{
     Snippet snippet;
-    if (const Json* id = member("id"); id != nullptr && id->is_string()) {
+    if (const auto& id = members[kId]; id && id->is_string()) {
         if (const auto parsed = Uuid::parse(id->get_ref<const std::string&>())) {
             snippet.id = *parsed;
         }
     }
-    if (auto problem = requiredText("abbreviation", snippet.abbreviation)) {
+    if (auto problem = requiredText(members, kAbbreviation, snippet.abbreviation)) {
         return *problem;
     }
-    if (Json* label = member("label"); label != nullptr && label->is_string()) {
+    if (auto& label = members[kLabel]; label && label->is_string()) {
         snippet.label = std::move(label->get_ref<std::string&>());
     }
-    if (auto problem = requiredText("content", snippet.content)) {
+    if (auto problem = requiredText(members, kContent, snippet.content)) {
         return *problem;
     }
-    if (const Json* enabled = member("enabled"); enabled != nullptr && enabled->is_boolean()) {
+    if (const auto& enabled = members[kEnabled]; enabled && enabled->is_boolean()) {
         snippet.enabled = enabled->get<bool>();
     }
-    if (const Json* useCount = member("useCount"); useCount != nullptr) {
+    if (const auto& useCount = members[kUseCount]) {
         snippet.useCount = useCountOf(*useCount);
     }
     return snippet;
 }
 
-// Builds the value of one element from parser events.
-class ValueBuilder {
-public:
-    void reset()
-    {
-        m_root = Json();
-        m_open.clear();
-    }
-    void add(Json value) { place(std::move(value)); }
-    void startObject() { m_open.push_back(place(Json::object())); }
-    void startArray() { m_open.push_back(place(Json::array())); }
-    void key(std::string& name) { m_key = std::move(name); }
-    void end() { m_open.pop_back(); }
-    Json& root() { return m_root; }
-
-private:
-    Json* place(Json value)
-    {
-        if (m_open.empty()) {
-            m_root = std::move(value);
-            return &m_root;
+std::optional<Member> memberNamed(std::string_view name)
+{
+    for (std::size_t i = 0; i < kMemberCount; ++i) {
+        if (kMemberNames[i] == name) {
+            return static_cast<Member>(i);
         }
-        Json& parent = *m_open.back();
-        if (parent.is_array()) {
-            parent.push_back(std::move(value));
-            return &parent.back();
-        }
-        Json& slot = parent[m_key];
-        slot = std::move(value);
-        return &slot;
     }
-
-    Json m_root;
-    std::vector<Json*> m_open;
-    std::string m_key;
-};
+    return std::nullopt;
+}
 
 struct SyntaxError {
     std::size_t position = 0;
@@ -260,8 +237,8 @@ struct SyntaxError {
     bool badUtf8 = false;
 };
 
-// Parser events in, snippets out: each element is decoded as soon as it is complete and its
-// JSON dropped, so memory follows the snippets, and the first fault ends the parse.
+// Parser events in, snippets out: each element is decoded as soon as it is complete, only the
+// six members are kept, and the first fault ends the parse.
 class SnippetReader {
 public:
     explicit SnippetReader(Shape shape) : m_shape(shape), m_elementLevel(shape == Shape::list ? 1 : 0) {}
@@ -281,35 +258,33 @@ public:
         }
         if (m_depth == m_elementLevel) {
             ++m_element;
-            m_builder.reset();
-        } else if (m_depth + 1 > SnippetCodec::kMaxNestingLevels) {
-            return fail(subject() + " is nested too deeply (more than " +
-                        std::to_string(SnippetCodec::kMaxNestingLevels) + " levels)");
+            m_members = Members{};
+        } else if (!open(Json::object())) {
+            return false;
         }
-        m_builder.startObject();
         ++m_depth;
         return true;
     }
 
     bool key(std::string& name)
     {
-        m_builder.key(name);
+        if (m_depth == m_elementLevel + 1) {
+            m_member = memberNamed(name);
+        }
         return true;
     }
 
     bool end_object()
     {
         --m_depth;
-        m_builder.end();
         if (m_depth != m_elementLevel) {
             return true;
         }
-        auto decoded = snippetOf(m_builder.root());
+        auto decoded = snippetOf(m_members);
         if (auto* problem = std::get_if<std::string>(&decoded)) {
             return fail(m_shape == Shape::list ? subject() + ": " + *problem : *problem);
         }
         m_snippets.push_back(std::move(std::get<Snippet>(decoded)));
-        m_builder.reset();
         return true;
     }
 
@@ -323,11 +298,9 @@ public:
             ++m_element;
             return fail(notObjectProblem("a list"));
         }
-        if (m_depth + 1 > SnippetCodec::kMaxNestingLevels) {
-            return fail(subject() + " is nested too deeply (more than " +
-                        std::to_string(SnippetCodec::kMaxNestingLevels) + " levels)");
+        if (!open(Json::array())) {
+            return false;
         }
-        m_builder.startArray();
         ++m_depth;
         return true;
     }
@@ -335,9 +308,6 @@ public:
     bool end_array()
     {
         --m_depth;
-        if (m_depth >= m_elementLevel) {
-            m_builder.end();
-        }
         return true;
     }
 
@@ -362,8 +332,27 @@ private:
             ++m_element;
             return fail(notObjectProblem(kindOf(value)));
         }
-        m_builder.add(std::move(value));
+        keep(std::move(value));
         return true;
+    }
+
+    // A list or object inside an element: a member's value when directly in it, then only
+    // counted, since nothing in it is read.
+    bool open(Json empty)
+    {
+        if (m_depth + 1 > SnippetCodec::kMaxNestingLevels) {
+            return fail(subject() + " is nested too deeply (more than " +
+                        std::to_string(SnippetCodec::kMaxNestingLevels) + " levels)");
+        }
+        keep(std::move(empty));
+        return true;
+    }
+
+    void keep(Json value)
+    {
+        if (m_depth == m_elementLevel + 1 && m_member) {
+            m_members[*m_member] = std::move(value);
+        }
     }
 
     std::string subject() const
@@ -388,7 +377,8 @@ private:
     int m_elementLevel;
     int m_depth = 0;
     std::size_t m_element = 0;
-    ValueBuilder m_builder;
+    Members m_members;
+    std::optional<Member> m_member;
     std::vector<Snippet> m_snippets;
     std::optional<std::string> m_problem;
     std::optional<SyntaxError> m_syntaxError;

@@ -127,15 +127,8 @@ bool writeAtomically(const fs::path& file, std::string_view bytes)
     written = written && ::rename(temporary.c_str(), file.c_str()) == 0;
     if (!written) {
         ::unlink(temporary.c_str());
-        return false;
     }
-    // Makes the rename itself durable; the new file is in place whatever this answers.
-    const int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
+    return written;
 }
 
 std::string timeStamp(std::chrono::system_clock::time_point moment)

@@ -79,14 +79,14 @@ std::optional<Uuid> Uuid::parse(std::string_view text)
 
 std::string Uuid::toString() const
 {
-    std::string text;
-    text.reserve(kTextLength);
-    for (std::size_t i = 0; i < m_bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            text.push_back('-');
+    std::string text(kTextLength, '-');
+    std::size_t position = 0;
+    for (const std::uint8_t byte : m_bytes) {
+        if (isHyphenPosition(position)) {
+            ++position;
         }
-        text.push_back(kHexDigits[m_bytes[i] >> 4]);
-        text.push_back(kHexDigits[m_bytes[i] & 0x0F]);
+        text[position++] = kHexDigits[byte >> 4];
+        text[position++] = kHexDigits[byte & 0x0F];
     }
     return text;
 }

@@ -40,7 +40,7 @@ std::string normalized(std::string_view utf8)
     if (isAscii(utf8)) {
         return std::string(utf8);
     }
-    const std::string valid = toValidUtf8(utf8);
+    std::string valid = toValidUtf8(utf8);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) {

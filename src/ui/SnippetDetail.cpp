@@ -22,8 +22,8 @@ namespace {
 
 constexpr int kContentMinimumHeightPixels = 220;
 constexpr int kSectionMarginPixels = 12;
-constexpr int kSectionSpacingPixels = 18;
-constexpr int kFormMarginPixels = 20;
+constexpr int kSectionSpacingPixels = 14;
+constexpr int kFormMarginPixels = 12;
 constexpr int kConflictImagePixels = 16;
 
 QFrame* makeSection(QWidget* parent)

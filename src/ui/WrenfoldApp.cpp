@@ -8,10 +8,12 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 namespace wf {
@@ -31,7 +33,7 @@ WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstan
     // A plain click opens the menu too, as a menu-bar icon does.
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) {
-            m_menu->popup(QCursor::pos());
+            showMenuAtIcon();
         }
     });
     m_tray->show();
@@ -73,6 +75,22 @@ void WrenfoldApp::openEditor()
     }
     m_editor->raise();
     m_editor->activateWindow();
+}
+
+void WrenfoldApp::showMenuAtIcon()
+{
+    const QRect icon = m_tray->geometry();
+    const QScreen* screen = icon.isValid() ? QGuiApplication::screenAt(icon.center()) : nullptr;
+    if (screen == nullptr) {
+        m_menu->popup(QCursor::pos());
+        return;
+    }
+    // Dropped from the icon, or raised above it when the panel is at the bottom.
+    QPoint corner(icon.left(), icon.bottom() + 1);
+    if (corner.y() + m_menu->sizeHint().height() > screen->geometry().bottom()) {
+        corner.setY(icon.top() - m_menu->sizeHint().height());
+    }
+    m_menu->popup(corner);
 }
 
 void WrenfoldApp::quit()

@@ -40,6 +40,7 @@ public:
     const MenuIcon& menuIcon() const { return *m_icon; }
 
 private:
+    void showMenuAtIcon();
     void tellFileMovedAside();
 
     std::shared_ptr<AppController> m_controller;

@@ -81,6 +81,9 @@ protected:
                 clipboard->clear(mode);
             }
         }
+        // Owners of an earlier test are gone before our connection starts counting changes.
+        ASSERT_TRUE(spinUntil([] { return !paste("TARGETS") && !paste("TARGETS", "primary"); }));
+        QGuiApplication::sync();
         m_pasteboard = std::make_unique<QtPasteboard>(*qGuiApp);
     }
 
@@ -105,34 +108,35 @@ protected:
     {
         m_owners.push_back(std::make_unique<QProcess>());
         QProcess& process = *m_owners.back();
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (program == "xclip") {
+            process.setStandardErrorFile(QProcess::nullDevice());
+        } else {
+            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        }
         process.start(program, arguments);
         EXPECT_TRUE(process.waitForStarted()) << program.toStdString();
         return process;
     }
 
-    // Another program takes the clipboard; returns once our change count has seen it.
-    void takeClipboard(const QString& program, const QStringList& arguments)
+    // Qt stamps its clipboard writes with the latest server time it has seen: let it see the new owner.
+    static void letQtSeeTheNewOwner() { QGuiApplication::sync(); }
+
+    // xclip takes the selection with one type; returns once it serves it.
+    void xclipOwns(const QString& type, const QByteArray& bytes, const QString& selection = "clipboard")
     {
-        const std::int64_t before = m_pasteboard->changeCount();
-        QProcess& process = start(program, arguments);
-        ASSERT_TRUE(spinUntil([&] { return m_pasteboard->changeCount() != before; }))
-            << program.toStdString() << " did not take the clipboard";
-        ASSERT_EQ(process.state(), QProcess::Running);
+        start("xclip", {"-quiet", "-selection", selection, "-t", type, "-i", file(bytes)});
+        ASSERT_TRUE(spinUntil([&] { return offeredTargets(selection).count(type.toStdString()) != 0; }))
+            << "xclip did not take the " << selection.toStdString() << " selection";
+        letQtSeeTheNewOwner();
     }
 
-    void xclipOwns(const QString& type, const QByteArray& bytes)
-    {
-        takeClipboard("xclip", {"-quiet", "-selection", "clipboard", "-t", type, "-i", file(bytes)});
-    }
-
-    // Qt's own X code as the other application; prints "ready" once it owns the selection.
-    QProcess& qtOwns(const QStringList& arguments)
+    // Qt's own X code as the other application; it prints "ready" once it owns the selection.
+    void qtOwns(const QStringList& arguments)
     {
         QProcess& process = start(WF_CLIPBOARD_OWNER, arguments);
-        EXPECT_TRUE(spinUntil([&] { return process.canReadLine() || process.state() != QProcess::Running; }));
-        EXPECT_EQ(process.readLine().trimmed(), "ready");
-        return process;
+        ASSERT_TRUE(spinUntil([&] { return process.canReadLine() || process.state() != QProcess::Running; }));
+        ASSERT_EQ(process.readLine().trimmed(), "ready");
+        letQtSeeTheNewOwner();
     }
 
     // What another application gets when it pastes this target; none when the owner refuses it.
@@ -204,6 +208,11 @@ struct OwnerCase {
     bool image = false;
 };
 
+void PrintTo(const OwnerCase& owner, std::ostream* out)
+{
+    *out << owner.name;
+}
+
 class SnapshotRestoreTest : public PasteboardTest, public testing::WithParamInterface<OwnerCase> {};
 
 TEST_P(SnapshotRestoreTest, SnapshotKeepsEveryFormatAndRestoreGivesItBackByteForByte)
@@ -221,9 +230,7 @@ TEST_P(SnapshotRestoreTest, SnapshotKeepsEveryFormatAndRestoreGivesItBackByteFor
         if (owner.image) {
             arguments << "--image" << file(noisePng(24));
         }
-        const std::int64_t before = m_pasteboard->changeCount();
         qtOwns(arguments);
-        ASSERT_TRUE(spinUntil([&] { return m_pasteboard->changeCount() != before; }));
     } else {
         ASSERT_EQ(source.size(), 1u);
         xclipOwns(QString::fromStdString(source.begin()->first), source.begin()->second);
@@ -306,6 +313,11 @@ struct TextCase {
     QByteArray bytes;
     std::optional<std::string> plainText;
 };
+
+void PrintTo(const TextCase& text, std::ostream* out)
+{
+    *out << text.name;
+}
 
 class PlainTextTest : public PasteboardTest, public testing::WithParamInterface<TextCase> {};
 

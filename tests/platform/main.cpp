@@ -20,6 +20,8 @@ public:
         // Only this process and its children see the private display.
         setenv("DISPLAY", m_server->display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // No session bus: Qt clients would otherwise autolaunch one on the new display and wait 3 s.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         m_application = std::make_unique<QGuiApplication>(m_argc, m_argv);
     }
 

@@ -181,7 +181,20 @@ bool X11Session::startListening(Receiver receiver)
         XISetMask(hierarchyBits, XI_HierarchyChanged);
         XIEventMask masks[] = {{XIAllMasterDevices, static_cast<int>(sizeof rawBits), rawBits},
                                {XIAllDevices, static_cast<int>(sizeof hierarchyBits), hierarchyBits}};
-        if (XISelectEvents(m_display, m_root, masks, 2) != Success) {
+        XISelectEvents(m_display, m_root, masks, 2);
+        // Xlib reports a refused selection only to the error handler: ask what was selected.
+        int count = 0;
+        XIEventMask* selected = XIGetSelectedEvents(m_display, m_root, &count);
+        bool rawSelected = false;
+        for (int i = 0; i < count; ++i) {
+            rawSelected = rawSelected || (selected[i].deviceid == XIAllMasterDevices &&
+                                          selected[i].mask_len > 0 && XIMaskIsSet(selected[i].mask, XI_RawKeyPress));
+        }
+        if (selected != nullptr) {
+            XFree(selected);
+        }
+        scheduleDrain();
+        if (!rawSelected) {
             return false;
         }
         m_listening = true;
