@@ -5,7 +5,6 @@
 #include "platform/sim/SimMainQueue.h"
 
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -24,14 +23,14 @@ std::vector<Snippet> manySnippets()
     snippets.reserve(kSnippetCount);
     for (int i = 0; i < kSnippetCount; ++i) {
         const std::string n = std::to_string(i);
-        snippets.push_back(Snippet{
-            .abbreviation = ".s" + n,
-            .label = "Snippet number " + n,
-            .content = "Dear customer,\n\nthank you for your message about order " + n +
-                       ". We will get back to you within two working days.\n\nBest regards,\n"
-                       "Zo\xC3\xAB M\xC3\xBCller \xE2\x80\x94 {date} {cursor}",
-            .enabled = i % 7 != 0,
-            .useCount = i});
+        snippets.push_back(
+            Snippet{.abbreviation = ".s" + n,
+                    .label = "Snippet number " + n,
+                    .content = "Dear customer,\n\nthank you for your message about order " + n +
+                               ". We will get back to you within two working days.\n\nBest regards,\n"
+                               "Zo\xC3\xAB M\xC3\xBCller \xE2\x80\x94 {date} {cursor}",
+                    .enabled = i % 7 != 0,
+                    .useCount = i});
     }
     return snippets;
 }
@@ -39,8 +38,7 @@ std::vector<Snippet> manySnippets()
 // A snippets file of 10 000 entries in a folder of its own.
 class LargeFile {
 public:
-    LargeFile()
-        : m_folder(std::filesystem::temp_directory_path() / ("wf-bench-" + Uuid::random().toString()))
+    LargeFile() : m_folder(std::filesystem::temp_directory_path() / ("wf-bench-" + Uuid::random().toString()))
     {
         std::filesystem::create_directories(m_folder / "Wrenfold");
         std::ofstream(m_folder / "Wrenfold" / "snippets.json", std::ios::binary)

@@ -17,7 +17,7 @@ std::string replaceAll(std::string_view text, std::string_view placeholder, Make
     if (found == std::string_view::npos) {
         return std::string(text);
     }
-    const std::string replacement = make();
+    const auto& replacement = make();
     std::string out;
     std::size_t from = 0;
     while (found != std::string_view::npos) {

@@ -19,9 +19,10 @@ std::vector<Snippet> makeSamples()
     return {
         Snippet{.abbreviation = ".seo",
                 .label = "SEO services pitch",
-                .content = "We offer complete SEO services: keyword research, on-page optimisation, technical SEO "
-                           "audits, Google Business Profile setup, local citations and monthly ranking reports.\n\n"
-                           "Reply to this email to book a free website audit."},
+                .content =
+                    "We offer complete SEO services: keyword research, on-page optimisation, technical SEO "
+                    "audits, Google Business Profile setup, local citations and monthly ranking reports.\n\n"
+                    "Reply to this email to book a free website audit."},
         Snippet{.abbreviation = ".contact",
                 .label = "My contact details",
                 .content = "Name: Your Name\nPhone: +00 00000 00000\nEmail: you@example.com\n"
@@ -44,8 +45,8 @@ const std::vector<Snippet>& Snippet::samples()
 bool operator==(const Snippet& a, const Snippet& b)
 {
     return a.id == b.id && a.enabled == b.enabled && a.useCount == b.useCount &&
-           text::canonicallyEqual(a.abbreviation, b.abbreviation) && text::canonicallyEqual(a.label, b.label) &&
-           text::canonicallyEqual(a.content, b.content);
+           text::canonicallyEqual(a.abbreviation, b.abbreviation) &&
+           text::canonicallyEqual(a.label, b.label) && text::canonicallyEqual(a.content, b.content);
 }
 
 std::size_t SnippetHash::operator()(const Snippet& snippet) const

@@ -2,14 +2,13 @@
 
 #include "text/Utf.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
 
@@ -55,17 +54,61 @@ std::string kindOf(const Json& value)
 
 constexpr std::string_view kMemberIndent = "  ";
 
-void appendEscaped(std::string& out, std::string_view text)
+// The length of the well-formed UTF-8 sequence that starts at p, or 0.
+std::size_t sequenceLength(const unsigned char* p, const unsigned char* end)
+{
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (p[0] >= 0xC2 && p[0] <= 0xDF) {
+        length = 2;
+    } else if (p[0] >= 0xE0 && p[0] <= 0xEF) {
+        length = 3;
+        low = p[0] == 0xE0 ? 0xA0 : low;   // no overlong forms
+        high = p[0] == 0xED ? 0x9F : high; // no surrogates
+    } else if (p[0] >= 0xF0 && p[0] <= 0xF4) {
+        length = 4;
+        low = p[0] == 0xF0 ? 0x90 : low;
+        high = p[0] == 0xF4 ? 0x8F : high; // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(end - p) < length || p[1] < low || p[1] > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// Escapes and checks the UTF-8 in one pass, since saves run where keystrokes wait. False, with
+// out as it was, when the text is not UTF-8.
+bool appendEscaped(std::string& out, std::string_view text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::size_t copied = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') {
+    const std::size_t start = out.size();
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = begin + text.size();
+    const auto* copied = begin;
+    for (const auto* p = begin; p < end;) {
+        const unsigned char c = *p;
+        if (c >= 0x80) {
+            const std::size_t length = sequenceLength(p, end);
+            if (length == 0) {
+                out.resize(start);
+                return false;
+            }
+            p += length;
             continue;
         }
-        out.append(text.substr(copied, i - copied));
-        copied = i + 1;
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            ++p;
+            continue;
+        }
+        out.append(reinterpret_cast<const char*>(copied), static_cast<std::size_t>(p - copied));
         out.push_back('\\');
         switch (c) {
         case '"':
@@ -92,17 +135,17 @@ void appendEscaped(std::string& out, std::string_view text)
             out.push_back(kHex[c >> 4]);
             out.push_back(kHex[c & 0x0F]);
         }
+        copied = ++p;
     }
-    out.append(text.substr(copied));
+    out.append(reinterpret_cast<const char*>(copied), static_cast<std::size_t>(end - copied));
+    return true;
 }
 
 void appendText(std::string& out, std::string_view text)
 {
     out.push_back('"');
     // Bytes that are not UTF-8 become U+FFFD rather than failing every later save.
-    if (text::isValidUtf8(text)) {
-        appendEscaped(out, text);
-    } else {
+    if (!appendEscaped(out, text)) {
         appendEscaped(out, text::toValidUtf8(text));
     }
     out.push_back('"');
@@ -176,8 +219,8 @@ std::int64_t useCountOf(const Json& value)
 
 // The members a snippet is read from, in the order they are read.
 enum Member : std::size_t { kId, kAbbreviation, kLabel, kContent, kEnabled, kUseCount, kMemberCount };
-constexpr std::array<std::string_view, kMemberCount> kMemberNames{"id", "abbreviation", "label",
-                                                                  "content", "enabled", "useCount"};
+constexpr std::array<std::string_view, kMemberCount> kMemberNames{"id",      "abbreviation", "label",
+                                                                  "content", "enabled",      "useCount"};
 // The value of each member as given; a list or object stands in as an empty one.
 using Members = std::array<std::optional<Json>, kMemberCount>;
 
@@ -314,7 +357,8 @@ public:
     bool parse_error(std::size_t position, const std::string&, const Json::exception& error)
     {
         const std::string_view what = error.what();
-        m_syntaxError = SyntaxError{position, error.id, what.find("ill-formed UTF-8") != std::string_view::npos};
+        m_syntaxError =
+            SyntaxError{position, error.id, what.find("ill-formed UTF-8") != std::string_view::npos};
         return false;
     }
 
@@ -442,7 +486,9 @@ DecodeError syntaxProblem(std::string_view text, const SyntaxError& error, const
         return {what + " is empty"};
     }
     const std::size_t byte = std::min(error.position, text.size());
-    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(byte > 0 ? byte - 1 : 0), '\n');
+    const auto line =
+        1 +
+        std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(byte > 0 ? byte - 1 : 0), '\n');
     const std::string where = " (at line " + std::to_string(line) + ", byte " + std::to_string(byte) + ")";
     if (error.position > text.size()) {
         return {what + " ends in the middle of its JSON" + where};

@@ -3,16 +3,15 @@
 #include "model/SnippetCodec.h"
 #include "text/Graphemes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <fcntl.h>
 #include <limits>
 #include <string_view>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace wf {
@@ -177,7 +176,9 @@ std::size_t newAbbreviationNumber(std::string_view abbreviation, std::size_t lim
 
 } // namespace
 
-SnippetStore::SnippetStore(MainQueue& mainQueue, const Clock& clock) : m_mainQueue(mainQueue), m_clock(clock) {}
+SnippetStore::SnippetStore(MainQueue& mainQueue, const Clock& clock) : m_mainQueue(mainQueue), m_clock(clock)
+{
+}
 
 std::shared_ptr<SnippetStore> SnippetStore::create(MainQueue& mainQueue, const Clock& clock,
                                                    std::optional<fs::path> applicationSupportFolder)
@@ -270,8 +271,8 @@ std::int64_t SnippetStore::keystrokesSaved() const
 {
     std::int64_t total = 0;
     for (const Snippet& snippet : m_snippets) {
-        const std::int64_t saved =
-            std::max<std::int64_t>(0, text::graphemeCount(snippet.content) - text::graphemeCount(snippet.abbreviation));
+        const std::int64_t saved = std::max<std::int64_t>(0, text::graphemeCount(snippet.content) -
+                                                                 text::graphemeCount(snippet.abbreviation));
         total = saturatingAdd(total, saturatingMultiply(snippet.useCount, saved));
     }
     return total;

@@ -51,6 +51,18 @@ QString quotedName(const QString& path)
     return QStringLiteral("\u201C%1\u201D").arg(QFileInfo(path).fileName());
 }
 
+// An error description as a sentence of its own: capital first, full stop last.
+QString sentence(QString text)
+{
+    if (!text.isEmpty()) {
+        text[0] = text[0].toUpper();
+        if (!QStringLiteral(".!?").contains(text.back())) {
+            text += QLatin1Char('.');
+        }
+    }
+    return text;
+}
+
 QLabel* makePlainLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -70,9 +82,9 @@ EditorView::EditorView(AppController& controller, QWidget* parent)
     toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
-    QAction* newSnippet = toolbar->addAction(
-        SymbolImage::tinted(QStringLiteral("plus"), palette().color(QPalette::ButtonText)),
-        QStringLiteral("New snippet"));
+    QAction* newSnippet =
+        toolbar->addAction(SymbolImage::tinted(QStringLiteral("plus"), palette().color(QPalette::ButtonText)),
+                           QStringLiteral("New snippet"));
     newSnippet->setObjectName(QStringLiteral("newSnippet"));
     newSnippet->setShortcut(QKeySequence::New);
     connect(newSnippet, &QAction::triggered, this, &EditorView::addSnippet);
@@ -199,13 +211,13 @@ QFrame* EditorView::makeBanner()
                                kBannerMarginPixels);
 
     auto* image = new QLabel(banner);
-    image->setPixmap(
-        SymbolImage::tinted(QStringLiteral("exclamationmark.triangle.fill"), Typography::cautionColor(palette()))
-            .pixmap(QSize(kBannerImagePixels, kBannerImagePixels)));
+    image->setPixmap(SymbolImage::tinted(QStringLiteral("exclamationmark.triangle.fill"),
+                                         Typography::cautionColor(palette()))
+                         .pixmap(QSize(kBannerImagePixels, kBannerImagePixels)));
     layout->addWidget(image, 0, Qt::AlignVCenter);
-    layout->addWidget(makePlainLabel(QStringLiteral("Wrenfold needs Accessibility access to expand snippets."),
-                                     banner),
-                      0, Qt::AlignVCenter);
+    layout->addWidget(
+        makePlainLabel(QStringLiteral("Wrenfold needs Accessibility access to expand snippets."), banner), 0,
+        Qt::AlignVCenter);
     layout->addStretch(1);
     auto* openSettings = new QPushButton(QStringLiteral("Open Settings"), banner);
     openSettings->setObjectName(QStringLiteral("openSettings"));
@@ -265,8 +277,8 @@ void EditorView::redrawList()
         item->setData(SnippetRowDelegate::kEnabledRole, visible[row]->enabled);
     }
 
-    const auto shown = m_selection ? std::find(m_shownIds.begin(), m_shownIds.end(), *m_selection)
-                                   : m_shownIds.end();
+    const auto shown =
+        m_selection ? std::find(m_shownIds.begin(), m_shownIds.end(), *m_selection) : m_shownIds.end();
     if (shown != m_shownIds.end()) {
         const int row = static_cast<int>(shown - m_shownIds.begin());
         if (m_list->currentRow() != row || !m_list->item(row)->isSelected()) {
@@ -281,9 +293,10 @@ void EditorView::redrawList()
 void EditorView::redrawDetail()
 {
     const std::vector<Snippet>& snippets = m_store.snippets();
-    const auto selected = m_selection ? std::find_if(snippets.begin(), snippets.end(),
-                                                     [this](const Snippet& s) { return s.id == *m_selection; })
-                                      : snippets.end();
+    const auto selected = m_selection
+                              ? std::find_if(snippets.begin(), snippets.end(),
+                                             [this](const Snippet& s) { return s.id == *m_selection; })
+                              : snippets.end();
     if (selected == snippets.end()) {
         m_detailColumn->setCurrentWidget(m_emptyState);
         return;
@@ -311,6 +324,7 @@ void EditorView::addSnippet()
     const Snippet created = m_store.addNew();
     m_selection = created.id;
     redraw();
+    m_detail->focusAbbreviation();
 }
 
 void EditorView::removeSnippet()
@@ -343,14 +357,16 @@ void EditorView::importFrom(const QString& path)
     }
     if (file.error() != QFileDevice::NoError) {
         showAlert(QStringLiteral("%1 could not be read.").arg(quotedName(path)),
-                  file.errorString() +
-                      QStringLiteral(". Check that the file exists and that you may read it, then import it again."));
+                  sentence(file.errorString()) +
+                      QStringLiteral(
+                          " Check that the file exists and that you may read it, then import it again."));
         return;
     }
-    auto decoded = SnippetCodec::decodeList(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    auto decoded =
+        SnippetCodec::decodeList(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (const auto* error = std::get_if<DecodeError>(&decoded)) {
         showAlert(QStringLiteral("%1 was not imported.").arg(quotedName(path)),
-                  QString::fromStdString(error->description) +
+                  sentence(QString::fromStdString(error->description)) +
                       QStringLiteral("\n\nNo snippet was changed. Correct the file and import it again."));
         return;
     }
@@ -377,25 +393,28 @@ void EditorView::exportTo(const QString& path)
     const auto data = m_store.exportData();
     if (const auto* error = std::get_if<StoreError>(&data)) {
         showAlert(QStringLiteral("The snippets could not be exported."),
-                  QString::fromStdString(error->description));
+                  sentence(QString::fromStdString(error->description)) +
+                      QStringLiteral(" No file was written. Please report this problem."));
         return;
     }
     const std::string& bytes = std::get<std::string>(data);
     // Written aside and renamed into place: an export never leaves a half-written file.
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-                             static_cast<qint64>(bytes.size()) &&
-                         file.commit();
+    const bool written =
+        file.open(QIODevice::WriteOnly) &&
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
+        file.commit();
     if (!written) {
         showAlert(QStringLiteral("%1 could not be written.").arg(quotedName(path)),
-                  file.errorString() + QStringLiteral(". Choose another folder or name and export again."));
+                  sentence(file.errorString()) +
+                      QStringLiteral(" Choose another folder or name and export again."));
     }
 }
 
 void EditorView::showAlert(const QString& text, const QString& details)
 {
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Wrenfold"), text, QMessageBox::Ok, this);
+    auto* alert =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Wrenfold"), text, QMessageBox::Ok, this);
     alert->setObjectName(QStringLiteral("alert"));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setTextFormat(Qt::PlainText);

@@ -23,7 +23,9 @@ QString socketPath(const QString& folder)
 
 } // namespace
 
-SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent), m_folder(std::move(folder)) {}
+SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent), m_folder(std::move(folder))
+{
+}
 
 SingleInstance::~SingleInstance()
 {

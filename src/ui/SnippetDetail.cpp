@@ -132,8 +132,8 @@ SnippetDetail::SnippetDetail(QWidget* parent) : QScrollArea(parent)
 
     QFrame* second = makeSection(form);
     auto* secondLayout = new QVBoxLayout(second);
-    secondLayout->setContentsMargins(kSectionMarginPixels / 2, kSectionMarginPixels / 2, kSectionMarginPixels / 2,
-                                     kSectionMarginPixels / 2);
+    secondLayout->setContentsMargins(kSectionMarginPixels / 2, kSectionMarginPixels / 2,
+                                     kSectionMarginPixels / 2, kSectionMarginPixels / 2);
     m_content = new QPlainTextEdit(second);
     m_content->setObjectName(QStringLiteral("content"));
     m_content->setMinimumHeight(kContentMinimumHeightPixels);
@@ -142,8 +142,8 @@ SnippetDetail::SnippetDetail(QWidget* parent) : QScrollArea(parent)
     column->addWidget(second, 1);
 
     m_placeholders = makePlainLabel(
-        QStringLiteral("Placeholders: ") + QString::fromUtf8(Template::help.data(),
-                                                             static_cast<qsizetype>(Template::help.size())),
+        QStringLiteral("Placeholders: ") +
+            QString::fromUtf8(Template::help.data(), static_cast<qsizetype>(Template::help.size())),
         form);
     m_placeholders->setObjectName(QStringLiteral("placeholders"));
     m_placeholders->setFont(Typography::caption(font()));
@@ -192,10 +192,10 @@ SnippetDetail::SnippetDetail(QWidget* parent) : QScrollArea(parent)
     connect(deleteButton, &QPushButton::clicked, this, &SnippetDetail::deleteRequested);
 }
 
-void SnippetDetail::write(Snippet edited)
+void SnippetDetail::write(Snippet value)
 {
-    m_snippet = std::move(edited);
-    emit this->edited(m_snippet);
+    m_snippet = std::move(value);
+    emit edited(m_snippet);
 }
 
 QString SnippetDetail::conflictText(const std::vector<std::string>& conflicts)
@@ -237,6 +237,12 @@ void SnippetDetail::display(const Snippet& snippet, const std::vector<std::strin
         }
     }
     m_useCount->setText(QString::asprintf("Used %lld times", static_cast<long long>(snippet.useCount)));
+}
+
+void SnippetDetail::focusAbbreviation()
+{
+    m_abbreviation->setFocus(Qt::OtherFocusReason);
+    m_abbreviation->selectAll();
 }
 
 void SnippetDetail::changeEvent(QEvent* event)

@@ -27,6 +27,8 @@ public:
     // the text cursor and the undo history stay where the user left them.
     void display(const Snippet& snippet, const std::vector<std::string>& conflicts);
     const Snippet& snippet() const { return m_snippet; }
+    // Puts the cursor in the abbreviation with all of it selected, ready to be typed over.
+    void focusAbbreviation();
 
     static QString conflictText(const std::vector<std::string>& conflicts);
 

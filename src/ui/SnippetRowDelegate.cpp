@@ -61,9 +61,9 @@ void SnippetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setFont(first);
     painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     const QRect firstRect(area.left(), area.top(), area.width(), firstMetrics.height());
-    painter->drawText(firstRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      firstMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                              area.width()));
+    painter->drawText(
+        firstRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        firstMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, area.width()));
 
     const QFont second = captionFont(option.font);
     const QFontMetrics secondMetrics(second);

@@ -8,9 +8,9 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -58,7 +58,8 @@ void WrenfoldApp::openEditor()
         m_editor = std::make_unique<EditorView>(*m_controller);
         m_editor->setObjectName(QStringLiteral("editor"));
         m_editor->setWindowTitle(QStringLiteral("Wrenfold Snippets"));
-        m_editor->setWindowIcon(QIcon::fromTheme(QStringLiteral("wrenfold"), SymbolImage::icon(QStringLiteral("bolt.fill"))));
+        m_editor->setWindowIcon(
+            QIcon::fromTheme(QStringLiteral("wrenfold"), SymbolImage::icon(QStringLiteral("bolt.fill"))));
         m_editor->resize(kEditorWidthPixels, kEditorHeightPixels);
         if (!m_trayAvailable) {
             // Without a tray the window is the only way in, so it carries the menu.
@@ -107,9 +108,9 @@ void WrenfoldApp::tellFileMovedAside()
     }
     m_toldFileMovedAside = true;
     const QFileInfo keptFile(QString::fromStdString(kept->string()));
-    auto* notice = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Wrenfold"), QStringLiteral("Your snippets file could not be read."),
-        QMessageBox::Ok, m_editor.get());
+    auto* notice = new QMessageBox(QMessageBox::Warning, QStringLiteral("Wrenfold"),
+                                   QStringLiteral("Your snippets file could not be read."), QMessageBox::Ok,
+                                   m_editor.get());
     notice->setObjectName(QStringLiteral("movedAsideNotice"));
     notice->setAttribute(Qt::WA_DeleteOnClose);
     notice->setTextFormat(Qt::PlainText);

@@ -26,7 +26,8 @@ public:
 
     // Shows the tray icon; where the desktop has no tray, the editor opens at once and carries
     // the menu itself. A later start of the program brings the editor forward.
-    WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstance& instance, QObject* parent = nullptr);
+    WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstance& instance,
+                QObject* parent = nullptr);
     ~WrenfoldApp() override;
 
     // Makes the editor the first time, brings it forward every time.

@@ -53,7 +53,8 @@ int main(int argc, char** argv)
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setMimeData(data, mode);
     QObject::connect(clipboard, &QClipboard::changed, &application, [&](QClipboard::Mode changed) {
-        if (changed == mode && !(mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard())) {
+        if (changed == mode &&
+            !(mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard())) {
             application.quit();
         }
     });

@@ -14,9 +14,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <set>
 
@@ -56,12 +55,12 @@ QByteArray noisePng(int side)
 }
 
 // Runs the event loop, which serves our clipboard to the other clients, until `done`.
-bool spinUntil(const std::function<bool()>& done)
+bool spinUntil(const std::function<bool()>& done, int timeoutMilliseconds = kWaitMilliseconds)
 {
     QElapsedTimer elapsed;
     elapsed.start();
     while (!done()) {
-        if (elapsed.elapsed() > kWaitMilliseconds) {
+        if (elapsed.elapsed() > timeoutMilliseconds) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -125,8 +124,18 @@ protected:
     void xclipOwns(const QString& type, const QByteArray& bytes, const QString& selection = "clipboard")
     {
         start("xclip", {"-quiet", "-selection", selection, "-t", type, "-i", file(bytes)});
-        ASSERT_TRUE(spinUntil([&] { return offeredTargets(selection).count(type.toStdString()) != 0; }))
+        // Asked with a short wait: the owner before may never answer.
+        ASSERT_TRUE(spinUntil([&] { return offeredTargets(selection, 500).count(type.toStdString()) != 0; }))
             << "xclip did not take the " << selection.toStdString() << " selection";
+        letQtSeeTheNewOwner();
+    }
+
+    // GTK's X code as the other application; it prints "ready" once it owns the clipboard.
+    void gtkOwns(const QStringList& arguments)
+    {
+        QProcess& process = start("/usr/bin/python3", QStringList{WF_GTK_CLIPBOARD_OWNER} + arguments);
+        ASSERT_TRUE(spinUntil([&] { return process.canReadLine() || process.state() != QProcess::Running; }));
+        ASSERT_EQ(process.readLine().trimmed(), "ready");
         letQtSeeTheNewOwner();
     }
 
@@ -140,11 +149,15 @@ protected:
     }
 
     // What another application gets when it pastes this target; none when the owner refuses it.
-    static std::optional<QByteArray> paste(const QString& target, const QString& selection = "clipboard")
+    static std::optional<QByteArray> paste(const QString& target, const QString& selection = "clipboard",
+                                           int timeoutMilliseconds = kWaitMilliseconds)
     {
         QProcess xclip;
         xclip.start("xclip", {"-o", "-selection", selection, "-t", target});
-        if (!xclip.waitForStarted() || !spinUntil([&] { return xclip.state() == QProcess::NotRunning; })) {
+        if (!xclip.waitForStarted() ||
+            !spinUntil([&] { return xclip.state() == QProcess::NotRunning; }, timeoutMilliseconds)) {
+            xclip.kill();
+            xclip.waitForFinished();
             return std::nullopt;
         }
         QByteArray out = xclip.readAllStandardOutput();
@@ -154,10 +167,11 @@ protected:
         return out;
     }
 
-    static std::set<std::string> offeredTargets(const QString& selection = "clipboard")
+    static std::set<std::string> offeredTargets(const QString& selection = "clipboard",
+                                                int timeoutMilliseconds = kWaitMilliseconds)
     {
         std::set<std::string> targets;
-        const QByteArray list = paste("TARGETS", selection).value_or(QByteArray());
+        const QByteArray list = paste("TARGETS", selection, timeoutMilliseconds).value_or(QByteArray());
         for (const QByteArray& line : list.split('\n')) {
             if (!line.isEmpty()) {
                 targets.insert(line.toStdString());
@@ -200,12 +214,15 @@ const QByteArray kHtml = "<meta charset=\"utf-8\"><b>bold</b> &amp; <i>ü</i>";
 
 const std::set<std::string> kProtocolTargets = {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS"};
 
+enum class Program { Xclip, Qt, GtkImage };
+
 struct OwnerCase {
     const char* name;
-    // xclip serves one target; the Qt owner serves them all from one item.
-    bool qtOwner;
+    // xclip serves one type; Qt serves all of them from one item; GTK serves one image in many types.
+    Program program;
     std::vector<std::pair<std::string, std::function<QByteArray()>>> formats;
-    bool image = false;
+    // Types the owner makes up itself, so only their presence is known.
+    std::vector<std::string> madeUp = {};
 };
 
 void PrintTo(const OwnerCase& owner, std::ostream* out)
@@ -222,18 +239,25 @@ TEST_P(SnapshotRestoreTest, SnapshotKeepsEveryFormatAndRestoreGivesItBackByteFor
     for (const auto& [type, make] : owner.formats) {
         source[type] = make();
     }
-    if (owner.qtOwner) {
+    switch (owner.program) {
+    case Program::Xclip:
+        ASSERT_EQ(source.size(), 1u);
+        xclipOwns(QString::fromStdString(source.begin()->first), source.begin()->second);
+        break;
+    case Program::Qt: {
         QStringList arguments;
         for (const auto& [type, bytes] : source) {
             arguments << QString::fromStdString(type) + "=" + file(bytes);
         }
-        if (owner.image) {
+        if (!owner.madeUp.empty()) {
             arguments << "--image" << file(noisePng(24));
         }
         qtOwns(arguments);
-    } else {
-        ASSERT_EQ(source.size(), 1u);
-        xclipOwns(QString::fromStdString(source.begin()->first), source.begin()->second);
+        break;
+    }
+    case Program::GtkImage:
+        gtkOwns({"image", file(noisePng(300))});
+        break;
     }
 
     const PasteboardItem before = snapshot();
@@ -241,12 +265,12 @@ TEST_P(SnapshotRestoreTest, SnapshotKeepsEveryFormatAndRestoreGivesItBackByteFor
         ASSERT_TRUE(before.count(type)) << type;
         EXPECT_EQ(toQt(before.at(type)), bytes) << type;
     }
+    for (const std::string& type : owner.madeUp) {
+        EXPECT_TRUE(before.count(type)) << type;
+    }
     for (const auto& [type, bytes] : before) {
         EXPECT_EQ(kProtocolTargets.count(type), 0u) << type;
         EXPECT_NE(type, "application/x-qt-image");
-    }
-    if (owner.image) {
-        EXPECT_TRUE(before.count("image/png"));
     }
 
     writeSnippet("snippet");
@@ -263,19 +287,41 @@ TEST_P(SnapshotRestoreTest, SnapshotKeepsEveryFormatAndRestoreGivesItBackByteFor
 
 INSTANTIATE_TEST_SUITE_P(
     Owners, SnapshotRestoreTest,
-    testing::Values(OwnerCase{"XclipPlainText", false, {{"text/plain", [] { return kText; }}}},
+    testing::Values(OwnerCase{"XclipPlainText", Program::Xclip, {{"text/plain", [] { return kText; }}}},
                     // What xterm and xclip offer by default: text without a text/plain type.
-                    OwnerCase{"XclipUtf8StringOnly", false, {{"UTF8_STRING", [] { return kText; }}}},
-                    OwnerCase{"XclipHtml", false, {{"text/html", [] { return kHtml; }}}},
+                    OwnerCase{"XclipUtf8StringOnly", Program::Xclip, {{"UTF8_STRING", [] { return kText; }}}},
+                    OwnerCase{"XclipHtml", Program::Xclip, {{"text/html", [] { return kHtml; }}}},
                     // Past xclip's one-request limit (about 1 MB): sent in INCR pieces.
-                    OwnerCase{"XclipLargePng", false, {{"image/png", [] { return noisePng(700); }}}},
+                    OwnerCase{"XclipLargePng", Program::Xclip, {{"image/png", [] { return noisePng(700); }}}},
                     OwnerCase{"QtTextHtmlAndPng",
-                              true,
+                              Program::Qt,
                               {{"text/plain", [] { return kText; }},
                                {"text/html", [] { return kHtml; }},
                                {"image/png", [] { return noisePng(400); }}}},
-                    OwnerCase{"QtImage", true, {}, true}),
+                    OwnerCase{"QtImage", Program::Qt, {}, {"image/png", "image/bmp"}},
+                    // GTK sends more than 256 KB in INCR pieces.
+                    OwnerCase{"GtkImage", Program::GtkImage, {}, {"image/png"}}),
     [](const testing::TestParamInfo<OwnerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PasteboardTest, GtkTextComesBackAsItsUtf8Text)
+{
+    const std::string text = kText.toStdString();
+    gtkOwns({"text", QString::fromStdString(text)});
+    // GTK writes untagged text/plain as ASCII with backslash-u escapes; the tagged types carry the text.
+    EXPECT_EQ(m_pasteboard->string(kPlainTextType), text);
+    const PasteboardItem before = snapshot();
+    ASSERT_TRUE(before.count("text/plain"));
+    EXPECT_NE(toQt(before.at("text/plain")), kText);
+
+    writeSnippet("snippet");
+    m_pasteboard->writeItems({before});
+    for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "COMPOUND_TEXT"}) {
+        EXPECT_EQ(paste(target), toQt(before.at(target))) << target;
+    }
+    // Qt serves text/plain, STRING and TEXT from one text: the UTF-8 one.
+    EXPECT_EQ(paste("text/plain"), kText);
+    EXPECT_EQ(m_pasteboard->string(kPlainTextType), text);
+}
 
 TEST_F(PasteboardTest, SnippetIsOfferedUnderTheTextNamesWithBothTransientMarkers)
 {
@@ -336,8 +382,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TextCase{"Utf8String", "UTF8_STRING", "Grüße", "Grüße"},
                     TextCase{"TaggedPlain", "text/plain;charset=utf-8", "Grüße", "Grüße"},
                     TextCase{"UntaggedPlain", "text/plain", "Grüße", "Grüße"},
-                    TextCase{"Latin1String", "STRING", "Gr\xFC\xDF" "e", "Grüße"},
-                    TextCase{"InvalidUtf8", "UTF8_STRING", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+                    TextCase{"Latin1String", "STRING",
+                             "Gr\xFC\xDF"
+                             "e",
+                             "Grüße"},
+                    TextCase{"InvalidUtf8", "UTF8_STRING",
+                             "a\xFF"
+                             "b",
+                             "a\xEF\xBF\xBD"
+                             "b"},
                     TextCase{"HtmlOnly", "text/html", kHtml, std::nullopt}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 

@@ -2,9 +2,8 @@
 
 #include <QGuiApplication>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -22,6 +21,8 @@ public:
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         // No session bus: Qt clients would otherwise autolaunch one on the new display and wait 3 s.
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        setenv("NO_AT_BRIDGE", "1", 1);
+        setenv("GDK_BACKEND", "x11", 1);
         m_application = std::make_unique<QGuiApplication>(m_argc, m_argv);
     }
 

@@ -145,8 +145,10 @@ void AppTest::fileMovedAsideIsToldOnce()
     QCOMPARE(notices.size(), 1);
     QVERIFY(notices.first()->isVisible());
     const QString keptName = QString::fromStdString(fixture.store().movedAsidePath()->filename().string());
-    QVERIFY2(notices.first()->informativeText().contains(keptName), qPrintable(notices.first()->informativeText()));
-    QCOMPARE(UiFixture::readFile(*fixture.store().movedAsidePath()), std::string("[{\"abbreviation\": \".x\"}]"));
+    QVERIFY2(notices.first()->informativeText().contains(keptName),
+             qPrintable(notices.first()->informativeText()));
+    QCOMPARE(UiFixture::readFile(*fixture.store().movedAsidePath()),
+             std::string("[{\"abbreviation\": \".x\"}]"));
 
     fixture.store().addNew();
     fixture.platform.mainQueue.advance(wf::SnippetStore::kSaveDelaySeconds);

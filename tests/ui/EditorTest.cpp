@@ -21,8 +21,8 @@ using wf::UiFixture;
 
 namespace {
 
-const QStringList kSampleAbbreviations{QStringLiteral(".seo"), QStringLiteral(".contact"), QStringLiteral(".ty"),
-                                       QStringLiteral(".date")};
+const QStringList kSampleAbbreviations{QStringLiteral(".seo"), QStringLiteral(".contact"),
+                                       QStringLiteral(".ty"), QStringLiteral(".date")};
 
 // The editor, shown, over a fixture.
 struct Editor {
@@ -68,7 +68,8 @@ struct Editor {
     // The abbreviation the form shows, or "(empty state)".
     QString shown() const
     {
-        if (child<QStackedWidget>("detailColumn")->currentWidget() != child<wf::SnippetDetail>("snippetDetail")) {
+        if (child<QStackedWidget>("detailColumn")->currentWidget() !=
+            child<wf::SnippetDetail>("snippetDetail")) {
             return QStringLiteral("(empty state)");
         }
         return child<QLineEdit>("abbreviation")->text();
@@ -108,10 +109,13 @@ void EditorTest::search_data()
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("empty lists all in store order") << QString() << kSampleAbbreviations;
-    QTest::newRow("capitals, in the abbreviation") << QStringLiteral("SEO") << QStringList{QStringLiteral(".seo")};
-    QTest::newRow("inside a word of the content") << QStringLiteral("egard") << QStringList{QStringLiteral(".ty")};
+    QTest::newRow("capitals, in the abbreviation")
+        << QStringLiteral("SEO") << QStringList{QStringLiteral(".seo")};
+    QTest::newRow("inside a word of the content")
+        << QStringLiteral("egard") << QStringList{QStringLiteral(".ty")};
     QTest::newRow("in the label only") << QStringLiteral("today") << QStringList{QStringLiteral(".date")};
-    QTest::newRow("across label words") << QStringLiteral("my CONTACT d") << QStringList{QStringLiteral(".contact")};
+    QTest::newRow("across label words")
+        << QStringLiteral("my CONTACT d") << QStringList{QStringLiteral(".contact")};
     QTest::newRow("one space matches every label") << QStringLiteral(" ") << kSampleAbbreviations;
     QTest::newRow("only spaces, used as typed") << QStringLiteral("   ") << QStringList{};
     QTest::newRow("not trimmed") << QStringLiteral("ty ") << QStringList{};
@@ -157,6 +161,9 @@ void EditorTest::newSnippetWhileSearchHidesIt()
     QCOMPARE(editor.view.selection(), std::optional(created.id));
     QCOMPARE(editor.shown(), QStringLiteral(".new1"));
     QCOMPARE(editor.listed(), QStringList{QStringLiteral(".ty")});
+    // Ready to be typed over.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(".x"));
+    QCOMPARE(fixture.store().snippets().back().abbreviation, std::string(".x"));
     QCOMPARE(editor.child<QLineEdit>("search")->text(), QStringLiteral("regards"));
 }
 
@@ -170,8 +177,10 @@ void EditorTest::deleteLeavesTheEmptyState()
     QCOMPARE(editor.view.selection(), std::nullopt);
     QCOMPARE(editor.shown(), QStringLiteral("(empty state)"));
     QCOMPARE(editor.child<QLabel>("emptyTitle")->text(), QStringLiteral("Select a snippet"));
-    QCOMPARE(editor.child<QLabel>("emptyDescription")->text(), QStringLiteral("Or press + to make a new one."));
-    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".seo"), QStringLiteral(".contact"), QStringLiteral(".date")}));
+    QCOMPARE(editor.child<QLabel>("emptyDescription")->text(),
+             QStringLiteral("Or press + to make a new one."));
+    QCOMPARE(editor.listed(),
+             (QStringList{QStringLiteral(".seo"), QStringLiteral(".contact"), QStringLiteral(".date")}));
     QCOMPARE(fixture.store().snippets().size(), std::size_t{3});
 }
 
@@ -230,9 +239,11 @@ void EditorTest::conflicts_data()
     QTest::newRow("one") << std::vector{UiFixture::snippet(".t", "thanks")}
                          << QStringLiteral("Clashes with .t \u2014 the shorter one fires first.");
     QTest::newRow("two, in list order")
-        << std::vector{UiFixture::snippet(".tyx", "x"), UiFixture::snippet(".date", "d"), UiFixture::snippet(".t", "t")}
+        << std::vector{UiFixture::snippet(".tyx", "x"), UiFixture::snippet(".date", "d"),
+                       UiFixture::snippet(".t", "t")}
         << QStringLiteral("Clashes with .tyx, .t \u2014 the shorter one fires first.");
-    QTest::newRow("disabled ones do not clash") << std::vector{UiFixture::snippet(".t", "t", {}, false)} << QString();
+    QTest::newRow("disabled ones do not clash")
+        << std::vector{UiFixture::snippet(".t", "t", {}, false)} << QString();
 }
 
 void EditorTest::conflicts()
@@ -305,13 +316,13 @@ void EditorTest::import_data()
     QTest::newRow("one element lacks its content")
         << QByteArray(R"([{"abbreviation": ".ok", "content": "fine"}, {"abbreviation": ".bad"}])")
         << QStringList{QStringLiteral("element 2"), QStringLiteral("\"content\"")} << kSampleAbbreviations;
-    QTest::newRow("valid JSON, not a list")
-        << QByteArray(R"({"abbreviation": ".ok", "content": "fine"})") << QStringList{QStringLiteral("list")}
-        << kSampleAbbreviations;
+    QTest::newRow("valid JSON, not a list") << QByteArray(R"({"abbreviation": ".ok", "content": "fine"})")
+                                            << QStringList{QStringLiteral("list")} << kSampleAbbreviations;
     QTest::newRow("not JSON") << QByteArray("[{\"abbreviation\": ") << QStringList{QStringLiteral("JSON")}
                               << kSampleAbbreviations;
     QTest::newRow("good file merges")
-        << QByteArray(R"([{"abbreviation": ".ty", "content": "Cheers"}, {"abbreviation": ".hi", "content": "Hello"}])")
+        << QByteArray(
+               R"([{"abbreviation": ".ty", "content": "Cheers"}, {"abbreviation": ".hi", "content": "Hello"}])")
         << QStringList{} << (kSampleAbbreviations + QStringList{QStringLiteral(".hi")});
 }
 
@@ -354,7 +365,8 @@ void EditorTest::exportWritesTheStoreBytes()
     auto* dialog = editor.child<QFileDialog>("exportDialog");
     QVERIFY(dialog != nullptr);
     QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("JSON (*.json)")});
-    QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(), QStringLiteral("Wrenfold Snippets.json"));
+    QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(),
+             QStringLiteral("Wrenfold Snippets.json"));
 
     const auto path = fixture.folder() / "out.json";
     UiFixture::writeFile(path, "old bytes, to be replaced");

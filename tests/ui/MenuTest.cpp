@@ -85,14 +85,16 @@ void MenuTest::statistics_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
 
-    QTest::newRow("empty store") << std::vector<wf::Snippet>{} << QStringLiteral("0 snippets \u00B7 0 expansions")
+    QTest::newRow("empty store") << std::vector<wf::Snippet>{}
+                                 << QStringLiteral("0 snippets \u00B7 0 expansions")
                                  << QStringLiteral("\u2248 0 keystrokes saved");
     QTest::newRow("one snippet fired once")
         << std::vector{UiFixture::snippet(".date", "{date}", {}, true, 1)}
         << QStringLiteral("1 snippets \u00B7 1 expansions") << QStringLiteral("\u2248 1 keystrokes saved");
     QTest::newRow("disabled counted, no grouping")
         << std::vector{UiFixture::snippet(".a", "hello", {}, false, 12345), UiFixture::snippet(".b", "x")}
-        << QStringLiteral("2 snippets \u00B7 12345 expansions") << QStringLiteral("\u2248 37035 keystrokes saved");
+        << QStringLiteral("2 snippets \u00B7 12345 expansions")
+        << QStringLiteral("\u2248 37035 keystrokes saved");
     // Two user-perceived characters saved per use, however many bytes they take.
     QTest::newRow("characters, not bytes")
         << std::vector{UiFixture::snippet(".e", "e\u0301\U0001F44D\U0001F3FD\u00E9\u00E9\u00E9", {}, true, 3)}

@@ -66,7 +66,8 @@ int main(int argc, char** argv)
     ui.editor()->findChild<QListWidget*>(QStringLiteral("snippetList"))->setCurrentRow(2);
 
     QObject::connect(ui.menu(), &QMenu::aboutToShow, ui.menu(), [&ui] {
-        QTimer::singleShot(kMenuSettleMilliseconds, ui.menu(), [&ui] { report("menu", ui.menu()->geometry()); });
+        QTimer::singleShot(kMenuSettleMilliseconds, ui.menu(),
+                           [&ui] { report("menu", ui.menu()->geometry()); });
     });
     QTimer trayPoll;
     QObject::connect(&trayPoll, &QTimer::timeout, &trayPoll, [&ui, &trayPoll] {

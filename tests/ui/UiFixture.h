@@ -8,9 +8,9 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMetaType>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QMetaType>
 #include <QWidget>
 
 #include <filesystem>

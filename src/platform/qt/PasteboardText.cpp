@@ -7,8 +7,9 @@ namespace wf {
 
 const std::vector<std::string>& PasteboardText::types()
 {
-    // GTK writes untagged text/plain as ASCII, so the tagged names come first.
-    static const std::vector<std::string> names = {"text/plain;charset=utf-8", "UTF8_STRING", kPlainTextType,
+    // GTK writes text/plain;charset=utf-8 with CRLF line ends and untagged text/plain as ASCII with
+    // escapes; UTF8_STRING carries the text as copied.
+    static const std::vector<std::string> names = {"UTF8_STRING", "text/plain;charset=utf-8", kPlainTextType,
                                                    "STRING"};
     return names;
 }
@@ -26,7 +27,8 @@ Bytes PasteboardText::asUtf8(const std::string& type, const Bytes& bytes)
 
 std::string PasteboardText::validUtf8(const Bytes& bytes)
 {
-    return QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
+    return QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()),
+                             static_cast<qsizetype>(bytes.size()))
         .toUtf8()
         .toStdString();
 }

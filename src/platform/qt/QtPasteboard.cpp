@@ -84,9 +84,9 @@ std::optional<std::string> QtPasteboard::string(const std::string& type)
     if (owns(QClipboard::Clipboard)) {
         bytes = plain ? ownText(QClipboard::Clipboard) : ownData(QClipboard::Clipboard, type);
     } else if (m_selection) {
-        const auto read = m_selection->readFirst(X11Selection::Name::Clipboard,
-                                                 plain ? PasteboardText::types() : std::vector<std::string>{type},
-                                                 kReadBound);
+        const auto read = m_selection->readFirst(
+            X11Selection::Name::Clipboard, plain ? PasteboardText::types() : std::vector<std::string>{type},
+            kReadBound);
         if (read) {
             bytes = plain ? PasteboardText::asUtf8(read->first, read->second) : read->second;
         }
@@ -200,14 +200,16 @@ std::optional<Bytes> QtPasteboard::ownText(QClipboard::Mode mode)
 
 bool QtPasteboard::owns(QClipboard::Mode mode)
 {
-    const bool toolkitOwns = mode == QClipboard::Selection ? m_clipboard.ownsSelection() : m_clipboard.ownsClipboard();
+    const bool toolkitOwns =
+        mode == QClipboard::Selection ? m_clipboard.ownsSelection() : m_clipboard.ownsClipboard();
     // Qt learns of a new owner only when its event loop runs; the server knows at once.
     return toolkitOwns && (!m_selection || m_selection->ownedByToolkit(selectionName(mode)));
 }
 
 PasteboardMimeData& QtPasteboard::writableClipboard()
 {
-    if (!m_clipboardData || !owns(QClipboard::Clipboard) || m_clipboard.mimeData() != m_clipboardData.data()) {
+    if (!m_clipboardData || !owns(QClipboard::Clipboard) ||
+        m_clipboard.mimeData() != m_clipboardData.data()) {
         take(new PasteboardMimeData);
     }
     return *m_clipboardData;
@@ -227,7 +229,8 @@ void QtPasteboard::givePrimaryBack()
     if (!m_primaryBefore) {
         return;
     }
-    if (m_primaryData && owns(QClipboard::Selection) && m_clipboard.mimeData(QClipboard::Selection) == m_primaryData.data()) {
+    if (m_primaryData && owns(QClipboard::Selection) &&
+        m_clipboard.mimeData(QClipboard::Selection) == m_primaryData.data()) {
         if (m_primaryBefore->empty()) {
             m_clipboard.clear(QClipboard::Selection);
         } else {

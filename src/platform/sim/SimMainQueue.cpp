@@ -47,7 +47,8 @@ std::shared_ptr<WorkItem> SimMainQueue::runEvery(double intervalSeconds, std::fu
     return schedule(interval, interval, std::move(block));
 }
 
-std::shared_ptr<WorkItem> SimMainQueue::schedule(std::int64_t delayNanoseconds, std::int64_t intervalNanoseconds,
+std::shared_ptr<WorkItem> SimMainQueue::schedule(std::int64_t delayNanoseconds,
+                                                 std::int64_t intervalNanoseconds,
                                                  std::function<void()> block)
 {
     const Key key{m_now + delayNanoseconds, m_nextSequence++};

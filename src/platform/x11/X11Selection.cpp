@@ -5,11 +5,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
-#include <poll.h>
-#include <xcb/xcb.h>
-
 #include <algorithm>
+#include <poll.h>
 #include <set>
+#include <xcb/xcb.h>
 
 namespace wf {
 
@@ -46,6 +45,8 @@ struct X11Selection::Transfer {
 
 std::unique_ptr<X11Selection> X11Selection::open(xcb_connection_t* toolkitConnection)
 {
+    // Xlib errors (an owner naming an atom that does not exist) go to the process's Xlib error
+    // handler; Qt's xcb platform installs one that ignores them, and failed calls return nothing here.
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return nullptr;
@@ -75,7 +76,8 @@ X11Selection::X11Selection(Display* display, xcb_connection_t* toolkitConnection
         int minor = 0;
         XFixesQueryVersion(m_display, &major, &minor);
         XFixesSelectSelectionInput(m_display, m_window, m_clipboardAtom,
-                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                   XFixesSetSelectionOwnerNotifyMask |
+                                       XFixesSelectionWindowDestroyNotifyMask |
                                        XFixesSelectionClientCloseNotifyMask);
         m_xfixesEventBase = eventBase;
     }
@@ -131,15 +133,16 @@ X11Selection::Offer X11Selection::offer(Name selection, std::chrono::millisecond
     return offer;
 }
 
-std::optional<std::pair<std::string, Bytes>> X11Selection::readFirst(Name selection,
-                                                                     const std::vector<std::string>& preferred,
-                                                                     std::chrono::milliseconds bound)
+std::optional<std::pair<std::string, Bytes>>
+X11Selection::readFirst(Name selection, const std::vector<std::string>& preferred,
+                        std::chrono::milliseconds bound)
 {
     const Deadline deadline = std::chrono::steady_clock::now() + bound;
     const unsigned long selectionAtom = atom(selection);
     std::optional<std::pair<std::string, Bytes>> result;
     if (const auto types = targets(selectionAtom, deadline)) {
-        const auto chosen = std::find_first_of(preferred.begin(), preferred.end(), types->begin(), types->end());
+        const auto chosen =
+            std::find_first_of(preferred.begin(), preferred.end(), types->begin(), types->end());
         if (chosen != preferred.end()) {
             Transfer transfer = convert(selectionAtom, internAtom(*chosen), deadline);
             if (transfer.outcome == Transfer::Outcome::Received && transfer.property.format == 8) {
@@ -209,9 +212,11 @@ std::optional<std::vector<std::string>> X11Selection::targets(unsigned long sele
     }
     if (!unnamed.empty()) {
         // One round trip for all the names the cache does not hold yet.
+        // An atom the server does not know (a broken owner) stays unnamed and is skipped below.
         std::vector<char*> names(unnamed.size(), nullptr);
-        if (XGetAtomNames(m_display, unnamed.data(), static_cast<int>(unnamed.size()), names.data())) {
-            for (std::size_t i = 0; i < unnamed.size(); ++i) {
+        XGetAtomNames(m_display, unnamed.data(), static_cast<int>(unnamed.size()), names.data());
+        for (std::size_t i = 0; i < unnamed.size(); ++i) {
+            if (names[i] != nullptr) {
                 m_atomNames.emplace(unnamed[i], names[i]);
                 m_atoms.emplace(names[i], unnamed[i]);
                 XFree(names[i]);
@@ -239,11 +244,14 @@ X11Selection::Transfer X11Selection::convert(unsigned long selection, unsigned l
     XConvertSelection(m_display, selection, target, property, m_window, CurrentTime);
 
     XEvent event;
-    const bool answered = waitFor(deadline, [&](const XEvent& candidate) {
-        return candidate.type == SelectionNotify && candidate.xselection.requestor == m_window &&
-               candidate.xselection.selection == selection && candidate.xselection.target == target &&
-               (candidate.xselection.property == property || candidate.xselection.property == None);
-    }, event);
+    const bool answered = waitFor(
+        deadline,
+        [&](const XEvent& candidate) {
+            return candidate.type == SelectionNotify && candidate.xselection.requestor == m_window &&
+                   candidate.xselection.selection == selection && candidate.xselection.target == target &&
+                   (candidate.xselection.property == property || candidate.xselection.property == None);
+        },
+        event);
     Transfer transfer;
     if (!answered) {
         transfer.outcome = Transfer::Outcome::Late;
@@ -299,10 +307,13 @@ X11Selection::Transfer X11Selection::readIncrementally(unsigned long property, D
     transfer.property.format = 8;
     for (;;) {
         XEvent event;
-        const bool arrived = waitFor(deadline, [&](const XEvent& candidate) {
-            return candidate.type == PropertyNotify && candidate.xproperty.window == m_window &&
-                   candidate.xproperty.atom == property && candidate.xproperty.state == PropertyNewValue;
-        }, event);
+        const bool arrived = waitFor(
+            deadline,
+            [&](const XEvent& candidate) {
+                return candidate.type == PropertyNotify && candidate.xproperty.window == m_window &&
+                       candidate.xproperty.atom == property && candidate.xproperty.state == PropertyNewValue;
+            },
+            event);
         if (!arrived) {
             transfer.outcome = Transfer::Outcome::Late;
             return transfer;
@@ -317,7 +328,8 @@ X11Selection::Transfer X11Selection::readIncrementally(unsigned long property, D
             transfer.property.type = piece->type;
             return transfer;
         }
-        transfer.property.bytes.insert(transfer.property.bytes.end(), piece->bytes.begin(), piece->bytes.end());
+        transfer.property.bytes.insert(transfer.property.bytes.end(), piece->bytes.begin(),
+                                       piece->bytes.end());
     }
 }
 
@@ -330,7 +342,8 @@ template <typename Wanted> bool X11Selection::waitFor(Deadline deadline, Wanted 
                 return true;
             }
         }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             return false;
         }

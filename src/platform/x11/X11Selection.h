@@ -46,9 +46,8 @@ public:
     // Every content type the owner offers, with the bytes of those read before the deadline.
     Offer offer(Name selection, std::chrono::milliseconds bound);
     // The first of `preferred` that the owner offers, with its bytes.
-    std::optional<std::pair<std::string, Bytes>> readFirst(Name selection,
-                                                           const std::vector<std::string>& preferred,
-                                                           std::chrono::milliseconds bound);
+    std::optional<std::pair<std::string, Bytes>>
+    readFirst(Name selection, const std::vector<std::string>& preferred, std::chrono::milliseconds bound);
     // Clipboard owner changes by other clients, up to date with the server at the moment of asking.
     std::uint64_t clipboardChanges();
 

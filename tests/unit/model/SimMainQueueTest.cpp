@@ -1,9 +1,9 @@
-#include "platform/sim/SimClock.h"
 #include "platform/sim/SimMainQueue.h"
 
-#include <gtest/gtest.h>
+#include "platform/sim/SimClock.h"
 
 #include <chrono>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 

@@ -1,8 +1,7 @@
 #include "model/SnippetCodec.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -93,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                    with(R"("id": "0f8fad5b-d9cb-469f-a165-70867728950e", "label": "L", "enabled": false,
                           "useCount": 7)"),
                    "", "L", false, 7, kIdUpper},
-        MemberCase{"IdNull", with(R"("id": null)"), ""},
-        MemberCase{"IdNumber", with(R"("id": 12)"), ""},
+        MemberCase{"IdNull", with(R"("id": null)"), ""}, MemberCase{"IdNumber", with(R"("id": 12)"), ""},
         MemberCase{"IdNotUuid", with(R"("id": "0F8FAD5B-D9CB-469F-A165")"), ""},
         MemberCase{"LabelNull", with(R"("label": null)"), ""},
         MemberCase{"LabelNumber", with(R"("label": 5)"), ""},
@@ -130,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                    R"("content" is not a text (it is a number))"},
         MemberCase{"FirstBadMemberIsNamed", R"({"content": false, "abbreviation": {}})",
                    R"("abbreviation" is not a text (it is an object))"},
-        MemberCase{"NotAnObject", R"(["abbreviation", "content"])", "the text is not a snippet object (it is a list)"}),
+        MemberCase{"NotAnObject", R"(["abbreviation", "content"])",
+                   "the text is not a snippet object (it is a list)"}),
     [](const auto& info) { return info.param.name; });
 
 struct FileCase {
@@ -156,30 +155,34 @@ const std::string kGood = R"({"abbreviation": ".a", "content": "b"})";
 INSTANTIATE_TEST_SUITE_P(
     Model, SnippetFileDecode,
     testing::Values(
-        FileCase{"Empty", "", "the file is empty"},
-        FileCase{"Blank", " \n\t ", "the file is empty"},
+        FileCase{"Empty", "", "the file is empty"}, FileCase{"Blank", " \n\t ", "the file is empty"},
         FileCase{"TopLevelObject", R"({"snippets": []})",
                  "the file does not hold a list of snippets: its top level is an object"},
-        FileCase{"TopLevelText", R"("[]")", "the file does not hold a list of snippets: its top level is a text"},
+        FileCase{"TopLevelText", R"("[]")",
+                 "the file does not hold a list of snippets: its top level is a text"},
         FileCase{"TopLevelNull", "null", "the file does not hold a list of snippets: its top level is null"},
         FileCase{"MissingValue", "[\n" + kGood + ",\n  {\"abbreviation\": }\n]",
                  "the file is not valid JSON (at line 3, byte 62)"},
         FileCase{"TrailingText", "[] x", "the file is not valid JSON (at line 1, byte 4)"},
-        FileCase{"Truncated", "[" + kGood + ", {\"abbre", "the file ends in the middle of its JSON (at line 1, byte 48)"},
+        FileCase{"Truncated", "[" + kGood + ", {\"abbre",
+                 "the file ends in the middle of its JSON (at line 1, byte 48)"},
         FileCase{"BadUtf8", "[{\"abbreviation\": \"\xFF\", \"content\": \"b\"}]",
                  "the file is not UTF-8 text (at line 1, byte 20)"},
         FileCase{"ThirdLacksContent", "[" + kGood + "," + kGood + R"(, {"abbreviation": ".c"}])",
                  R"(element 3: "content" is missing)"},
         FileCase{"SecondAbbreviationNumber", "[" + kGood + R"(, {"abbreviation": 2, "content": "b"}])",
                  R"(element 2: "abbreviation" is not a text (it is a number))"},
-        FileCase{"ElementNotObject", "[" + kGood + ", 5]", "element 2 is not a snippet object (it is a number)"},
+        FileCase{"ElementNotObject", "[" + kGood + ", 5]",
+                 "element 2 is not a snippet object (it is a number)"},
         FileCase{"ElementIsList", "[" + kGood + ", [" + kGood + "]]",
                  "element 2 is not a snippet object (it is a list)"},
         FileCase{"EarliestFaultWins", "[" + kGood + ", {}, x", R"(element 2: "abbreviation" is missing)"},
         // The list and the object are two levels; 98 more reach the limit, 99 pass it.
-        FileCase{"NestedOnePastTheLimit", R"([{"abbreviation": ".a", "content": "b", "x": )" + nested("[", 99, "]") + "}]",
+        FileCase{"NestedOnePastTheLimit",
+                 R"([{"abbreviation": ".a", "content": "b", "x": )" + nested("[", 99, "]") + "}]",
                  "element 1 is nested too deeply (more than 100 levels)"},
-        FileCase{"NestedToTheLimit", R"([{"abbreviation": ".a", "content": "b", "x": )" + nested("[", 98, "]") + "}]",
+        FileCase{"NestedToTheLimit",
+                 R"([{"abbreviation": ".a", "content": "b", "x": )" + nested("[", 98, "]") + "}]",
                  "(decoded)"},
         FileCase{"EmptyList", " [ ] ", "(decoded)"},
         FileCase{"ByteOrderMark", "\xEF\xBB\xBF[" + kGood + "]", "(decoded)"}),
@@ -192,20 +195,28 @@ TEST(SnippetCodec, AMillionLevelsOfNestingAreRefusedWithoutBeingBuilt)
               "element 1 is not a snippet object (it is a list)");
     EXPECT_EQ(errorOf(SnippetCodec::decodeList(nested(R"({"a":)", kLevels, "}"))),
               "the file does not hold a list of snippets: its top level is an object");
-    EXPECT_EQ(errorOf(SnippetCodec::decodeList("[" + kGood + R"(, {"x": )" + nested("[", kLevels, "]") + "}]")),
-              "element 2 is nested too deeply (more than 100 levels)");
-    EXPECT_EQ(errorOf(SnippetCodec::decodeList("[" + kGood + R"(, {"x": )" + nested(R"({"y":)", kLevels, "}") + "}]")),
+    EXPECT_EQ(
+        errorOf(SnippetCodec::decodeList("[" + kGood + R"(, {"x": )" + nested("[", kLevels, "]") + "}]")),
+        "element 2 is nested too deeply (more than 100 levels)");
+    EXPECT_EQ(errorOf(SnippetCodec::decodeList("[" + kGood + R"(, {"x": )" +
+                                               nested(R"({"y":)", kLevels, "}") + "}]")),
               "element 2 is nested too deeply (more than 100 levels)");
 }
 
 TEST(SnippetCodec, ListRoundTripKeepsEverySnippetWithItsId)
 {
     const std::vector<Snippet> snippets{
-        Snippet{.abbreviation = ".sig", .label = "Signature", .content = "Best,\n\tMe \"quoted\" \\ / {cursor}",
-                .enabled = false, .useCount = -2},
+        Snippet{.abbreviation = ".sig",
+                .label = "Signature",
+                .content = "Best,\n\tMe \"quoted\" \\ / {cursor}",
+                .enabled = false,
+                .useCount = -2},
         Snippet{.abbreviation = "", .label = "", .content = "", .enabled = true, .useCount = kMax},
-        Snippet{.abbreviation = "\xC3\xA9\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", .label = "\x01\x1F\x7F",
-                .content = std::string("nul\0inside", 10), .enabled = true, .useCount = kMin},
+        Snippet{.abbreviation = "\xC3\xA9\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
+                .label = "\x01\x1F\x7F",
+                .content = std::string("nul\0inside", 10),
+                .enabled = true,
+                .useCount = kMin},
     };
     const auto decoded = SnippetCodec::decodeList(SnippetCodec::encodeList(snippets));
     ASSERT_TRUE(std::holds_alternative<std::vector<Snippet>>(decoded)) << errorOf(decoded);

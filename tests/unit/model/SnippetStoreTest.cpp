@@ -1,19 +1,18 @@
-#include "model/SnippetCodec.h"
 #include "model/SnippetStore.h"
+
+#include "TempFolder.h"
+#include "model/SnippetCodec.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimMainQueue.h"
-#include "TempFolder.h"
-
-#include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -115,7 +114,8 @@ void PrintTo(const UndecodableCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class SnippetStoreUndecodable : public SnippetStoreTest, public testing::WithParamInterface<UndecodableCase> {};
+class SnippetStoreUndecodable : public SnippetStoreTest,
+                                public testing::WithParamInterface<UndecodableCase> {};
 
 TEST_P(SnippetStoreUndecodable, IsLeftAtCreationAndMovedAsideBeforeTheFirstSave)
 {
@@ -347,12 +347,16 @@ INSTANTIATE_TEST_SUITE_P(
     Model, SnippetStoreStatistics,
     testing::Values(
         StatisticsCase{"PlaceholderCountsItsOwnCharacters", {snippet(".date", "{date}", 3)}, 3, 3},
-        StatisticsCase{"ShorterContentAddsNothing", {snippet(".long", "ab", 4), snippet(".d", "{date}", 1)}, 5, 4},
+        StatisticsCase{
+            "ShorterContentAddsNothing", {snippet(".long", "ab", 4), snippet(".d", "{date}", 1)}, 5, 4},
         StatisticsCase{"DisabledSnippetsCount", {snippet(".d", "{date}", 2, false)}, 2, 8},
-        StatisticsCase{"Graphemes", {snippet(kDecomposed, "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA" + kDecomposed, 2)}, 2, 2},
+        StatisticsCase{
+            "Graphemes", {snippet(kDecomposed, "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA" + kDecomposed, 2)}, 2, 2},
         StatisticsCase{"NegativeCounts", {snippet("a", "abc", -2)}, -2, -4},
-        StatisticsCase{"SumsStopAtTheLargest", {snippet("a", "abc", kMax), snippet("b", "bcd", 1)}, kMax, kMax},
-        StatisticsCase{"SumsStopAtTheSmallest", {snippet("a", "abc", kMin), snippet("b", "bcd", -1)}, kMin, kMin}),
+        StatisticsCase{
+            "SumsStopAtTheLargest", {snippet("a", "abc", kMax), snippet("b", "bcd", 1)}, kMax, kMax},
+        StatisticsCase{
+            "SumsStopAtTheSmallest", {snippet("a", "abc", kMin), snippet("b", "bcd", -1)}, kMin, kMin}),
     [](const auto& info) { return info.param.name; });
 
 struct AddNewCase {
@@ -389,15 +393,17 @@ TEST_P(SnippetStoreAddNew, TakesTheFirstFreeNumberAndAppends)
     EXPECT_EQ(m_queue.pendingCount(), 1U);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Model, SnippetStoreAddNew,
-    testing::Values(AddNewCase{"GapIsFilled", {".new1", ".new3"}, ".new2"},
-                    AddNewCase{"NoneYet", {}, ".new1"},
-                    AddNewCase{"OnlyExactAbbreviationsCount", {".new01", ".new1x", "new1", ".New1", " .new1"}, ".new1"},
-                    AddNewCase{"PastTen", {".new1", ".new2", ".new3", ".new4", ".new5", ".new6", ".new7", ".new8",
-                                           ".new9", ".new10"},
-                               ".new11"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Model, SnippetStoreAddNew,
+                         testing::Values(AddNewCase{"GapIsFilled", {".new1", ".new3"}, ".new2"},
+                                         AddNewCase{"NoneYet", {}, ".new1"},
+                                         AddNewCase{"OnlyExactAbbreviationsCount",
+                                                    {".new01", ".new1x", "new1", ".New1", " .new1"},
+                                                    ".new1"},
+                                         AddNewCase{"PastTen",
+                                                    {".new1", ".new2", ".new3", ".new4", ".new5", ".new6",
+                                                     ".new7", ".new8", ".new9", ".new10"},
+                                                    ".new11"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(SnippetStoreTest, RemoveTakesEverySnippetWithTheIdAndAlwaysAssigns)
 {
@@ -461,9 +467,8 @@ TEST_F(SnippetStoreTest, MergeUpdatesContentThenLabelOfTheFirstMatchAndAppendsTh
     existing.label = "Old";
     auto store = seeded({snippet(".x"), existing, snippet(kComposed, "second")});
     std::vector<std::pair<std::string, std::string>> seen;
-    auto subscription = store->snippetsChanged().subscribe([&] {
-        seen.emplace_back(store->snippets()[1].content, store->snippets()[1].label);
-    });
+    auto subscription = store->snippetsChanged().subscribe(
+        [&] { seen.emplace_back(store->snippets()[1].content, store->snippets()[1].label); });
 
     Snippet update = snippet(kDecomposed, "new", 9, true);
     update.label = "New";

@@ -1,10 +1,9 @@
 #include "model/Snippet.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
-#include <set>
+#include <gtest/gtest.h>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,21 +27,21 @@ class SnippetField : public testing::TestWithParam<FieldCase> {};
 
 TEST_P(SnippetField, EveryFieldTakesPartInEquality)
 {
-    const Snippet original{.abbreviation = ".a", .label = "L", .content = "C", .enabled = true, .useCount = 1};
+    const Snippet original{
+        .abbreviation = ".a", .label = "L", .content = "C", .enabled = true, .useCount = 1};
     Snippet changed = original;
     GetParam().change(changed);
     EXPECT_NE(changed, original);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Model, SnippetField,
-    testing::Values(FieldCase{"Id", [](Snippet& s) { s.id = Uuid::random(); }},
-                    FieldCase{"Abbreviation", [](Snippet& s) { s.abbreviation = ".b"; }},
-                    FieldCase{"Label", [](Snippet& s) { s.label = "l"; }},
-                    FieldCase{"Content", [](Snippet& s) { s.content = "C "; }},
-                    FieldCase{"Enabled", [](Snippet& s) { s.enabled = false; }},
-                    FieldCase{"UseCount", [](Snippet& s) { s.useCount = 2; }}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Model, SnippetField,
+                         testing::Values(FieldCase{"Id", [](Snippet& s) { s.id = Uuid::random(); }},
+                                         FieldCase{"Abbreviation", [](Snippet& s) { s.abbreviation = ".b"; }},
+                                         FieldCase{"Label", [](Snippet& s) { s.label = "l"; }},
+                                         FieldCase{"Content", [](Snippet& s) { s.content = "C "; }},
+                                         FieldCase{"Enabled", [](Snippet& s) { s.enabled = false; }},
+                                         FieldCase{"UseCount", [](Snippet& s) { s.useCount = 2; }}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Snippet, CanonicallyEquivalentTextsAreEqualAndHashAlike)
 {

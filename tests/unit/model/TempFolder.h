@@ -3,15 +3,14 @@
 #include "model/Uuid.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <linux/fs.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace wf {
@@ -30,8 +29,8 @@ public:
         for (const auto& path : m_locked) {
             setImmutable(path, false);
             std::error_code ignored;
-            std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                         ignored);
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
         }
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);
@@ -57,7 +56,8 @@ public:
     {
         m_locked.push_back(path);
         std::filesystem::permissions(path,
-                                     std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_write |
                                          std::filesystem::perms::others_write,
                                      std::filesystem::perm_options::remove);
         if (::geteuid() != 0) {
@@ -69,7 +69,8 @@ public:
     void unlock(const std::filesystem::path& path)
     {
         setImmutable(path, false);
-        std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
     }
 
 private:

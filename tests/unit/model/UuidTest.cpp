@@ -1,9 +1,8 @@
 #include "model/Uuid.h"
 
 #include <gtest/gtest.h>
-
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace wf {
@@ -41,9 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Upper", "0F8FAD5B-D9CB-469F-A165-70867728950E", "0F8FAD5B-D9CB-469F-A165-70867728950E"},
         ParseCase{"Lower", "0f8fad5b-d9cb-469f-a165-70867728950e", "0F8FAD5B-D9CB-469F-A165-70867728950E"},
         ParseCase{"Mixed", "0f8FaD5b-D9cb-469F-a165-70867728950e", "0F8FAD5B-D9CB-469F-A165-70867728950E"},
-        ParseCase{"AnyVersion", "00000000-0000-0000-0000-000000000000", "00000000-0000-0000-0000-000000000000"},
-        ParseCase{"Empty", "", ""},
-        ParseCase{"OneShort", "0F8FAD5B-D9CB-469F-A165-70867728950", ""},
+        ParseCase{"AnyVersion", "00000000-0000-0000-0000-000000000000",
+                  "00000000-0000-0000-0000-000000000000"},
+        ParseCase{"Empty", "", ""}, ParseCase{"OneShort", "0F8FAD5B-D9CB-469F-A165-70867728950", ""},
         ParseCase{"OneLong", "0F8FAD5B-D9CB-469F-A165-70867728950EE", ""},
         ParseCase{"NoHyphens", "0F8FAD5BD9CB469FA16570867728950E", ""},
         ParseCase{"HyphenMoved", "0F8FAD5-BD9CB-469F-A165-70867728950E", ""},

@@ -1,0 +1,402 @@
+"""A private X desktop for one end-to-end test: Xvfb, a session bus, openbox, a tray, the real
+wrenfold program and real applications, each with folders of its own. Every wait polls with a
+deadline. Everything started here is ended here, by its process id."""
+import datetime
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+import uuid
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WRENFOLD = os.environ.get("WF_E2E_WRENFOLD", "")
+CLIPBOARD_OWNER = os.environ.get("WF_E2E_CLIPBOARD_OWNER", "")
+POLL_SECONDS = 0.02
+
+
+class Timeout(AssertionError):
+    pass
+
+
+def wait_for(what, probe, timeout=10.0):
+    """Polls probe() until it gives a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        last = probe()
+        if last:
+            return last
+        if time.monotonic() > deadline:
+            raise Timeout(f"timed out after {timeout} s waiting for {what} (last seen: {last!r})")
+        time.sleep(POLL_SECONDS)
+
+
+def snippet(abbreviation, content, label="", enabled=True, use_count=0):
+    return {"id": str(uuid.uuid4()).upper(), "abbreviation": abbreviation, "label": label,
+            "content": content, "enabled": enabled, "useCount": use_count}
+
+
+class Desktop:
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="wf-e2e-")
+        self.processes = []
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self._folder("home"),
+            "XDG_DATA_HOME": self._folder("data"),
+            "XDG_CONFIG_HOME": self._folder("config"),
+            "XDG_CACHE_HOME": self._folder("cache"),
+            "XDG_RUNTIME_DIR": self._folder("runtime", mode=0o700),
+            "LANG": "C.UTF-8",
+            "TZ": os.environ.get("TZ", "Europe/Berlin"),
+            # GTK applications keep their settings in memory, not in a shared dconf.
+            "GSETTINGS_BACKEND": "memory",
+            "NO_AT_BRIDGE": "0",
+        }
+        self.wrenfold = None
+        try:
+            self._start_x()
+            self._start_session_bus()
+            self.start("openbox", ["openbox"])
+            self.start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                  "--width", "120", "--height", "24"])
+            # With a tray, wrenfold keeps its editor closed and the focus stays with the test's apps.
+            wait_for("the system tray", self._tray_window)
+        except BaseException:
+            self.close()
+            raise
+
+    # --- processes -------------------------------------------------------------------------
+
+    def _folder(self, name, mode=0o755):
+        path = os.path.join(self.root, name)
+        os.makedirs(path, mode=mode, exist_ok=True)
+        os.chmod(path, mode)
+        return path
+
+    def start(self, name, argv, env=None, stdout=None, stdin=subprocess.DEVNULL, group=False):
+        log = open(os.path.join(self.root, f"{name}.log"), "ab")
+        process = subprocess.Popen(argv, env=dict(self.env, **(env or {})), stdin=stdin,
+                                   stdout=stdout if stdout is not None else log, stderr=log,
+                                   start_new_session=group)
+        process.wf_name = name
+        process.wf_group = group
+        self.processes.append(process)
+        return process
+
+    def stop(self, process):
+        if process.poll() is None:
+            try:
+                if process.wf_group:
+                    os.killpg(process.pid, signal.SIGTERM)
+                else:
+                    process.terminate()
+                process.wait(timeout=5)
+            except (subprocess.TimeoutExpired, ProcessLookupError):
+                if process.wf_group:
+                    try:
+                        os.killpg(process.pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+                else:
+                    process.kill()
+                process.wait(timeout=5)
+        elif process.wf_group:
+            # Services the bus started live on in its process group.
+            try:
+                os.killpg(process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+
+    def close(self):
+        for process in reversed(self.processes):
+            self.stop(process)
+        self.processes.clear()
+        if os.environ.get("WF_E2E_KEEP") is None:
+            shutil.rmtree(self.root, ignore_errors=True)
+        else:
+            print(f"kept {self.root}")
+
+    def log(self, name):
+        try:
+            with open(os.path.join(self.root, f"{name}.log"), "rb") as f:
+                return f.read().decode(errors="replace")
+        except OSError:
+            return ""
+
+    def run(self, argv, check=True, input=None, timeout=10):
+        return subprocess.run(argv, env=self.env, input=input, capture_output=True, check=check,
+                              timeout=timeout)
+
+    def _start_x(self):
+        read_end, write_end = os.pipe()
+        log = open(os.path.join(self.root, "xvfb.log"), "ab")
+        process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+                                    "-nolisten", "tcp", "-noreset"],
+                                   pass_fds=(write_end,), stdout=log, stderr=log, env=self.env)
+        process.wf_name, process.wf_group = "xvfb", False
+        self.processes.append(process)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start: " + self.log("xvfb"))
+                number += chunk
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+
+    def _start_session_bus(self):
+        read_end, write_end = os.pipe()
+        log = open(os.path.join(self.root, "dbus.log"), "ab")
+        process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
+                                   pass_fds=(write_end,), stdout=log, stderr=log, env=self.env,
+                                   start_new_session=True)
+        process.wf_name, process.wf_group = "dbus", True
+        self.processes.append(process)
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as pipe:
+            address = pipe.readline().decode().strip()
+        if not address:
+            raise RuntimeError("the session bus did not start: " + self.log("dbus"))
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def _tray_window(self):
+        result = self.run(["xdotool", "search", "--classname", "trayer"], check=False)
+        return result.stdout.strip() != b""
+
+    # --- wrenfold --------------------------------------------------------------------------
+
+    @property
+    def snippets_path(self):
+        return os.path.join(self.env["XDG_DATA_HOME"], "Wrenfold", "snippets.json")
+
+    def write_snippets(self, snippets):
+        os.makedirs(os.path.dirname(self.snippets_path), exist_ok=True)
+        with open(self.snippets_path, "w", encoding="utf-8") as f:
+            json.dump(snippets, f, indent=2, sort_keys=True, ensure_ascii=False)
+
+    def read_snippets(self):
+        with open(self.snippets_path, encoding="utf-8") as f:
+            return json.load(f)
+
+    def start_wrenfold(self, snippets=None):
+        if snippets is not None:
+            self.write_snippets(snippets)
+        self.wrenfold = self.start("wrenfold", [WRENFOLD])
+        # The tray icon comes after the controller, which starts the keyboard tap first.
+        wait_for("wrenfold's tray icon", lambda: self.wrenfold.poll() is None and self.window_of(
+            self.wrenfold.pid, visible=False), timeout=15)
+        if self.wrenfold.poll() is not None:
+            raise AssertionError("wrenfold ended: " + self.log("wrenfold"))
+        return self.wrenfold
+
+    # --- windows and keys ------------------------------------------------------------------
+
+    def window_of(self, pid, visible=True):
+        argv = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--pid", str(pid)]
+        result = self.run(argv, check=False)
+        windows = result.stdout.split()
+        return windows[-1].decode() if windows else None
+
+    def focus(self, window):
+        def focused():
+            self.run(["xdotool", "windowactivate", window], check=False)
+            return self.run(["xdotool", "getwindowfocus"], check=False).stdout.strip().decode() == window
+        wait_for(f"the focus on window {window}", focused)
+
+    def start_app(self, name, argv, env=None, window_timeout=20):
+        process = self.start(name, argv, env=env)
+        window = wait_for(f"a window of {name}", lambda: self.window_of(process.pid), timeout=window_timeout)
+        self.focus(window)
+        return process, window
+
+    def type(self, text, delay_ms=30):
+        self.run(["xdotool", "type", "--delay", str(delay_ms), text])
+
+    def key(self, *keys):
+        self.run(["xdotool", "key", "--delay", "30"] + list(keys))
+
+    def set_layout(self, *arguments):
+        self.run(["setxkbmap"] + list(arguments))
+
+    # --- the clipboard ---------------------------------------------------------------------
+
+    def clipboard(self, target="text/plain", selection="clipboard"):
+        result = self.run(["xclip", "-o", "-selection", selection, "-t", target], check=False)
+        return result.stdout if result.returncode == 0 else None
+
+    def clipboard_targets(self):
+        result = self.run(["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"], check=False)
+        return result.stdout.decode(errors="replace").split() if result.returncode == 0 else []
+
+    def copy_text(self, text):
+        """Copies plain text as a toolkit application does (text/plain and the X text targets),
+        from an owner that stays alive."""
+        return self.copy_formats({"text/plain": text.encode()})
+
+    def copy_with_xclip(self, text):
+        """Copies text as xclip does: UTF8_STRING only, from an owner that ends once another
+        program takes the clipboard."""
+        process = self.start("xclip", ["xclip", "-quiet", "-selection", "clipboard", "-i"],
+                             stdin=subprocess.PIPE)
+        process.stdin.write(text.encode())
+        process.stdin.close()
+        wait_for("the copied text on the clipboard",
+                 lambda: self.clipboard("UTF8_STRING") == text.encode())
+        return process
+
+    def _owner_arguments(self, formats):
+        arguments = []
+        for mime, data in formats.items():
+            path = os.path.join(self.root, f"format-{uuid.uuid4().hex}")
+            with open(path, "wb") as f:
+                f.write(data)
+            arguments.append(f"{mime}={path}")
+        return arguments
+
+    def copy_formats(self, formats):
+        """Copies one item with several formats ({mime type: bytes}) from an owner that stays."""
+        process = self.start("clipboard-owner", [CLIPBOARD_OWNER] + self._owner_arguments(formats),
+                             stdout=subprocess.PIPE)
+        if process.stdout.readline().strip() != b"owned":
+            raise AssertionError("the clipboard owner failed: " + self.log("clipboard-owner"))
+        first_mime, first_data = next(iter(formats.items()))
+        wait_for("the copied formats on the clipboard", lambda: self.clipboard(first_mime) == first_data)
+        return process
+
+    def prepare_copy(self, formats):
+        """An owner that copies when its copy() is called, within a few milliseconds."""
+        process = self.start("clipboard-owner", [CLIPBOARD_OWNER, "--on-line"] + self._owner_arguments(formats),
+                             stdout=subprocess.PIPE, stdin=subprocess.PIPE)
+        if process.stdout.readline().strip() != b"ready":
+            raise AssertionError("the clipboard owner failed: " + self.log("clipboard-owner"))
+
+        def copy():
+            process.stdin.write(b"copy\n")
+            process.stdin.flush()
+            if process.stdout.readline().strip() != b"owned":
+                raise AssertionError("the clipboard owner failed: " + self.log("clipboard-owner"))
+        process.copy = copy
+        return process
+
+    def wait_expansion_done(self, inserted, previous):
+        """The expansion's last step gives the previous clipboard back: seeing the inserted text
+        on the clipboard and then the previous one again means the paste and the caret moves
+        are over."""
+        wait_for("the snippet text on the clipboard", lambda: self.clipboard() == inserted.encode())
+        wait_for("the previous clipboard back", lambda: self.clipboard() == previous.encode())
+
+    def assert_clipboard_stays(self, expected, seconds=0.8):
+        """No expansion starts for a while: an expansion would take the clipboard."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            seen = self.clipboard()
+            if seen != expected.encode():
+                raise AssertionError(f"the clipboard changed to {seen!r}: an expansion started")
+            time.sleep(POLL_SECONDS)
+
+    # --- reading an application's text -----------------------------------------------------
+
+    def select_all_text(self):
+        """The focused editor's whole text, through select-all and copy (changes the clipboard)."""
+        marker = ("wf-e2e-" + uuid.uuid4().hex).encode()
+        self.copy_text(marker.decode())
+        self.key("ctrl+a", "ctrl+c")
+
+        def copied():
+            data = self.clipboard()
+            return data if data not in (None, marker) else None
+
+        text = wait_for("the editor's text on the clipboard", copied, timeout=5)
+        self.key("ctrl+End")
+        return text.decode()
+
+
+class AccessibleText:
+    """The text of an application's editable text widget, read over AT-SPI without touching the
+    clipboard or the keyboard."""
+
+    def __init__(self, desktop, pid):
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = desktop.env["DBUS_SESSION_BUS_ADDRESS"]
+        os.environ["DISPLAY"] = desktop.env["DISPLAY"]
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi
+        self.atspi = Atspi
+        self.pid = pid
+        self.widget = wait_for("the application's text widget over AT-SPI", self._find, timeout=20)
+
+    def _find(self):
+        desktop = self.atspi.get_desktop(0)
+        for index in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(index)
+            if app is not None and app.get_process_id() == self.pid:
+                found = self._search(app, 0)
+                if found is not None:
+                    return found
+        return None
+
+    def _search(self, node, depth):
+        if node is None or depth > 40:
+            return None
+        try:
+            if node.get_role() == self.atspi.Role.TEXT and node.get_state_set().contains(
+                    self.atspi.StateType.EDITABLE):
+                return node
+            for index in range(node.get_child_count()):
+                found = self._search(node.get_child_at_index(index), depth + 1)
+                if found is not None:
+                    return found
+        except Exception:
+            return None
+        return None
+
+    def text(self):
+        return self.atspi.Text.get_text(self.widget, 0, -1)
+
+    def caret(self):
+        return self.atspi.Text.get_caret_offset(self.widget)
+
+    def selections(self):
+        return self.atspi.Text.get_n_selections(self.widget)
+
+    def wait_text(self, expected, timeout=10):
+        wait_for(f"the text {expected!r}", lambda: self.text() == expected, timeout)
+
+
+def png_image(width=3, height=2):
+    """A small RGB PNG, made here so its bytes are known exactly."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    rows = b"".join(b"\x00" + b"".join(bytes((x * 80, y * 120, 200)) for x in range(width))
+                    for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def today_texts():
+    """Today's date as "dd MMM yyyy", and tomorrow's in case the test runs over midnight."""
+    now = datetime.datetime.now()
+    return {day.strftime("%d %b %Y") for day in (now, now + datetime.timedelta(minutes=1))}
+
+
+class DesktopTest(unittest.TestCase):
+    def setUp(self):
+        if not WRENFOLD or not os.access(WRENFOLD, os.X_OK):
+            self.fail("WF_E2E_WRENFOLD must name the built wrenfold program")
+        self.desktop = Desktop()
+        self.addCleanup(self._close)
+
+    def _close(self):
+        # ctest shows this only when the test fails.
+        print("--- wrenfold's output ---\n" + self.desktop.log("wrenfold"))
+        self.desktop.close()

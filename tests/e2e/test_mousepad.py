@@ -1,0 +1,60 @@
+"""Expansion in a GTK editor (mousepad), read back over AT-SPI."""
+import harness
+from harness import snippet, wait_for
+
+
+class MousepadTest(harness.DesktopTest):
+    def open_mousepad(self, snippets=None):
+        self.desktop.start_wrenfold(snippets)
+        process, self.window = self.desktop.start_app("mousepad", ["mousepad", "--disable-server"])
+        self.editor = harness.AccessibleText(self.desktop, process.pid)
+        # The first keys can be lost while the window settles: type until one arrives.
+        wait_for("mousepad taking keys", lambda: self.desktop.type("#") or self.editor.text().startswith("#"))
+        self.desktop.key("ctrl+a", "BackSpace")
+        self.editor.wait_text("")
+
+    def test_caret_lands_at_the_cursor_placeholder(self):
+        self.open_mousepad()
+        self.desktop.copy_text("kept on the clipboard")
+        self.desktop.type("hello .ty")
+        body = "Thank you for reaching out! \n\nBest regards,\nYour Name"
+        self.editor.wait_text("hello " + body)
+        self.desktop.wait_expansion_done(body, "kept on the clipboard")
+        self.assertEqual(self.editor.caret(), len("hello Thank you for reaching out! "))
+        self.desktop.type("X")
+        self.editor.wait_text("hello Thank you for reaching out! X\n\nBest regards,\nYour Name")
+
+    def test_date_placeholder_gives_today(self):
+        self.open_mousepad()
+        self.desktop.type("on .date")
+        text = wait_for("the date", lambda: (lambda t: t if t != "on .date" and t.startswith("on ") and
+                                             len(t) >= len("on 01 Jan 2000") else None)(self.editor.text()))
+        self.assertIn(text[len("on "):], harness.today_texts())
+
+    def test_clipboard_placeholder_receives_the_copied_text(self):
+        self.open_mousepad([snippet(".cb", "[{clipboard}]")])
+        self.desktop.copy_text("copied words")
+        self.desktop.type("x.cb")
+        self.editor.wait_text("x[copied words]")
+        self.desktop.wait_expansion_done("[copied words]", "copied words")
+        self.desktop.type("!")
+        self.editor.wait_text("x[copied words]!")
+
+    def test_text_holding_its_own_abbreviation_expands_once_and_is_counted(self):
+        self.open_mousepad([snippet(".rep", "say .rep twice"), snippet(".other", "unused")])
+        self.desktop.copy_text("before")
+        self.desktop.type(".rep")
+        self.editor.wait_text("say .rep twice")
+        self.desktop.wait_expansion_done("say .rep twice", "before")
+        counts = wait_for("the use count in the file", lambda: (lambda c: c if c[".rep"] == 1 else None)(
+            {s["abbreviation"]: s["useCount"] for s in self.desktop.read_snippets()}), timeout=5)
+        self.assertEqual(counts[".other"], 0)
+        # Typing on after the pasted text does not fire it a second time.
+        self.desktop.type(" ok")
+        self.editor.wait_text("say .rep twice ok")
+        self.assertEqual({s["abbreviation"]: s["useCount"] for s in self.desktop.read_snippets()}[".rep"], 1)
+
+
+if __name__ == "__main__":
+    import unittest
+    unittest.main()

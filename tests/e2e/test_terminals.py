@@ -1,0 +1,40 @@
+"""Expansion in terminal emulators, each of which pastes with keys of its own: xterm pastes the
+primary selection with Shift+Insert, lxterminal the clipboard with Ctrl+Shift+V. The terminal
+runs cat in the tty's line mode, which applies the erasing; Return hands the line to a file."""
+import os
+
+import harness
+from harness import snippet, wait_for
+
+SNIPPETS = [snippet(".tm", "from the terminal")]
+
+
+class TerminalTest(harness.DesktopTest):
+    def expand_in(self, name, argv_for):
+        self.desktop.start_wrenfold(SNIPPETS)
+        output = os.path.join(self.desktop.root, "typed.txt")
+        self.desktop.start_app(name, argv_for(f"stty -echoctl; exec cat > '{output}'"))
+        # The shell is ready once cat has made its file.
+        wait_for("cat running in the terminal", lambda: os.path.exists(output))
+
+        self.desktop.copy_text("before")
+        self.desktop.type("say .tm")
+        self.desktop.wait_expansion_done("from the terminal", "before")
+        self.desktop.key("Return")
+
+        def line():
+            with open(output, encoding="utf-8") as f:
+                text = f.read()
+            return text if text.endswith("\n") else None
+        self.assertEqual(wait_for("the line in the file", line), "say from the terminal\n")
+
+    def test_xterm(self):
+        self.expand_in("xterm", lambda command: ["xterm", "-e", "sh", "-c", command])
+
+    def test_lxterminal(self):
+        self.expand_in("lxterminal", lambda command: ["lxterminal", "--no-remote", "-e", "sh", "-c", command])
+
+
+if __name__ == "__main__":
+    import unittest
+    unittest.main()
