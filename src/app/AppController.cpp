@@ -54,8 +54,8 @@ AppController::AppController(const PlatformServices& platform)
       m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.mainQueue))
 {
     // The subscription dies with the controller, so the handler never outlives it.
-    m_storeSubscription =
-        m_store->snippetsChanged().subscribe([this] { m_index.rebuild(m_store->snippets()); });
+    // An import notifies once per snippet: rebuild once, when the next key needs the index.
+    m_storeSubscription = m_store->snippetsChanged().subscribe([this] { m_indexStale = true; });
 }
 
 void AppController::wire()
@@ -154,6 +154,10 @@ void AppController::handleKey(const InputEvent& event)
     }
     const std::u16string_view units(event.text.data(), std::min(event.text.size(), kMaxKeyTextUnits));
     m_engine.append(text::utf16ToUtf8(units));
+    if (m_indexStale) {
+        m_index.rebuild(m_store->snippets());
+        m_indexStale = false;
+    }
     auto matched = m_engine.match(m_index);
     if (!matched) {
         return;

@@ -55,6 +55,7 @@ private:
     bool m_launchAtLogin = false;
     MatchEngine m_engine;
     AbbreviationIndex m_index;
+    bool m_indexStale = false;
     KeyMonitor m_monitor;
     std::shared_ptr<Expander> m_expander;
     std::shared_ptr<WorkItem> m_timer;

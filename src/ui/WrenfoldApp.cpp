@@ -19,23 +19,23 @@
 namespace wf {
 
 WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstance& instance, QObject* parent)
-    : QObject(parent), m_controller(std::move(controller)), m_icon(new MenuIcon(*m_controller, this)),
-      m_menu(std::make_unique<MenuContent>(*m_controller)), m_tray(new QSystemTrayIcon(this)),
+    : QObject(parent), m_controller(std::move(controller)), m_icon(std::make_unique<MenuIcon>(*m_controller)),
+      m_menu(std::make_unique<MenuContent>(*m_controller)), m_tray(std::make_unique<QSystemTrayIcon>()),
       m_trayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
 {
     connect(m_menu.get(), &MenuContent::openSnippetsRequested, this, &WrenfoldApp::openEditor);
     connect(m_menu.get(), &MenuContent::quitRequested, this, &WrenfoldApp::quit);
 
-    m_tray->setIcon(m_icon->icon());
-    m_tray->setToolTip(QStringLiteral("Wrenfold"));
+    showIcon();
     m_tray->setContextMenu(m_menu.get());
-    connect(m_icon, &MenuIcon::changed, this, [this] { m_tray->setIcon(m_icon->icon()); });
+    connect(m_icon.get(), &MenuIcon::changed, this, &WrenfoldApp::showIcon);
     // A plain click opens the menu too, as a menu-bar icon does.
-    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) {
-            showMenuAtIcon();
-        }
-    });
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger) {
+                    showMenuAtIcon();
+                }
+            });
     m_tray->show();
 
     connect(&instance, &SingleInstance::activationRequested, this, &WrenfoldApp::openEditor);
@@ -76,6 +76,13 @@ void WrenfoldApp::openEditor()
     }
     m_editor->raise();
     m_editor->activateWindow();
+}
+
+void WrenfoldApp::showIcon()
+{
+    m_tray->setIcon(m_icon->icon());
+    m_tray->setToolTip(m_controller->paused() ? QStringLiteral("Wrenfold (paused)")
+                                              : QStringLiteral("Wrenfold"));
 }
 
 void WrenfoldApp::showMenuAtIcon()

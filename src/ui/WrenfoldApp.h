@@ -36,18 +36,20 @@ public:
     void quit();
 
     EditorView* editor() const { return m_editor.get(); }
-    QSystemTrayIcon* tray() const { return m_tray; }
+    QSystemTrayIcon* tray() const { return m_tray.get(); }
     MenuContent* menu() const { return m_menu.get(); }
     const MenuIcon& menuIcon() const { return *m_icon; }
 
 private:
+    void showIcon();
     void showMenuAtIcon();
     void tellFileMovedAside();
 
+    // Declared in the order they may be torn down backwards: nothing outlives what it shows.
     std::shared_ptr<AppController> m_controller;
-    MenuIcon* m_icon;
+    std::unique_ptr<MenuIcon> m_icon;
     std::unique_ptr<MenuContent> m_menu;
-    QSystemTrayIcon* m_tray;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<EditorView> m_editor;
     bool m_trayAvailable;
     bool m_toldFileMovedAside = false;

@@ -1,4 +1,4 @@
-// The clipboard against other X clients: xclip and a Qt application own it or read it, as a user's
+// The clipboard against other X clients: xclip, a Qt and a GTK application own it or read it, as a user's
 // applications would.
 #include "platform/qt/QtPasteboard.h"
 
@@ -23,6 +23,10 @@ namespace wf {
 namespace {
 
 constexpr int kWaitMilliseconds = 15000;
+// One look at a selection whose owner may never answer.
+constexpr int kLookMilliseconds = 500;
+// Long enough for the server's notices of our own writes to have come in.
+constexpr qint64 kSettleMilliseconds = 300;
 // Far above the read bound, far below Qt's 5 s wait: a read that blocks on the owner fails this.
 constexpr qint64 kStalledReadLimitMilliseconds = 2000;
 
@@ -125,8 +129,10 @@ protected:
     {
         start("xclip", {"-quiet", "-selection", selection, "-t", type, "-i", file(bytes)});
         // Asked with a short wait: the owner before may never answer.
-        ASSERT_TRUE(spinUntil([&] { return offeredTargets(selection, 500).count(type.toStdString()) != 0; }))
-            << "xclip did not take the " << selection.toStdString() << " selection";
+        ASSERT_TRUE(spinUntil([&] {
+            return offeredTargets(selection, kLookMilliseconds).count(type.toStdString()) != 0;
+        })) << "xclip did not take the "
+            << selection.toStdString() << " selection";
         letQtSeeTheNewOwner();
     }
 
@@ -382,15 +388,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TextCase{"Utf8String", "UTF8_STRING", "Grüße", "Grüße"},
                     TextCase{"TaggedPlain", "text/plain;charset=utf-8", "Grüße", "Grüße"},
                     TextCase{"UntaggedPlain", "text/plain", "Grüße", "Grüße"},
-                    TextCase{"Latin1String", "STRING",
-                             "Gr\xFC\xDF"
-                             "e",
-                             "Grüße"},
-                    TextCase{"InvalidUtf8", "UTF8_STRING",
-                             "a\xFF"
-                             "b",
-                             "a\xEF\xBF\xBD"
-                             "b"},
+                    TextCase{"Latin1String", "STRING", "Gr\374\337e", "Grüße"},
+                    TextCase{"InvalidUtf8", "UTF8_STRING", "a\377b", "a\357\277\275b"},
                     TextCase{"HtmlOnly", "text/html", kHtml, std::nullopt}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
@@ -403,7 +402,7 @@ TEST_F(PasteboardTest, ChangeCountSeesForeignCopiesAtOnceAndOurWritesOnce)
     // The server's notices of our own ownership arrive later; they must not move the count again.
     QElapsedTimer settle;
     settle.start();
-    spinUntil([&] { return settle.elapsed() > 300; });
+    spinUntil([&] { return settle.elapsed() > kSettleMilliseconds; });
     EXPECT_EQ(m_pasteboard->changeCount(), written);
 
     // Another program copies while the event loop does not run, as within the restore's half second.

@@ -374,7 +374,7 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
     event.text = utf16(m_keyboard->type(keycode));
     if (m_autoRepeat && m_keyboard->repeats(keycode)) {
         m_repeatKey = keycode;
-        m_repeatTimer->start(m_repeatDelayMilliseconds * 100);
+        m_repeatTimer->start(m_repeatDelayMilliseconds);
     }
     deliver(event);
 }

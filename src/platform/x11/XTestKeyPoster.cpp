@@ -95,7 +95,7 @@ bool XTestKeyPoster::pressKey(std::int64_t virtualKeyCode, std::uint64_t flags, 
     }
 
     // Exactly these flags: whatever the user holds is lifted first.
-    for (const std::uint32_t held : std::vector<std::uint32_t>{}) {
+    for (const std::uint32_t held : m_session.heldKeys().modifierKeycodes()) {
         m_session.fakeKey(held, false, sourceUserData);
         m_repressed.erase(held);
     }

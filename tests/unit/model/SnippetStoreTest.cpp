@@ -41,6 +41,7 @@ Snippet snippet(std::string abbreviation, std::string content = "body", std::int
 std::vector<std::string> abbreviationsOf(const std::vector<Snippet>& snippets)
 {
     std::vector<std::string> abbreviations;
+    abbreviations.reserve(snippets.size());
     for (const auto& s : snippets) {
         abbreviations.push_back(s.abbreviation);
     }

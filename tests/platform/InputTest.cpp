@@ -1,0 +1,331 @@
+// The X11 input services against a real X server: what the tap reports for keys typed by
+// another client (xdotool, as a user's keyboard would), how the echoes of our own injections are
+// told apart, and what the focused window receives from the poster.
+#include "platform/InputEvent.h"
+#include "platform/x11/KeyboardLayout.h"
+#include "platform/x11/X11EventTap.h"
+#include "platform/x11/X11Session.h"
+#include "platform/x11/XTestKeyPoster.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+namespace wf {
+namespace {
+
+constexpr std::int64_t kMarker = 0x5772656E666F6C64;
+constexpr std::uint64_t kAllEvents = eventMaskBit(EventType::keyDown) | eventMaskBit(EventType::leftMouseDown) |
+                                     eventMaskBit(EventType::rightMouseDown) |
+                                     eventMaskBit(EventType::otherMouseDown);
+
+void xdotool(const QStringList& arguments)
+{
+    ASSERT_EQ(QProcess::execute("xdotool", arguments), 0) << arguments.join(' ').toStdString();
+}
+
+template <typename Predicate> bool pumpUntil(Predicate done, int milliseconds = 5000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// key_logger.py: a focused window (or a grab) that prints the key events it receives.
+class KeyLogger {
+public:
+    explicit KeyLogger(const QStringList& arguments)
+    {
+        m_process.start("/usr/bin/python3", QStringList{WF_KEY_LOGGER} + arguments);
+        EXPECT_TRUE(pumpUntil([this] { return !lines().empty(); }, 10000)) << "the key logger did not start";
+        EXPECT_EQ(m_lines.front(), "ready");
+        m_lines.clear();
+    }
+    ~KeyLogger() { stop(); }
+
+    void stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    // "press KEYSYM STATE" and "release KEYSYM STATE", in order.
+    const std::vector<std::string>& lines()
+    {
+        while (m_process.canReadLine()) {
+            m_lines.push_back(m_process.readLine().trimmed().toStdString());
+        }
+        return m_lines;
+    }
+
+    bool waitFor(const std::string& line)
+    {
+        return pumpUntil([&] {
+            for (const auto& seen : lines()) {
+                if (seen == line) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+private:
+    QProcess m_process;
+    std::vector<std::string> m_lines;
+};
+
+class InputTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_session = X11Session::open();
+        ASSERT_TRUE(m_session);
+        ASSERT_TRUE(m_session->hasInputExtensions()) << "Xvfb offers XInput 2.2 and XTEST";
+        m_taps = std::make_unique<X11EventTapFactory>(m_session.get());
+        m_tap = m_taps->createTap(kAllEvents, [this](const InputEvent& event) { m_events.push_back(event); });
+        ASSERT_TRUE(m_tap);
+        m_poster = std::make_unique<XTestKeyPoster>(*m_session, [this] { ++m_primaryMirrors; });
+    }
+
+    void press(std::int64_t virtualKey, std::uint64_t flags)
+    {
+        EXPECT_TRUE(m_poster->postKey(virtualKey, true, flags, kMarker));
+        EXPECT_TRUE(m_poster->postKey(virtualKey, false, flags, kMarker));
+    }
+
+    // Types the keys and then "z", and gives what the tap reported before the z.
+    std::vector<InputEvent> eventsOf(const QStringList& keys)
+    {
+        m_events.clear();
+        xdotool(QStringList{"key"} + keys + QStringList{"z"});
+        const bool seen = pumpUntil([this] {
+            return !m_events.empty() && m_events.back().type == EventType::keyDown && m_events.back().text == u"z";
+        });
+        EXPECT_TRUE(seen) << "the closing z never arrived";
+        if (!seen) {
+            return m_events;
+        }
+        return std::vector<InputEvent>(m_events.begin(), m_events.end() - 1);
+    }
+
+    // keycode's first level shows when the session has the new layout.
+    void setLayout(const QStringList& arguments, std::uint32_t keycode, std::uint32_t keysym)
+    {
+        ASSERT_EQ(QProcess::execute("setxkbmap", arguments), 0);
+        ASSERT_TRUE(pumpUntil([&] { return m_session->keyboard()->baseKeysym(keycode) == keysym; }))
+            << "the new layout never reached the keyboard state";
+    }
+
+    std::unique_ptr<X11Session> m_session;
+    std::unique_ptr<X11EventTapFactory> m_taps;
+    std::unique_ptr<EventTap> m_tap;
+    std::unique_ptr<XTestKeyPoster> m_poster;
+    std::vector<InputEvent> m_events;
+    int m_primaryMirrors = 0;
+};
+
+struct KeyCase {
+    const char* keys;
+    std::int64_t keyCode;
+    std::uint64_t flags;
+    const char16_t* text; // nullptr: not checked
+};
+
+TEST_F(InputTest, KeysArriveWithTheirCodeTextAndFlags)
+{
+    const KeyCase cases[] = {
+        {"a", keycode::kOther, 0, u"a"},
+        {"shift+b", keycode::kOther, kEventFlagMaskShift, u"B"},
+        {"ctrl+c", keycode::kOther, kEventFlagMaskControl, nullptr},
+        {"alt+x", keycode::kOther, kEventFlagMaskCommand, nullptr},
+        {"super+x", keycode::kOther, kEventFlagMaskCommand, nullptr},
+        {"space", keycode::kSpace, 0, u" "},
+        {"Return", keycode::kReturn, 0, nullptr},
+        {"KP_Enter", keycode::kKeypadEnter, 0, nullptr},
+        {"Tab", keycode::kTab, 0, nullptr},
+        {"Escape", keycode::kEscape, 0, nullptr},
+        {"BackSpace", keycode::kBackspace, 0, nullptr},
+        {"Delete", keycode::kForwardDelete, 0, nullptr},
+        {"Home", keycode::kHome, 0, nullptr},
+        {"End", keycode::kEnd, 0, nullptr},
+        {"Prior", keycode::kPageUp, 0, nullptr},
+        {"Next", keycode::kPageDown, 0, nullptr},
+        {"Left", keycode::kLeftArrow, 0, nullptr},
+        {"KP_Left", keycode::kLeftArrow, 0, nullptr},
+        {"Right", keycode::kRightArrow, 0, nullptr},
+        {"Up", keycode::kUpArrow, 0, nullptr},
+        {"KP_Down", keycode::kDownArrow, 0, nullptr},
+    };
+    for (const KeyCase& key : cases) {
+        SCOPED_TRACE(key.keys);
+        const auto events = eventsOf({key.keys});
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].type, EventType::keyDown);
+        EXPECT_EQ(events[0].keyCode, key.keyCode);
+        EXPECT_EQ(events[0].flags, key.flags);
+        EXPECT_EQ(events[0].sourceUserData, 0);
+        if (key.text != nullptr) {
+            EXPECT_EQ(events[0].text, key.text);
+        }
+    }
+    // A modifier on its own is no key-down.
+    EXPECT_TRUE(eventsOf({"Shift_L", "Control_L", "Alt_L", "Super_L"}).empty());
+}
+
+TEST_F(InputTest, OwnKeysCarryTheMarkerAndOtherProgramsKeysCountAsTyping)
+{
+    // xdotool fakes its keys through the same XTEST device while we post ours.
+    constexpr int kOurs = 40;
+    constexpr int kTheirs = 30;
+    QStringList theirs{"key", "--delay", "1"};
+    for (int i = 0; i < kTheirs; ++i) {
+        theirs << "BackSpace";
+    }
+    QProcess other;
+    other.start("xdotool", theirs);
+    for (int i = 0; i < kOurs; ++i) {
+        press(keycode::kBackspace, 0);
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    ASSERT_TRUE(other.waitForFinished());
+    int marked = 0;
+    int unmarked = 0;
+    ASSERT_TRUE(pumpUntil([&] { return m_events.size() >= kOurs + kTheirs; }));
+    pumpUntil([] { return false; }, 100);
+    for (const auto& event : m_events) {
+        EXPECT_EQ(event.keyCode, keycode::kBackspace);
+        (event.sourceUserData == kMarker ? marked : unmarked) += 1;
+    }
+    EXPECT_EQ(marked, kOurs);
+    EXPECT_EQ(unmarked, kTheirs);
+}
+
+TEST_F(InputTest, WheelStepsAreNoButtonPresses)
+{
+    xdotool({"click", "4", "click", "5", "click", "6", "click", "7", "click", "1", "click", "3", "click", "2"});
+    ASSERT_TRUE(pumpUntil([this] { return m_events.size() >= 3; }));
+    pumpUntil([] { return false; }, 100);
+    ASSERT_EQ(m_events.size(), 3u);
+    EXPECT_EQ(m_events[0].type, EventType::leftMouseDown);
+    EXPECT_EQ(m_events[1].type, EventType::rightMouseDown);
+    EXPECT_EQ(m_events[2].type, EventType::otherMouseDown);
+}
+
+TEST_F(InputTest, DeadKeyTypesNothingAndTheComposedCharacterFollows)
+{
+    constexpr std::uint32_t kKeyRightOfZero = 21;
+    setLayout({"de"}, kKeyRightOfZero, XKB_KEY_dead_acute);
+    const auto events = eventsOf({"dead_acute", "e", "dead_circumflex", "a"});
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].text, u"");
+    EXPECT_EQ(events[1].text, u"\u00e9");
+    EXPECT_EQ(events[2].text, u"");
+    EXPECT_EQ(events[3].text, u"\u00e2");
+    // AltGr is a text modifier, not Command.
+    const auto altGr = eventsOf({"ISO_Level3_Shift+q"});
+    ASSERT_EQ(altGr.size(), 1u);
+    EXPECT_EQ(altGr[0].text, u"@");
+    EXPECT_EQ(altGr[0].flags, 0u);
+}
+
+TEST_F(InputTest, PostedKeysFollowTheActiveLayout)
+{
+    KeyLogger logger({});
+    constexpr std::uint32_t kKeyOfQwertyQ = 24;
+    setLayout({"us", "dvorak"}, kKeyOfQwertyQ, XKB_KEY_apostrophe);
+    press(keycode::kLeftArrow, 0);
+    press(keycode::kBackspace, 0);
+    press(keycode::kV, kEventFlagMaskCommand);
+    EXPECT_TRUE(logger.waitFor("release v 0x4"));
+    const std::vector<std::string> expected = {
+        "press Left 0x0",      "release Left 0x0",    "press BackSpace 0x0", "release BackSpace 0x0",
+        "press Control_L 0x0", "press v 0x4",         "release v 0x4",
+    };
+    EXPECT_EQ(std::vector<std::string>(logger.lines().begin(), logger.lines().begin() + 7), expected);
+}
+
+TEST_F(InputTest, APostedKeyCarriesExactlyItsFlagsWhileTheUserHoldsModifiers)
+{
+    KeyLogger logger({});
+    xdotool({"keydown", "Control_L"});
+    ASSERT_TRUE(pumpUntil([this] { return (m_session->heldKeys().flags() & kEventFlagMaskControl) != 0; }));
+    press(keycode::kBackspace, 0);
+    // The user's Control is down again after the press: their next key is a shortcut.
+    xdotool({"key", "v"});
+    xdotool({"keyup", "Control_L"});
+    ASSERT_TRUE(logger.waitFor("release v 0x4"));
+    std::vector<std::string> presses;
+    for (const auto& line : logger.lines()) {
+        if (line.rfind("press BackSpace", 0) == 0 || line.rfind("press v", 0) == 0) {
+            presses.push_back(line);
+        }
+    }
+    EXPECT_EQ(presses, (std::vector<std::string>{"press BackSpace 0x0", "press v 0x4"}));
+    EXPECT_TRUE(pumpUntil([this] { return m_session->heldKeys().flags() == 0; }));
+}
+
+struct ChordCase {
+    const char* instance;
+    const char* className;
+    const char* press;
+    int primaryMirrors;
+};
+
+TEST_F(InputTest, PasteChordFollowsTheFocusedWindowsClass)
+{
+    const ChordCase cases[] = {
+        {"mousepad", "Mousepad", "press v 0x4", 0},
+        {"lxterminal", "Lxterminal", "press v 0x5", 0},
+        {"gnome-terminal-server", "Gnome-terminal", "press v 0x5", 0},
+        {"xterm", "XTerm", "press Insert 0x1", 1},
+        {"urxvt", "URxvt", "press Insert 0x1", 1},
+    };
+    for (const ChordCase& chord : cases) {
+        SCOPED_TRACE(chord.className);
+        m_primaryMirrors = 0;
+        KeyLogger logger({chord.instance, chord.className});
+        press(keycode::kV, kEventFlagMaskCommand);
+        ASSERT_TRUE(logger.waitFor(chord.press));
+        EXPECT_EQ(m_primaryMirrors, chord.primaryMirrors);
+        logger.stop();
+    }
+}
+
+TEST_F(InputTest, NothingIsPostedIntoAnotherClientsGrabAndTypingThereLosesTheContext)
+{
+    KeyLogger grab({"--grab"});
+    EXPECT_FALSE(m_poster->postKey(keycode::kBackspace, true, 0, kMarker));
+    m_events.clear();
+    xdotool({"key", "a"});
+    ASSERT_TRUE(grab.waitFor("release a 0x0"));
+    ASSERT_TRUE(pumpUntil([this] { return !m_events.empty(); }));
+    EXPECT_EQ(m_events.front().type, EventType::textContextLost);
+    for (const auto& line : grab.lines()) {
+        EXPECT_EQ(line.find("BackSpace"), std::string::npos) << line;
+    }
+
+    grab.stop();
+    ASSERT_TRUE(pumpUntil([this] { return !m_session->foreignKeyboardGrab(); }));
+    press(keycode::kBackspace, 0);
+}
+
+} // namespace
+} // namespace wf

@@ -1,0 +1,181 @@
+// The XDG folders, the autostart entry and the termination signals, on temporary folders.
+#include "platform/linux/TerminationSignals.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
+#include "platform/linux/XdgPaths.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <poll.h>
+#include <sstream>
+#include <string>
+
+namespace wf {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "wf-linux-XXXXXX").string();
+        m_path = mkdtemp(pattern.data());
+    }
+    ~TemporaryFolder() { fs::remove_all(m_path); }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+void setOrUnset(const char* variable, const char* value)
+{
+    if (value != nullptr) {
+        setenv(variable, value, 1);
+    } else {
+        unsetenv(variable);
+    }
+}
+
+TEST(XdgPathsTest, BaseFoldersFromTheEnvironmentOrUnderHome)
+{
+    struct Case {
+        const char* dataHome;
+        const char* configHome;
+        const char* expectedData;
+        const char* expectedConfig;
+    };
+    const Case cases[] = {
+        {"/data/here", "/config/here", "/data/here", "/config/here"},
+        {nullptr, nullptr, "/home/u/.local/share", "/home/u/.config"},
+        {"", "", "/home/u/.local/share", "/home/u/.config"},
+        // Relative paths are invalid by the XDG rules and ignored.
+        {"data/here", "./config", "/home/u/.local/share", "/home/u/.config"},
+    };
+    setenv("HOME", "/home/u", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataHome == nullptr ? "(unset)" : c.dataHome);
+        setOrUnset("XDG_DATA_HOME", c.dataHome);
+        setOrUnset("XDG_CONFIG_HOME", c.configHome);
+        EXPECT_EQ(XdgPaths::dataHome(), fs::path(c.expectedData));
+        EXPECT_EQ(XdgPaths::configHome(), fs::path(c.expectedConfig));
+    }
+}
+
+TEST(XdgAutostartLoginItemTest, RegisterWritesTheEntryAndUnregisterRemovesIt)
+{
+    TemporaryFolder config;
+    XdgAutostartLoginItem item(config.path(), "/usr/bin/wrenfold");
+    const fs::path entry = config.path() / "autostart" / "wrenfold.desktop";
+    EXPECT_EQ(item.status(), LoginItem::kStatusNotRegistered);
+
+    EXPECT_EQ(item.registerItem(), std::nullopt);
+    EXPECT_EQ(item.status(), LoginItem::kStatusEnabled);
+    const std::string text = readFile(entry);
+    EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u) << text;
+    for (const char* line : {"\nType=Application\n", "\nName=Wrenfold\n", "\nExec=/usr/bin/wrenfold\n",
+                             "\nIcon=wrenfold\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << " missing from\n" << text;
+    }
+    // Written beside the entry and renamed over it: nothing else is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(entry.parent_path()), fs::directory_iterator()), 1);
+
+    EXPECT_EQ(item.unregisterItem(), std::nullopt);
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_EQ(item.status(), LoginItem::kStatusNotRegistered);
+    EXPECT_EQ(item.unregisterItem(), std::nullopt) << "removing what is not there is no failure";
+}
+
+TEST(XdgAutostartLoginItemTest, HiddenEntryCountsAsOff)
+{
+    struct Case {
+        const char* text;
+        std::int64_t status;
+    };
+    const Case cases[] = {
+        {"[Desktop Entry]\nName=Wrenfold\nHidden=true\n", LoginItem::kStatusNotRegistered},
+        {"[Desktop Entry]\nHidden = true\nName=Wrenfold\n", LoginItem::kStatusNotRegistered},
+        {"[Desktop Entry]\nHidden=false\n", LoginItem::kStatusEnabled},
+        {"[Desktop Entry]\nName=Wrenfold\n[Desktop Action x]\nHidden=true\n", LoginItem::kStatusEnabled},
+        {"", LoginItem::kStatusEnabled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TemporaryFolder config;
+        writeFile(config.path() / "autostart" / "wrenfold.desktop", c.text);
+        EXPECT_EQ(XdgAutostartLoginItem(config.path(), "/usr/bin/wrenfold").status(), c.status);
+    }
+}
+
+TEST(XdgAutostartLoginItemTest, FailuresSayWhatAndWhere)
+{
+    TemporaryFolder config;
+    // A file where the autostart folder belongs.
+    writeFile(config.path() / "autostart", "not a folder");
+    XdgAutostartLoginItem item(config.path(), "/usr/bin/wrenfold");
+    const auto error = item.registerItem();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->description.find((config.path() / "autostart").string()), std::string::npos)
+        << error->description;
+    EXPECT_EQ(item.status(), LoginItem::kStatusNotRegistered);
+
+    const auto noHome = XdgAutostartLoginItem(std::nullopt, "/usr/bin/wrenfold").registerItem();
+    ASSERT_TRUE(noHome.has_value());
+    EXPECT_NE(noHome->description.find("HOME"), std::string::npos) << noHome->description;
+}
+
+TEST(XdgAutostartLoginItemTest, ExecQuotesThePathAsDesktopEntriesRequire)
+{
+    struct Case {
+        const char* path;
+        const char* exec;
+    };
+    const Case cases[] = {
+        {"/usr/bin/wrenfold", "/usr/bin/wrenfold"},
+        {"/opt/my apps/wrenfold", "\"/opt/my apps/wrenfold\""},
+        {"/opt/$HOME/wf", "\"/opt/\\\\$HOME/wf\""},
+        {"/a/b\"c", "\"/a/b\\\\\"c\""},
+        {"/a/50%/wf", "/a/50%%/wf"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(XdgAutostartLoginItem::execValue(c.path), c.exec) << c.path;
+    }
+    const fs::path running = XdgAutostartLoginItem::runningExecutable();
+    EXPECT_TRUE(running.is_absolute());
+    EXPECT_TRUE(fs::exists(running));
+}
+
+TEST(TerminationSignalsTest, SignalBecomesAReadableByte)
+{
+    TerminationSignals signals;
+    ASSERT_GE(signals.readableDescriptor(), 0);
+    pollfd readable{signals.readableDescriptor(), POLLIN, 0};
+    EXPECT_EQ(poll(&readable, 1, 0), 0);
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    ASSERT_EQ(poll(&readable, 1, 1000), 1);
+    EXPECT_EQ(signals.takeSignal(), SIGTERM);
+    EXPECT_EQ(poll(&readable, 1, 0), 0);
+    ASSERT_EQ(std::raise(SIGINT), 0);
+    EXPECT_EQ(signals.takeSignal(), SIGINT);
+}
+
+} // namespace
+} // namespace wf
