@@ -87,9 +87,10 @@ int main(int argc, char** argv)
                                         wf::XdgAutostartLoginItem::runningExecutable());
     wf::QtUrlOpener urlOpener;
     wf::SyslogSystemLog systemLog;
-    const wf::PlatformServices platform{mainQueue,        clock,     taps,      keyPoster,
-                                        pasteboard,       accessPermission, loginItem, urlOpener,
-                                        systemLog,        wf::XdgPaths::dataHome(), helpPageAddress()};
+    const wf::PlatformServices platform{
+        mainQueue,        clock,     taps,      keyPoster, pasteboard,
+        accessPermission, loginItem, urlOpener, systemLog, wf::XdgPaths::dataHome(),
+        helpPageAddress()};
 
     const std::shared_ptr<wf::AppController> controller = wf::AppController::create(platform);
 
@@ -102,11 +103,12 @@ int main(int argc, char** argv)
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &application, saveNow);
     wf::TerminationSignals terminationSignals;
     QSocketNotifier signalNotifier(terminationSignals.readableDescriptor(), QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &application, [&terminationSignals, saveNow] {
-        terminationSignals.takeSignal();
-        saveNow();
-        QCoreApplication::quit();
-    });
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &application,
+                     [&terminationSignals, saveNow] {
+                         terminationSignals.takeSignal();
+                         saveNow();
+                         QCoreApplication::quit();
+                     });
 
     return QApplication::exec();
 }

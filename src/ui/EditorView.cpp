@@ -70,6 +70,20 @@ QLabel* makePlainLabel(const QString& text, QWidget* parent)
     return label;
 }
 
+// Listed under this search: abbreviation, else label, else content holds it, case aside.
+bool matches(const Snippet& snippet, const QString& search)
+{
+    if (search.isEmpty()) {
+        return true;
+    }
+    for (const std::string* field : {&snippet.abbreviation, &snippet.label, &snippet.content}) {
+        if (QString::fromStdString(*field).contains(search, Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 EditorView::EditorView(AppController& controller, QWidget* parent)
@@ -118,7 +132,7 @@ EditorView::EditorView(AppController& controller, QWidget* parent)
     split->addWidget(m_detailColumn);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    split->setSizes({kSidebarIdealWidthPixels, 1000});
+    split->setSizes({kSidebarIdealWidthPixels, kDetailIdealWidthPixels});
     rows->addWidget(split, 1);
 
     m_banner = makeBanner();
@@ -225,19 +239,6 @@ QFrame* EditorView::makeBanner()
     connect(openSettings, &QPushButton::clicked, this, [this] { m_controller.openAccessibilitySettings(); });
     layout->addWidget(openSettings, 0, Qt::AlignVCenter);
     return banner;
-}
-
-bool EditorView::matches(const Snippet& snippet, const QString& search)
-{
-    if (search.isEmpty()) {
-        return true;
-    }
-    for (const std::string* field : {&snippet.abbreviation, &snippet.label, &snippet.content}) {
-        if (QString::fromStdString(*field).contains(search, Qt::CaseInsensitive)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 void EditorView::redraw()

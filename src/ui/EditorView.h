@@ -25,14 +25,12 @@ class EditorView : public QMainWindow {
 public:
     static constexpr int kSidebarMinimumWidthPixels = 220;
     static constexpr int kSidebarIdealWidthPixels = 260;
+    static constexpr int kDetailIdealWidthPixels = 620;
     static constexpr int kBannerMarginPixels = 10;
 
     explicit EditorView(AppController& controller, QWidget* parent = nullptr);
 
     const std::optional<Uuid>& selection() const { return m_selection; }
-
-    // Whether a snippet is listed under this search text.
-    static bool matches(const Snippet& snippet, const QString& search);
 
 private:
     void redraw();

@@ -69,6 +69,16 @@ QString typedContent(const QPlainTextEdit* editor)
     return text;
 }
 
+QString conflictText(const std::vector<std::string>& conflicts)
+{
+    QStringList names;
+    for (const std::string& abbreviation : conflicts) {
+        names.append(QString::fromStdString(abbreviation));
+    }
+    return QStringLiteral("Clashes with ") + names.join(QStringLiteral(", ")) +
+           QStringLiteral(" \u2014 the shorter one fires first.");
+}
+
 } // namespace
 
 SnippetDetail::SnippetDetail(QWidget* parent) : QScrollArea(parent)
@@ -196,16 +206,6 @@ void SnippetDetail::write(Snippet value)
 {
     m_snippet = std::move(value);
     emit edited(m_snippet);
-}
-
-QString SnippetDetail::conflictText(const std::vector<std::string>& conflicts)
-{
-    QStringList names;
-    for (const std::string& abbreviation : conflicts) {
-        names.append(QString::fromStdString(abbreviation));
-    }
-    return QStringLiteral("Clashes with ") + names.join(QStringLiteral(", ")) +
-           QStringLiteral(" \u2014 the shorter one fires first.");
 }
 
 void SnippetDetail::display(const Snippet& snippet, const std::vector<std::string>& conflicts)

@@ -30,8 +30,6 @@ public:
     // Puts the cursor in the abbreviation with all of it selected, ready to be typed over.
     void focusAbbreviation();
 
-    static QString conflictText(const std::vector<std::string>& conflicts);
-
 signals:
     void edited(const wf::Snippet& snippet);
     void deleteRequested();

@@ -10,9 +10,8 @@ class SnippetRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     // Item data roles the editor fills in for each row.
-    static constexpr int kIdRole = Qt::UserRole;
-    static constexpr int kCaptionRole = Qt::UserRole + 1;
-    static constexpr int kEnabledRole = Qt::UserRole + 2;
+    static constexpr int kCaptionRole = Qt::UserRole;
+    static constexpr int kEnabledRole = Qt::UserRole + 1;
 
     static constexpr double kDisabledOpacity = 0.4;
     static constexpr int kLineSpacingPixels = 2;
@@ -23,6 +22,7 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+private:
     static QFont abbreviationFont(const QFont& base);
     static QFont captionFont(const QFont& base);
 };

@@ -38,7 +38,6 @@ public:
     EditorView* editor() const { return m_editor.get(); }
     QSystemTrayIcon* tray() const { return m_tray.get(); }
     MenuContent* menu() const { return m_menu.get(); }
-    const MenuIcon& menuIcon() const { return *m_icon; }
 
 private:
     void showIcon();

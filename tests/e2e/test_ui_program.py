@@ -111,11 +111,13 @@ class UiProgramTest(harness.DesktopTest):
         editor = wait_for("the editor opened at launch", lambda: (self.editors() or [None])[0])
         self.desktop.focus(editor)
 
-        # A new snippet takes its abbreviation as typed; Quit comes well within the save delay.
+        # A new snippet, its label typed (an abbreviation typed here could fire itself), and
+        # Quit well within the save delay.
         self.desktop.key("ctrl+n")
         wait_for("the new snippet saved", lambda: self.desktop.read_snippets()[-1]["abbreviation"] == ".new1")
-        self.desktop.run(["xdotool", "type", "--delay", "10", ".zq"])
-        self.assertNotEqual(self.desktop.read_snippets()[-1]["abbreviation"], ".zq", "saved before Quit")
+        self.desktop.key("Tab")
+        self.desktop.run(["xdotool", "type", "--delay", "10", "zq"])
+        self.assertNotEqual(self.desktop.read_snippets()[-1]["label"], "zq", "saved before Quit")
         self.desktop.run(["xdotool", "key", "ctrl+q"])
         self.assertEqual(wrenfold.wait(timeout=10), 0)
-        self.assertEqual(self.desktop.read_snippets()[-1]["abbreviation"], ".zq")
+        self.assertEqual(self.desktop.read_snippets()[-1]["label"], "zq")

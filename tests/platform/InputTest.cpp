@@ -23,9 +23,9 @@ namespace wf {
 namespace {
 
 constexpr std::int64_t kMarker = 0x5772656E666F6C64;
-constexpr std::uint64_t kAllEvents = eventMaskBit(EventType::keyDown) | eventMaskBit(EventType::leftMouseDown) |
-                                     eventMaskBit(EventType::rightMouseDown) |
-                                     eventMaskBit(EventType::otherMouseDown);
+constexpr std::uint64_t kAllEvents =
+    eventMaskBit(EventType::keyDown) | eventMaskBit(EventType::leftMouseDown) |
+    eventMaskBit(EventType::rightMouseDown) | eventMaskBit(EventType::otherMouseDown);
 
 void xdotool(const QStringList& arguments)
 {
@@ -116,7 +116,8 @@ protected:
         m_events.clear();
         xdotool(QStringList{"key"} + keys + QStringList{"z"});
         const bool seen = pumpUntil([this] {
-            return !m_events.empty() && m_events.back().type == EventType::keyDown && m_events.back().text == u"z";
+            return !m_events.empty() && m_events.back().type == EventType::keyDown &&
+                   m_events.back().text == u"z";
         });
         EXPECT_TRUE(seen) << "the closing z never arrived";
         if (!seen) {
@@ -220,7 +221,8 @@ TEST_F(InputTest, OwnKeysCarryTheMarkerAndOtherProgramsKeysCountAsTyping)
 
 TEST_F(InputTest, WheelStepsAreNoButtonPresses)
 {
-    xdotool({"click", "4", "click", "5", "click", "6", "click", "7", "click", "1", "click", "3", "click", "2"});
+    xdotool(
+        {"click", "4", "click", "5", "click", "6", "click", "7", "click", "1", "click", "3", "click", "2"});
     ASSERT_TRUE(pumpUntil([this] { return m_events.size() >= 3; }));
     pumpUntil([] { return false; }, 100);
     ASSERT_EQ(m_events.size(), 3u);
@@ -256,8 +258,8 @@ TEST_F(InputTest, PostedKeysFollowTheActiveLayout)
     press(keycode::kV, kEventFlagMaskCommand);
     EXPECT_TRUE(logger.waitFor("release v 0x4"));
     const std::vector<std::string> expected = {
-        "press Left 0x0",      "release Left 0x0",    "press BackSpace 0x0", "release BackSpace 0x0",
-        "press Control_L 0x0", "press v 0x4",         "release v 0x4",
+        "press Left 0x0",      "release Left 0x0", "press BackSpace 0x0", "release BackSpace 0x0",
+        "press Control_L 0x0", "press v 0x4",      "release v 0x4",
     };
     EXPECT_EQ(std::vector<std::string>(logger.lines().begin(), logger.lines().begin() + 7), expected);
 }

@@ -28,8 +28,8 @@ std::optional<std::filesystem::path> XdgPaths::home()
     if (auto path = absoluteVariable("HOME")) {
         return path;
     }
-    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr &&
-                                                   entry->pw_dir[0] == '/') {
+    if (const passwd* entry = getpwuid(getuid());
+        entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
         return std::filesystem::path(entry->pw_dir);
     }
     return std::nullopt;

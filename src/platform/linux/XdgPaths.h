@@ -17,8 +17,7 @@ public:
     static std::optional<std::filesystem::path> home();
 
 private:
-    static std::optional<std::filesystem::path> fromEnvironment(const char* variable,
-                                                                const char* underHome);
+    static std::optional<std::filesystem::path> fromEnvironment(const char* variable, const char* underHome);
 };
 
 } // namespace wf

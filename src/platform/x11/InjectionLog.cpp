@@ -4,7 +4,8 @@
 
 namespace wf {
 
-void InjectionLog::record(unsigned long serial, std::uint32_t keycode, bool press, std::int64_t sourceUserData)
+void InjectionLog::record(unsigned long serial, std::uint32_t keycode, bool press,
+                          std::int64_t sourceUserData)
 {
     if (m_entries.size() == kMaxEntries) {
         m_entries.pop_front();

@@ -65,8 +65,8 @@ KeyboardLayout::~KeyboardLayout()
 
 bool KeyboardLayout::reload()
 {
-    xkb_keymap* keymap = xkb_x11_keymap_new_from_device(m_context, m_connection, m_deviceId,
-                                                        XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_keymap* keymap =
+        xkb_x11_keymap_new_from_device(m_context, m_connection, m_deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (keymap == nullptr) {
         return false;
     }
@@ -85,8 +85,8 @@ bool KeyboardLayout::reload()
 
 void KeyboardLayout::loadCompose()
 {
-    m_composeTable = xkb_compose_table_new_from_locale(m_context, composeLocale().c_str(),
-                                                       XKB_COMPOSE_COMPILE_NO_FLAGS);
+    m_composeTable =
+        xkb_compose_table_new_from_locale(m_context, composeLocale().c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
     if (m_composeTable == nullptr) {
         m_composeTable = xkb_compose_table_new_from_locale(m_context, kFallbackComposeLocale,
                                                            XKB_COMPOSE_COMPILE_NO_FLAGS);
@@ -97,11 +97,11 @@ void KeyboardLayout::loadCompose()
 }
 
 void KeyboardLayout::updateMask(std::uint32_t baseMods, std::uint32_t latchedMods, std::uint32_t lockedMods,
-                             std::int32_t baseGroup, std::int32_t latchedGroup, std::int32_t lockedGroup)
+                                std::int32_t baseGroup, std::int32_t latchedGroup, std::int32_t lockedGroup)
 {
-    xkb_state_update_mask(m_state, baseMods, latchedMods, lockedMods, static_cast<xkb_layout_index_t>(baseGroup),
-                          static_cast<xkb_layout_index_t>(latchedGroup),
-                          static_cast<xkb_layout_index_t>(lockedGroup));
+    xkb_state_update_mask(
+        m_state, baseMods, latchedMods, lockedMods, static_cast<xkb_layout_index_t>(baseGroup),
+        static_cast<xkb_layout_index_t>(latchedGroup), static_cast<xkb_layout_index_t>(lockedGroup));
 }
 
 std::uint32_t KeyboardLayout::keysym(std::uint32_t keycode) const
@@ -184,8 +184,8 @@ void KeyboardLayout::resetCompose()
 bool KeyboardLayout::isModifierKeysym(std::uint32_t keysym)
 {
     return (keysym >= XKB_KEY_Shift_L && keysym <= XKB_KEY_Hyper_R) ||
-           (keysym >= XKB_KEY_ISO_Lock && keysym <= XKB_KEY_ISO_Level5_Lock) || keysym == XKB_KEY_Mode_switch ||
-           keysym == XKB_KEY_Num_Lock;
+           (keysym >= XKB_KEY_ISO_Lock && keysym <= XKB_KEY_ISO_Level5_Lock) ||
+           keysym == XKB_KEY_Mode_switch || keysym == XKB_KEY_Num_Lock;
 }
 
 } // namespace wf

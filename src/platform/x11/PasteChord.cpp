@@ -18,29 +18,40 @@ std::string lowered(std::string_view text)
 }
 
 constexpr std::array kPrimaryOnlyTerminals = {
-    std::string_view("xterm"), std::string_view("uxterm"), std::string_view("urxvt"),
+    std::string_view("xterm"), std::string_view("uxterm"),       std::string_view("urxvt"),
     std::string_view("rxvt"),  std::string_view("rxvt-unicode"), std::string_view("aterm"),
     std::string_view("eterm"), std::string_view("mrxvt"),
 };
 
 constexpr std::array kControlShiftTerminals = {
-    std::string_view("gnome-terminal"), std::string_view("gnome-terminal-server"),
-    std::string_view("xfce4-terminal"), std::string_view("lxterminal"),
-    std::string_view("konsole"),        std::string_view("tilix"),
-    std::string_view("terminator"),     std::string_view("alacritty"),
-    std::string_view("kitty"),          std::string_view("foot"),
-    std::string_view("footclient"),     std::string_view("mate-terminal"),
-    std::string_view("qterminal"),      std::string_view("sakura"),
-    std::string_view("terminology"),    std::string_view("guake"),
-    std::string_view("tilda"),          std::string_view("st"),
-    std::string_view("st-256color"),    std::string_view("kgx"),
-    std::string_view("org.gnome.console"), std::string_view("org.wezfurlong.wezterm"),
-    std::string_view("io.elementary.terminal"), std::string_view("deepin-terminal"),
+    std::string_view("gnome-terminal"),
+    std::string_view("gnome-terminal-server"),
+    std::string_view("xfce4-terminal"),
+    std::string_view("lxterminal"),
+    std::string_view("konsole"),
+    std::string_view("tilix"),
+    std::string_view("terminator"),
+    std::string_view("alacritty"),
+    std::string_view("kitty"),
+    std::string_view("foot"),
+    std::string_view("footclient"),
+    std::string_view("mate-terminal"),
+    std::string_view("qterminal"),
+    std::string_view("sakura"),
+    std::string_view("terminology"),
+    std::string_view("guake"),
+    std::string_view("tilda"),
+    std::string_view("st"),
+    std::string_view("st-256color"),
+    std::string_view("kgx"),
+    std::string_view("org.gnome.console"),
+    std::string_view("org.wezfurlong.wezterm"),
+    std::string_view("io.elementary.terminal"),
+    std::string_view("deepin-terminal"),
     std::string_view("cool-retro-term"),
 };
 
-template <std::size_t N>
-bool contains(const std::array<std::string_view, N>& names, const std::string& name)
+template <std::size_t N> bool contains(const std::array<std::string_view, N>& names, const std::string& name)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
 }

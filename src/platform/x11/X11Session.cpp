@@ -1,7 +1,7 @@
 #include "platform/x11/X11Session.h"
 
-#include "platform/x11/VirtualKeys.h"
 #include "platform/x11/KeyboardLayout.h"
+#include "platform/x11/VirtualKeys.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -41,7 +41,8 @@ int ignoreXErrors(Display*, XErrorEvent*)
 
 std::u16string utf16(const std::string& utf8)
 {
-    std::u16string text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toStdU16String();
+    std::u16string text =
+        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toStdU16String();
     if (text.size() > kMaxTextUnits) {
         // Never split a surrogate pair.
         std::size_t keep = kMaxTextUnits;
@@ -93,8 +94,8 @@ X11Session::X11Session(Display* display)
     : m_display(display), m_root(DefaultRootWindow(display)), m_context(std::make_unique<QObject>()),
       m_repeatTimer(std::make_unique<QTimer>())
 {
-    m_probeWindow = XCreateWindow(m_display, m_root, -1, -1, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
-                                  0, nullptr);
+    m_probeWindow = XCreateWindow(m_display, m_root, -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
+                                  CopyFromParent, 0, nullptr);
     m_activeWindowAtom = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
     queryExtensions();
     m_keyboard = KeyboardLayout::create(XGetXCBConnection(m_display));
@@ -135,11 +136,12 @@ void X11Session::queryExtensions()
     int xkbMajor = XkbMajorVersion;
     int xkbMinor = XkbMinorVersion;
     if (XkbQueryExtension(m_display, &opcode, &m_xkbEventBase, &error, &xkbMajor, &xkbMinor)) {
-        XkbSelectEvents(m_display, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask | XkbControlsNotifyMask,
+        XkbSelectEvents(m_display, XkbUseCoreKbd,
+                        XkbNewKeyboardNotifyMask | XkbMapNotifyMask | XkbControlsNotifyMask,
                         XkbNewKeyboardNotifyMask | XkbMapNotifyMask | XkbControlsNotifyMask);
-        constexpr unsigned long kStateParts = XkbModifierStateMask | XkbModifierBaseMask | XkbModifierLatchMask |
-                                              XkbModifierLockMask | XkbGroupStateMask | XkbGroupBaseMask |
-                                              XkbGroupLatchMask | XkbGroupLockMask;
+        constexpr unsigned long kStateParts = XkbModifierStateMask | XkbModifierBaseMask |
+                                              XkbModifierLatchMask | XkbModifierLockMask | XkbGroupStateMask |
+                                              XkbGroupBaseMask | XkbGroupLatchMask | XkbGroupLockMask;
         XkbSelectEventDetails(m_display, XkbUseCoreKbd, XkbStateNotify, kStateParts, kStateParts);
     } else {
         m_xkbEventBase = -1;
@@ -187,8 +189,9 @@ bool X11Session::startListening(Receiver receiver)
         XIEventMask* selected = XIGetSelectedEvents(m_display, m_root, &count);
         bool rawSelected = false;
         for (int i = 0; i < count; ++i) {
-            rawSelected = rawSelected || (selected[i].deviceid == XIAllMasterDevices &&
-                                          selected[i].mask_len > 0 && XIMaskIsSet(selected[i].mask, XI_RawKeyPress));
+            rawSelected =
+                rawSelected || (selected[i].deviceid == XIAllMasterDevices && selected[i].mask_len > 0 &&
+                                XIMaskIsSet(selected[i].mask, XI_RawKeyPress));
         }
         if (selected != nullptr) {
             XFree(selected);
@@ -229,7 +232,8 @@ bool X11Session::foreignKeyboardGrab()
 {
     // The probe window is never mapped, and the server answers AlreadyGrabbed before it checks
     // that the window is viewable: so this never takes the keyboard, it only asks.
-    const int status = XGrabKeyboard(m_display, m_probeWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    const int status =
+        XGrabKeyboard(m_display, m_probeWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     if (status == GrabSuccess) {
         XUngrabKeyboard(m_display, CurrentTime);
     }
@@ -257,7 +261,8 @@ void X11Session::scheduleDrain()
         return;
     }
     m_drainQueued = true;
-    QMetaObject::invokeMethod(m_context.get(), [this] { drain(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context.get(), [this] { drain(); }, Qt::QueuedConnection);
 }
 
 void X11Session::drain()
@@ -527,8 +532,8 @@ WindowClass X11Session::focusedWindowClass()
         unsigned long items = 0;
         unsigned long after = 0;
         unsigned char* value = nullptr;
-        if (XGetWindowProperty(m_display, m_root, m_activeWindowAtom, 0, 1, False, XA_WINDOW, &type, &format, &items,
-                               &after, &value) == Success &&
+        if (XGetWindowProperty(m_display, m_root, m_activeWindowAtom, 0, 1, False, XA_WINDOW, &type, &format,
+                               &items, &after, &value) == Success &&
             value != nullptr) {
             if (items == 1 && format == 32) {
                 found = classOf(*reinterpret_cast<unsigned long*>(value));

@@ -1,9 +1,9 @@
 #include "platform/x11/XTestKeyPoster.h"
 
 #include "platform/InputEvent.h"
+#include "platform/x11/KeyboardLayout.h"
 #include "platform/x11/VirtualKeys.h"
 #include "platform/x11/X11Session.h"
-#include "platform/x11/KeyboardLayout.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 

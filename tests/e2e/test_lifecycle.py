@@ -1,0 +1,41 @@
+"""How the program starts without a display and how it ends: a change still waiting for its
+delayed save is written on SIGTERM and SIGINT."""
+import os
+import signal
+import subprocess
+import unittest
+
+import harness
+from harness import snippet, wait_for
+
+
+class NoDisplayTest(unittest.TestCase):
+    def test_without_a_display_it_says_so_and_exits_1(self):
+        env = {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        result = subprocess.run([harness.WRENFOLD], env=env, capture_output=True, timeout=20)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"Wrenfold needs an X11 session: no X display found (DISPLAY is not set).", result.stderr)
+
+
+class EndingTest(harness.DesktopTest):
+    def expand_then_end_with(self, number):
+        self.desktop.start_wrenfold([snippet(".sig", "Kind regards")])
+        process, _ = self.desktop.start_app("mousepad", ["mousepad", "--disable-server"])
+        editor = harness.AccessibleText(self.desktop, process.pid)
+        wait_for("mousepad taking keys", lambda: self.desktop.type("#") or editor.text().startswith("#"))
+        self.desktop.type(" .sig")
+        editor.wait_text("# Kind regards")
+        # The use count is saved 0.4 s after the expansion; the signal comes before that.
+        self.desktop.wrenfold.send_signal(number)
+        self.assertEqual(self.desktop.wrenfold.wait(timeout=10), 0)
+        self.assertEqual(self.desktop.read_snippets()[0]["useCount"], 1)
+
+    def test_sigterm_writes_the_pending_save(self):
+        self.expand_then_end_with(signal.SIGTERM)
+
+    def test_sigint_writes_the_pending_save(self):
+        self.expand_then_end_with(signal.SIGINT)
+
+
+if __name__ == "__main__":
+    unittest.main()
