@@ -269,13 +269,21 @@ void EditorView::redrawList()
             m_list->addItem(new QListWidgetItem());
         }
         m_shownIds = ids;
+        m_shownRows.assign(visible.size(), std::nullopt);
         m_list->verticalScrollBar()->setValue(scrolled);
     }
     for (std::size_t row = 0; row < visible.size(); ++row) {
+        const Snippet& snippet = *visible[row];
+        std::optional<Snippet>& shown = m_shownRows[row];
+        if (shown && shown->abbreviation == snippet.abbreviation && shown->label == snippet.label &&
+            shown->content == snippet.content && shown->enabled == snippet.enabled) {
+            continue;
+        }
         QListWidgetItem* item = m_list->item(static_cast<int>(row));
-        item->setData(Qt::DisplayRole, QString::fromStdString(visible[row]->abbreviation));
-        item->setData(SnippetRowDelegate::kCaptionRole, captionOf(*visible[row]));
-        item->setData(SnippetRowDelegate::kEnabledRole, visible[row]->enabled);
+        item->setData(Qt::DisplayRole, QString::fromStdString(snippet.abbreviation));
+        item->setData(SnippetRowDelegate::kCaptionRole, captionOf(snippet));
+        item->setData(SnippetRowDelegate::kEnabledRole, snippet.enabled);
+        shown = snippet;
     }
 
     const auto shown =

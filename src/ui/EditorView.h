@@ -53,6 +53,8 @@ private:
     std::optional<Uuid> m_selection;
     QString m_search;
     std::vector<Uuid> m_shownIds;
+    // What each row shows, so a redraw touches only the rows whose snippet changed.
+    std::vector<std::optional<Snippet>> m_shownRows;
     bool m_redrawing = false;
     QLineEdit* m_searchField = nullptr;
     QListWidget* m_list = nullptr;
