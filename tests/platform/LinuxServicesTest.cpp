@@ -92,7 +92,8 @@ TEST(XdgAutostartLoginItemTest, RegisterWritesTheEntryAndUnregisterRemovesIt)
     const std::string text = readFile(entry);
     EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u) << text;
     for (const char* line :
-         {"\nType=Application\n", "\nName=Wrenfold\n", "\nExec=/usr/bin/wrenfold\n", "\nIcon=wrenfold\n"}) {
+         {"\nType=Application\n", "\nName=Wrenfold\n", "\nExec=/usr/bin/wrenfold\n", "\nTryExec=/usr/bin/wrenfold\n",
+          "\nIcon=wrenfold\n"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << " missing from\n" << text;
     }
     // Written beside the entry and renamed over it: nothing else is left in the folder.
@@ -158,6 +159,8 @@ TEST(XdgAutostartLoginItemTest, ExecQuotesThePathAsDesktopEntriesRequire)
     for (const Case& c : cases) {
         EXPECT_EQ(XdgAutostartLoginItem::execValue(c.path), c.exec) << c.path;
     }
+    EXPECT_EQ(XdgAutostartLoginItem::installedPath("/usr/bin/wrenfold (deleted)"), "/usr/bin/wrenfold");
+    EXPECT_EQ(XdgAutostartLoginItem::installedPath("/usr/bin/wrenfold"), "/usr/bin/wrenfold");
     const fs::path running = XdgAutostartLoginItem::runningExecutable();
     EXPECT_TRUE(running.is_absolute());
     EXPECT_TRUE(fs::exists(running));

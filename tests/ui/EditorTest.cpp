@@ -102,25 +102,7 @@ private slots:
     void exportWritesTheStoreBytes();
     void exportFailureShowsAnAlert();
     void bannerFollowsTrust();
-    void timing();
 };
-
-void EditorTest::timing()
-{
-    std::vector<wf::Snippet> many;
-    for (int i = 0; i < 10000; ++i) {
-        many.push_back(UiFixture::snippet(".s" + std::to_string(i), std::string(300, 'x') + " content here", i % 2 ? "" : "label"));
-    }
-    UiFixture fixture(true, many);
-    Editor editor(fixture);
-    QVERIFY(editor.select(QStringLiteral(".s0")));
-    QElapsedTimer timer; timer.start();
-    QTest::keyClicks(editor.child<QLineEdit>("label"), QStringLiteral("abcdefghij"));
-    qWarning("10 keystrokes: %lld ms", timer.elapsed());
-    timer.restart();
-    editor.search(QStringLiteral("s99"));
-    qWarning("search: %lld ms", timer.elapsed());
-}
 
 void EditorTest::search_data()
 {

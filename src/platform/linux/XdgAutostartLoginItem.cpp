@@ -64,7 +64,21 @@ std::filesystem::path XdgAutostartLoginItem::runningExecutable()
 {
     std::error_code error;
     auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : path;
+    if (error) {
+        return {};
+    }
+    return installedPath(path.string());
+}
+
+std::filesystem::path XdgAutostartLoginItem::installedPath(std::string linkTarget)
+{
+    // After an upgrade replaced the binary under the running program, the link names the old
+    // file with this suffix; the entry must start the new one at the same path.
+    constexpr std::string_view kReplacedSuffix = " (deleted)";
+    if (linkTarget.size() > kReplacedSuffix.size() && linkTarget.ends_with(kReplacedSuffix)) {
+        linkTarget.resize(linkTarget.size() - kReplacedSuffix.size());
+    }
+    return linkTarget;
 }
 
 std::string XdgAutostartLoginItem::execValue(const std::string& path)
@@ -83,9 +97,21 @@ std::string XdgAutostartLoginItem::execValue(const std::string& path)
         }
         argument += '"';
     }
-    // Then the escapes of every string value, and "%%" since a lone % starts a field code.
+    // Then "%%", since a lone % starts a field code, and the escapes of every string value.
     std::string value;
     for (const char c : argument) {
+        value += c;
+        if (c == '%') {
+            value += '%';
+        }
+    }
+    return stringValue(value);
+}
+
+std::string XdgAutostartLoginItem::stringValue(const std::string& text)
+{
+    std::string value;
+    for (const char c : text) {
         switch (c) {
         case '\\':
             value += "\\\\";
@@ -95,9 +121,6 @@ std::string XdgAutostartLoginItem::execValue(const std::string& path)
             break;
         case '\t':
             value += "\\t";
-            break;
-        case '%':
-            value += "%%";
             break;
         default:
             value += c;
@@ -119,9 +142,13 @@ std::string XdgAutostartLoginItem::entryText() const
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Wrenfold\n"
-           "Comment=System-wide text expander\n"
+           "Comment=Replace abbreviations with your snippets as you type, in any application\n"
            "Exec=" +
            execValue(m_executable.string()) +
+           "\n"
+           // The session skips the entry quietly once the program is uninstalled.
+           "TryExec=" +
+           stringValue(m_executable.string()) +
            "\n"
            "Icon=wrenfold\n"
            "Terminal=false\n"

@@ -19,8 +19,12 @@ public:
 
     // The absolute path of the running program, from /proc/self/exe.
     static std::filesystem::path runningExecutable();
+    // The program a /proc/self/exe link target stands for, also once an upgrade replaced it.
+    static std::filesystem::path installedPath(std::string linkTarget);
     // The Exec value that runs this path with no arguments, quoted as desktop entries require.
     static std::string execValue(const std::string& path);
+    // A desktop-entry string value: backslash, newline and tab escaped.
+    static std::string stringValue(const std::string& text);
 
     std::int64_t status() override;
     std::optional<PlatformError> registerItem() override;
