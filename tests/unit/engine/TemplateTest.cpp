@@ -1,5 +1,6 @@
 #include "engine/Template.h"
 
+#include "support/TimeZoneTest.h"
 #include "text/Graphemes.h"
 
 #include <cstdlib>
@@ -12,39 +13,15 @@ namespace wf {
 namespace {
 
 // 14:07 on the 5th of March 2024 in Berlin, whatever zone the test runs under.
-class TemplateTest : public testing::Test {
+class TemplateTest : public TimeZoneTest {
 protected:
     void SetUp() override
     {
-        if (const char* tz = std::getenv("TZ")) {
-            m_savedZone = tz;
-        }
-        setenv("TZ", "Europe/Berlin", 1);
-        tzset();
-        std::tm civil{};
-        civil.tm_year = 2024 - 1900;
-        civil.tm_mon = 2;
-        civil.tm_mday = 5;
-        civil.tm_hour = 14;
-        civil.tm_min = 7;
-        civil.tm_isdst = -1;
-        m_now = std::chrono::system_clock::from_time_t(std::mktime(&civil));
-    }
-
-    void TearDown() override
-    {
-        if (m_savedZone) {
-            setenv("TZ", m_savedZone->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
+        TimeZoneTest::SetUp();
+        m_now = local(2024, 3, 5, 14, 7);
     }
 
     std::chrono::system_clock::time_point m_now;
-
-private:
-    std::optional<std::string> m_savedZone;
 };
 
 struct RenderCase {
