@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
 
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
 
     wf::QtMainQueue mainQueue;
     wf::SystemClock clock;
+    session->ownWindowFocused = [] { return QGuiApplication::focusWindow() != nullptr; };
     wf::X11EventTapFactory taps(session.get());
     wf::QtPasteboard pasteboard(application);
     wf::XTestKeyPoster keyPoster(*session, [&pasteboard] { pasteboard.mirrorToPrimary(); });

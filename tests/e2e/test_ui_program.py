@@ -111,13 +111,18 @@ class UiProgramTest(harness.DesktopTest):
         editor = wait_for("the editor opened at launch", lambda: (self.editors() or [None])[0])
         self.desktop.focus(editor)
 
-        # A new snippet, its label typed (an abbreviation typed here could fire itself), and
-        # Quit well within the save delay.
+        # A new snippet whose abbreviation is typed as the sample's: in the editor that is the
+        # user's text, never an expansion. Then its label, and Quit well within the save delay.
         self.desktop.key("ctrl+n")
         wait_for("the new snippet saved", lambda: self.desktop.read_snippets()[-1]["abbreviation"] == ".new1")
+        self.desktop.key("ctrl+a")
+        self.desktop.run(["xdotool", "type", "--delay", "10", ".date"])
+        wait_for("the abbreviation saved", lambda: self.desktop.read_snippets()[-1]["abbreviation"] == ".date")
         self.desktop.key("Tab")
         self.desktop.run(["xdotool", "type", "--delay", "10", "zq"])
         self.assertNotEqual(self.desktop.read_snippets()[-1]["label"], "zq", "saved before Quit")
         self.desktop.run(["xdotool", "key", "ctrl+q"])
         self.assertEqual(wrenfold.wait(timeout=10), 0)
-        self.assertEqual(self.desktop.read_snippets()[-1]["label"], "zq")
+        snippets = self.desktop.read_snippets()
+        self.assertEqual((snippets[-1]["abbreviation"], snippets[-1]["label"]), (".date", "zq"))
+        self.assertEqual([s["useCount"] for s in snippets], [0] * len(snippets), "something expanded")

@@ -364,8 +364,8 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
     if (KeyboardLayout::isModifierKeysym(keysym)) {
         return;
     }
-    if (foreignKeyboardGrab()) {
-        // Typed into another client's grab: not text of the focused window.
+    if (foreignKeyboardGrab() || (ownWindowFocused && ownWindowFocused())) {
+        // Typed into another client's grab, or into our own window: not text to expand.
         m_keyboard->resetCompose();
         m_repeatTimer->stop();
         InputEvent lost;

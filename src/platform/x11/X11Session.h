@@ -65,6 +65,9 @@ public:
 
     // Called with each key the user releases.
     std::function<void(std::uint32_t keycode)> onUserKeyRelease;
+    // True while one of the program's own windows has the keyboard focus: what is typed there
+    // (an abbreviation in the editor, say) is the user's text, never something to expand.
+    std::function<bool()> ownWindowFocused;
 
 private:
     explicit X11Session(_XDisplay* display);
