@@ -45,7 +45,14 @@ MenuContent::MenuContent(AppController& controller, QWidget* parent)
     connect(quit, &QAction::triggered, this, &MenuContent::quitRequested);
 
     m_controllerSubscription = m_controller.changed().subscribe([this] { refresh(); });
-    m_storeSubscription = m_controller.store().snippetsChanged().subscribe([this] { refresh(); });
+    // Every expansion changes the list, and the sums take a pass over all of it: count while
+    // the menu is seen, not while an expansion is under way behind a closed menu.
+    m_storeSubscription = m_controller.store().snippetsChanged().subscribe([this] {
+        if (isVisible()) {
+            refresh();
+        }
+    });
+    connect(this, &QMenu::aboutToShow, this, &MenuContent::refresh);
     refresh();
 }
 

@@ -120,11 +120,20 @@ void MenuTest::statisticsFollowUses()
 {
     UiFixture fixture(true, std::vector{UiFixture::snippet(".date", "{date}")});
     wf::MenuContent menu(*fixture.controller);
-    fixture.store().recordUse(fixture.store().snippets().front().id);
+    const wf::Uuid id = fixture.store().snippets().front().id;
+    // Uses counted while the menu is closed show when it opens...
+    fixture.store().recordUse(id);
     fixture.store().addNew();
+    menu.popup(QPoint(0, 0));
     QCOMPARE(UiFixture::describe(menu).mid(4, 2),
              (QStringList{QStringLiteral("(2 snippets \u00B7 1 expansions)"),
                           QStringLiteral("(\u2248 1 keystrokes saved)")}));
+    // ...and while it is open, at once.
+    fixture.store().recordUse(id);
+    QCOMPARE(UiFixture::describe(menu).mid(4, 2),
+             (QStringList{QStringLiteral("(2 snippets \u00B7 2 expansions)"),
+                          QStringLiteral("(\u2248 2 keystrokes saved)")}));
+    menu.hide();
 }
 
 void MenuTest::pauseFlipsIconAndMark()
