@@ -45,7 +45,12 @@ std::vector<PasteboardItem> Expander::snapshot()
 void Expander::run(std::int64_t deleteCount, const RenderedSnippet& rendered)
 {
     m_isBusy = true;
-    auto saved = snapshot();
+    // Inside the previous run's restore window the clipboard still holds that run's snippet:
+    // the user's own items are the ones it saved, and this run gives those back instead.
+    const bool previousRestorePending = m_ownChangeCount && m_pasteboard.changeCount() == *m_ownChangeCount;
+    if (!previousRestorePending) {
+        m_saved = snapshot();
+    }
     for (std::int64_t i = 0; i < deleteCount; ++i) {
         press(keycode::kBackspace, 0);
     }
@@ -53,37 +58,40 @@ void Expander::run(std::int64_t deleteCount, const RenderedSnippet& rendered)
     m_pasteboard.setString(rendered.text, kPlainTextType);
     m_pasteboard.setString("", kTransientType);
     const std::int64_t changeCount = m_pasteboard.changeCount();
-    m_mainQueue.runAfter(
-        kPasteDelaySeconds,
-        [self = shared_from_this(), offset = rendered.cursorOffsetFromEnd, changeCount,
-         saved = std::move(saved)]() mutable { self->paste(offset, changeCount, std::move(saved)); });
+    m_ownChangeCount = changeCount;
+    m_mainQueue.runAfter(kPasteDelaySeconds,
+                         [self = shared_from_this(), offset = rendered.cursorOffsetFromEnd, changeCount] {
+                             self->paste(offset, changeCount);
+                         });
 }
 
-void Expander::paste(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount,
-                     std::vector<PasteboardItem> saved)
+void Expander::paste(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount)
 {
     press(keycode::kV, kEventFlagMaskCommand);
-    m_mainQueue.runAfter(kCursorDelaySeconds, [self = shared_from_this(), cursorOffsetFromEnd, changeCount,
-                                               saved = std::move(saved)]() mutable {
-        self->moveCursor(cursorOffsetFromEnd, changeCount, std::move(saved));
+    m_mainQueue.runAfter(kCursorDelaySeconds, [self = shared_from_this(), cursorOffsetFromEnd, changeCount] {
+        self->moveCursor(cursorOffsetFromEnd, changeCount);
     });
 }
 
-void Expander::moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount,
-                          std::vector<PasteboardItem> saved)
+void Expander::moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount)
 {
     for (std::int64_t i = 0; i < cursorOffsetFromEnd; ++i) {
         press(keycode::kLeftArrow, 0);
     }
     m_isBusy = false;
     m_mainQueue.runAfter(kRestoreDelaySeconds,
-                         [self = shared_from_this(), changeCount, saved = std::move(saved)] {
-                             self->restore(changeCount, saved);
-                         });
+                         [self = shared_from_this(), changeCount] { self->restore(changeCount); });
 }
 
-void Expander::restore(std::int64_t changeCount, const std::vector<PasteboardItem>& saved)
+void Expander::restore(std::int64_t changeCount)
 {
+    // A later run took the saved items over and gives them back itself.
+    if (m_ownChangeCount != changeCount) {
+        return;
+    }
+    m_ownChangeCount.reset();
+    std::vector<PasteboardItem> saved = std::move(m_saved);
+    m_saved.clear();
     // Someone copied meanwhile: theirs stays.
     if (m_pasteboard.changeCount() != changeCount) {
         return;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace wf {
@@ -31,15 +32,18 @@ private:
     Expander(KeyEventPoster& poster, Pasteboard& pasteboard, MainQueue& mainQueue);
     void press(std::int64_t virtualKeyCode, std::uint64_t flags);
     std::vector<PasteboardItem> snapshot();
-    void paste(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount, std::vector<PasteboardItem> saved);
-    void moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount,
-                    std::vector<PasteboardItem> saved);
-    void restore(std::int64_t changeCount, const std::vector<PasteboardItem>& saved);
+    void paste(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount);
+    void moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount);
+    void restore(std::int64_t changeCount);
 
     KeyEventPoster& m_poster;
     Pasteboard& m_pasteboard;
     MainQueue& m_mainQueue;
     bool m_isBusy = false;
+    // The user's clipboard as the latest run saved it, and the change count of that run's own
+    // write; none once it has been given back or someone else wrote to the clipboard.
+    std::vector<PasteboardItem> m_saved;
+    std::optional<std::int64_t> m_ownChangeCount;
 };
 
 } // namespace wf

@@ -159,6 +159,28 @@ TEST_F(ExpanderTest, NewerClipboardContentIsKept)
     EXPECT_EQ(platform.pasteboard.items(), theirs);
 }
 
+// A second expansion inside the first one's restore window must not take the first snippet
+// for the user's clipboard: what the user had copied comes back, whichever run restores.
+TEST_F(ExpanderTest, BackToBackRunsGiveTheUsersClipboardBack)
+{
+    const std::vector<PasteboardItem> users = {{kImage}};
+    platform.pasteboard.copy(users);
+    expander->run(0, RenderedSnippet{"first", 0});
+    platform.mainQueue.advance(Expander::kPasteDelaySeconds + Expander::kCursorDelaySeconds + 0.2);
+    ASSERT_FALSE(expander->isBusy());
+    expander->run(0, RenderedSnippet{"second", 0});
+    platform.mainQueue.advance(Expander::kPasteDelaySeconds);
+    EXPECT_EQ(platform.pasteboard.string(kPlainTextType), "second");
+    platform.mainQueue.advance(kWholeRunSeconds);
+    EXPECT_EQ(platform.pasteboard.items(), users);
+
+    // Once given back, the next run saves afresh.
+    platform.pasteboard.copyText("later");
+    expander->run(0, RenderedSnippet{"third", 0});
+    platform.mainQueue.advance(kWholeRunSeconds);
+    EXPECT_EQ(platform.pasteboard.string(kPlainTextType), "later");
+}
+
 TEST_F(ExpanderTest, KeepsItselfAliveUntilTheRestore)
 {
     platform.pasteboard.copyText("old");
