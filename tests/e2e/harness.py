@@ -215,6 +215,17 @@ class Desktop:
         self.focus(window)
         return process, window
 
+    def start_mousepad(self, empty=True):
+        """Mousepad, focused and taking keys: its process, window and text over AT-SPI."""
+        process, window = self.start_app("mousepad", ["mousepad", "--disable-server"])
+        editor = AccessibleText(self, process.pid)
+        # The first keys can be lost while the window settles: type until one arrives.
+        wait_for("mousepad taking keys", lambda: self.type("#") or editor.text().startswith("#"))
+        if empty:
+            self.key("ctrl+a", "BackSpace")
+            editor.wait_text("")
+        return process, window, editor
+
     def type(self, text, delay_ms=30):
         self.run(["xdotool", "type", "--delay", str(delay_ms), text])
 

@@ -11,11 +11,7 @@ SNIPPETS = [snippet(".sig", "Kind regards")]
 class ClipboardTest(harness.DesktopTest):
     def open_mousepad(self):
         self.desktop.start_wrenfold(SNIPPETS)
-        process, _ = self.desktop.start_app("mousepad", ["mousepad", "--disable-server"])
-        self.editor = harness.AccessibleText(self.desktop, process.pid)
-        wait_for("mousepad taking keys", lambda: self.desktop.type("#") or self.editor.text().startswith("#"))
-        self.desktop.key("ctrl+a", "BackSpace")
-        self.editor.wait_text("")
+        _, _, self.editor = self.desktop.start_mousepad()
 
     def test_every_format_comes_back_byte_for_byte(self):
         self.open_mousepad()

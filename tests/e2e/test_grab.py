@@ -5,17 +5,13 @@ import subprocess
 import sys
 
 import harness
-from harness import snippet, wait_for
+from harness import snippet
 
 
 class GrabTest(harness.DesktopTest):
     def test_nothing_expands_into_a_keyboard_grab(self):
         self.desktop.start_wrenfold([snippet(".ty", "expanded")])
-        mousepad, window = self.desktop.start_app("mousepad", ["mousepad", "--disable-server"])
-        editor = harness.AccessibleText(self.desktop, mousepad.pid)
-        wait_for("mousepad taking keys", lambda: self.desktop.type("#") or editor.text().startswith("#"))
-        self.desktop.key("ctrl+a", "BackSpace")
-        editor.wait_text("")
+        mousepad, window, editor = self.desktop.start_mousepad()
         self.desktop.copy_text("before")
 
         logger = os.path.join(harness.HERE, "..", "platform", "key_logger.py")

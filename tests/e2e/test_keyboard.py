@@ -14,11 +14,7 @@ SNIPPETS = [
 class KeyboardTest(harness.DesktopTest):
     def open_mousepad(self):
         self.desktop.start_wrenfold(SNIPPETS)
-        process, _ = self.desktop.start_app("mousepad", ["mousepad", "--disable-server"])
-        self.editor = harness.AccessibleText(self.desktop, process.pid)
-        wait_for("mousepad taking keys", lambda: self.desktop.type("#") or self.editor.text().startswith("#"))
-        self.desktop.key("ctrl+a", "BackSpace")
-        self.editor.wait_text("")
+        _, _, self.editor = self.desktop.start_mousepad()
         self.desktop.copy_text("before")
 
     def test_german_layout_with_a_dead_key_and_altgr(self):

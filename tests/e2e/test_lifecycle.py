@@ -6,7 +6,7 @@ import subprocess
 import unittest
 
 import harness
-from harness import snippet, wait_for
+from harness import snippet
 
 
 class NoDisplayTest(unittest.TestCase):
@@ -20,9 +20,7 @@ class NoDisplayTest(unittest.TestCase):
 class EndingTest(harness.DesktopTest):
     def expand_then_end_with(self, number):
         self.desktop.start_wrenfold([snippet(".sig", "Kind regards")])
-        process, _ = self.desktop.start_app("mousepad", ["mousepad", "--disable-server"])
-        editor = harness.AccessibleText(self.desktop, process.pid)
-        wait_for("mousepad taking keys", lambda: self.desktop.type("#") or editor.text().startswith("#"))
+        _, _, editor = self.desktop.start_mousepad(empty=False)
         self.desktop.type(" .sig")
         editor.wait_text("# Kind regards")
         # The use count is saved 0.4 s after the expansion; the signal comes before that.

@@ -6,12 +6,7 @@ from harness import snippet, wait_for
 class MousepadTest(harness.DesktopTest):
     def open_mousepad(self, snippets=None):
         self.desktop.start_wrenfold(snippets)
-        process, self.window = self.desktop.start_app("mousepad", ["mousepad", "--disable-server"])
-        self.editor = harness.AccessibleText(self.desktop, process.pid)
-        # The first keys can be lost while the window settles: type until one arrives.
-        wait_for("mousepad taking keys", lambda: self.desktop.type("#") or self.editor.text().startswith("#"))
-        self.desktop.key("ctrl+a", "BackSpace")
-        self.editor.wait_text("")
+        _, self.window, self.editor = self.desktop.start_mousepad()
 
     def test_caret_lands_at_the_cursor_placeholder(self):
         self.open_mousepad()
