@@ -1,5 +1,7 @@
 #include "text/CharacterClass.h"
 
+#include "text/ScalarWalk.h"
+
 #include <cstdint>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -7,21 +9,6 @@
 namespace wf::text {
 
 namespace {
-
-// Calls visit(scalar) for each scalar until it returns false; bad sequences read as U+FFFD.
-template <typename Visit> void forEachScalar(std::string_view utf8, Visit&& visit)
-{
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
-    const auto length = static_cast<std::int32_t>(utf8.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (!visit(c < 0 ? UChar32{0xFFFD} : c)) {
-            return;
-        }
-    }
-}
 
 // The first scalar, or -1 for empty text.
 UChar32 firstScalar(std::string_view utf8)

@@ -1,5 +1,7 @@
 #include "text/Utf.h"
 
+#include "text/ScalarWalk.h"
+
 #include <cstdint>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -7,8 +9,6 @@
 namespace wf::text {
 
 namespace {
-
-constexpr UChar32 kReplacement = 0xFFFD;
 
 void appendUtf8(std::string& out, UChar32 c)
 {
@@ -40,7 +40,7 @@ std::string utf16ToUtf8(std::u16string_view utf16)
     while (i < length) {
         UChar32 c;
         U16_NEXT(units, i, length, c);
-        appendUtf8(out, U_IS_SURROGATE(c) ? kReplacement : c);
+        appendUtf8(out, U_IS_SURROGATE(c) ? kReplacementCharacter : c);
     }
     return out;
 }
@@ -49,22 +49,15 @@ std::u16string utf8ToUtf16(std::string_view utf8)
 {
     std::u16string out;
     out.reserve(utf8.size());
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
-    const auto length = static_cast<std::int32_t>(utf8.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) {
-            c = kReplacement;
-        }
+    forEachScalar(utf8, [&out](UChar32 c) {
         if (U_IS_BMP(c)) {
             out.push_back(static_cast<char16_t>(c));
         } else {
             out.push_back(static_cast<char16_t>(U16_LEAD(c)));
             out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
         }
-    }
+        return true;
+    });
     return out;
 }
 
@@ -102,7 +95,7 @@ std::string toValidUtf8(std::string_view bytes)
         UChar32 c;
         U8_NEXT(data, i, length, c);
         if (c < 0) {
-            appendUtf8(out, kReplacement);
+            appendUtf8(out, kReplacementCharacter);
         } else {
             out.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
         }
