@@ -260,7 +260,16 @@ void EditorView::redrawList()
     }
 
     m_redrawing = true;
-    if (ids != m_shownIds) {
+    const bool appendedOnly = ids.size() > m_shownIds.size() &&
+                              std::equal(m_shownIds.begin(), m_shownIds.end(), ids.begin());
+    if (appendedOnly) {
+        // New snippets land at the end (new, import): the rows above stay as they are.
+        for (std::size_t row = m_shownIds.size(); row < visible.size(); ++row) {
+            m_list->addItem(new QListWidgetItem());
+        }
+        m_shownIds = ids;
+        m_shownRows.resize(visible.size());
+    } else if (ids != m_shownIds) {
         // Rows come and go only when the set of ids changes, so typing in the form never
         // rebuilds the list under the user.
         const int scrolled = m_list->verticalScrollBar()->value();
