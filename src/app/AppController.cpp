@@ -14,29 +14,6 @@ namespace {
 // The platform hands over at most this many UTF-16 units of a key's text.
 constexpr std::size_t kMaxKeyTextUnits = 8;
 
-// Navigation and line keys: the caret may have moved, so the typed word is over.
-bool endsWord(std::int64_t keyCode)
-{
-    switch (keyCode) {
-    case keycode::kReturn:
-    case keycode::kTab:
-    case keycode::kEscape:
-    case keycode::kKeypadEnter:
-    case keycode::kHome:
-    case keycode::kPageUp:
-    case keycode::kForwardDelete:
-    case keycode::kEnd:
-    case keycode::kPageDown:
-    case keycode::kLeftArrow:
-    case keycode::kRightArrow:
-    case keycode::kDownArrow:
-    case keycode::kUpArrow:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 std::shared_ptr<AppController> AppController::create(const PlatformServices& platform)
@@ -140,7 +117,8 @@ void AppController::handleKey(const InputEvent& event)
         m_engine.reset();
         return;
     }
-    if (endsWord(event.keyCode)) {
+    // The caret may have moved, so the typed word is over.
+    if (keycode::isNavigationOrLineKey(event.keyCode)) {
         m_engine.reset();
         return;
     }

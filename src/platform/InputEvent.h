@@ -47,6 +47,29 @@ constexpr std::int64_t kDownArrow = 125;
 constexpr std::int64_t kUpArrow = 126;
 // Any other key that types text.
 constexpr std::int64_t kOther = 0x1000;
+
+// The navigation and line keys: after one of them the caret may stand anywhere.
+constexpr bool isNavigationOrLineKey(std::int64_t keyCode)
+{
+    switch (keyCode) {
+    case kReturn:
+    case kTab:
+    case kEscape:
+    case kKeypadEnter:
+    case kHome:
+    case kPageUp:
+    case kForwardDelete:
+    case kEnd:
+    case kPageDown:
+    case kLeftArrow:
+    case kRightArrow:
+    case kDownArrow:
+    case kUpArrow:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace keycode
 
 // One event as the tap delivers it. Only key-downs carry key code, text and flags.

@@ -43,20 +43,11 @@ void SimTextField::receive(const InputEvent& event)
     case keycode::kRightArrow:
         m_caret = nextBoundary();
         return;
-    case keycode::kReturn:
-    case keycode::kTab:
-    case keycode::kEscape:
-    case keycode::kKeypadEnter:
-    case keycode::kHome:
-    case keycode::kPageUp:
-    case keycode::kForwardDelete:
-    case keycode::kEnd:
-    case keycode::kPageDown:
-    case keycode::kDownArrow:
-    case keycode::kUpArrow:
-        return;
     default:
-        insert(text::utf16ToUtf8(event.text));
+        // A single line: the other navigation and line keys change nothing here.
+        if (!keycode::isNavigationOrLineKey(event.keyCode)) {
+            insert(text::utf16ToUtf8(event.text));
+        }
         return;
     }
 }
