@@ -2,6 +2,7 @@
 #include "platform/linux/TerminationSignals.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/linux/XdgPaths.h"
+#include "support/TempFolder.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -10,41 +11,12 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <poll.h>
-#include <sstream>
 #include <string>
 
 namespace wf {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "wf-linux-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~TemporaryFolder() { fs::remove_all(m_path); }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
 
 void setOrUnset(const char* variable, const char* value)
 {
@@ -82,14 +54,14 @@ TEST(XdgPathsTest, BaseFoldersFromTheEnvironmentOrUnderHome)
 
 TEST(XdgAutostartLoginItemTest, RegisterWritesTheEntryAndUnregisterRemovesIt)
 {
-    TemporaryFolder config;
+    TempFolder config;
     XdgAutostartLoginItem item(config.path(), "/usr/bin/wrenfold");
     const fs::path entry = config.path() / "autostart" / "wrenfold.desktop";
     EXPECT_EQ(item.status(), LoginItem::kStatusNotRegistered);
 
     EXPECT_EQ(item.registerItem(), std::nullopt);
     EXPECT_EQ(item.status(), LoginItem::kStatusEnabled);
-    const std::string text = readFile(entry);
+    const std::string text = TempFolder::read(entry);
     EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u) << text;
     for (const char* line :
          {"\nType=Application\n", "\nName=Wrenfold\n", "\nExec=/usr/bin/wrenfold\n", "\nTryExec=/usr/bin/wrenfold\n",
@@ -120,17 +92,17 @@ TEST(XdgAutostartLoginItemTest, HiddenEntryCountsAsOff)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        TemporaryFolder config;
-        writeFile(config.path() / "autostart" / "wrenfold.desktop", c.text);
+        TempFolder config;
+        TempFolder::write(config.path() / "autostart" / "wrenfold.desktop", c.text);
         EXPECT_EQ(XdgAutostartLoginItem(config.path(), "/usr/bin/wrenfold").status(), c.status);
     }
 }
 
 TEST(XdgAutostartLoginItemTest, FailuresSayWhatAndWhere)
 {
-    TemporaryFolder config;
+    TempFolder config;
     // A file where the autostart folder belongs.
-    writeFile(config.path() / "autostart", "not a folder");
+    TempFolder::write(config.path() / "autostart", "not a folder");
     XdgAutostartLoginItem item(config.path(), "/usr/bin/wrenfold");
     const auto error = item.registerItem();
     ASSERT_TRUE(error.has_value());

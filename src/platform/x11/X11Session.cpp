@@ -364,7 +364,7 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
     if (KeyboardLayout::isModifierKeysym(keysym)) {
         return;
     }
-    if (foreignKeyboardGrab() || (ownWindowFocused && ownWindowFocused())) {
+    if ((ownWindowFocused && ownWindowFocused()) || foreignKeyboardGrab()) {
         // Typed into another client's grab, or into our own window: not text to expand.
         m_keyboard->resetCompose();
         m_repeatTimer->stop();

@@ -1,6 +1,6 @@
 #include "model/SnippetStore.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "model/SnippetCodec.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimMainQueue.h"
