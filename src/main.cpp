@@ -128,6 +128,7 @@ int main(int argc, char** argv)
                                         input.keyPoster,
                                         input.pasteboard,
                                         input.pasteChords,
+                                        input.expansionSchedule,
                                         input.accessPermission,
                                         loginItem,
                                         urlOpener,

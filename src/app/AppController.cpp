@@ -28,7 +28,8 @@ AppController::AppController(const PlatformServices& platform)
       m_store(SnippetStore::create(platform.mainQueue, platform.clock, platform.dataFolder)),
       m_launchAtLogin(platform.loginItem.status() == LoginItem::kStatusEnabled), m_index(m_store->snippets()),
       m_monitor(platform.eventTaps),
-      m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, platform.mainQueue))
+      m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords,
+                                  platform.expansionSchedule))
 {
     // The subscription dies with the controller, so the handler never outlives it.
     // An import notifies once per snippet: rebuild once, when the next key needs the index.
@@ -142,19 +143,23 @@ void AppController::handleKey(const InputEvent& event)
     }
     m_engine.reset();
     const std::int64_t deleting = text::graphemeCount(matched->abbreviation);
-    m_platform.mainQueue.runAfter(kExpansionDelaySeconds,
-                                  [self = shared_from_this(), snippet = std::move(*matched), deleting] {
-                                      self->expand(snippet, deleting);
-                                  });
+    m_platform.expansionSchedule.whenMayErase(kExpansionDelaySeconds,
+                                              [self = shared_from_this(), snippet = std::move(*matched), deleting] {
+                                                  self->expand(snippet, deleting);
+                                              });
 }
 
 void AppController::expand(const Snippet& snippet, std::int64_t deleting)
 {
-    // Rendered before the expander takes the clipboard, so {clipboard} gets the user's text.
-    const auto clipboard = m_platform.pasteboard.string(kPlainTextType);
+    // Rendered before the expander takes the clipboard, so {clipboard} gets the user's text; read
+    // only when the content wants it, as a read may wait on a slow owner.
+    const auto clipboard = snippet.content.find(Template::kClipboardPlaceholder) != std::string::npos
+                               ? m_platform.pasteboard.string(kPlainTextType)
+                               : std::nullopt;
     const auto rendered = Template::render(snippet.content, clipboard, m_platform.clock.now());
-    m_expander->run(deleting, rendered);
-    m_store->recordUse(snippet.id);
+    if (m_expander->run(deleting, rendered)) {
+        m_store->recordUse(snippet.id);
+    }
 }
 
 } // namespace wf

@@ -2,6 +2,7 @@
 
 #include "platform/AccessPermission.h"
 #include "platform/EventTap.h"
+#include "platform/ExpansionSchedule.h"
 #include "platform/KeyEventPoster.h"
 #include "platform/PasteChord.h"
 #include "platform/Pasteboard.h"
@@ -14,6 +15,7 @@ struct InputServices {
     KeyEventPoster& keyPoster;
     Pasteboard& pasteboard;
     PasteChordSource& pasteChords;
+    ExpansionSchedule& expansionSchedule;
     AccessPermission& accessPermission;
 };
 

@@ -14,7 +14,8 @@ std::unique_ptr<X11Backend> X11Backend::open(QGuiApplication& application)
 }
 
 X11Backend::X11Backend(std::unique_ptr<X11Session> session, QGuiApplication& application)
-    : m_session(std::move(session)), m_taps(m_session.get()), m_pasteboard(application), m_keyPoster(*m_session),
+    : m_session(std::move(session)), m_taps(m_session.get()), m_pasteboard(application),
+      m_expansionSchedule(*m_session, m_pasteboard), m_keyPoster(*m_session),
       m_pasteChords(*m_session), m_accessPermission(m_session.get())
 {
     // Typing into our own windows (the editor's fields) is never expanded.
@@ -23,7 +24,7 @@ X11Backend::X11Backend(std::unique_ptr<X11Session> session, QGuiApplication& app
 
 InputServices X11Backend::inputServices()
 {
-    return {m_taps, m_keyPoster, m_pasteboard, m_pasteChords, m_accessPermission};
+    return {m_taps, m_keyPoster, m_pasteboard, m_pasteChords, m_expansionSchedule, m_accessPermission};
 }
 
 } // namespace wf

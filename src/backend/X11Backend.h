@@ -3,6 +3,7 @@
 #include "backend/Backend.h"
 #include "platform/x11/X11AccessPermission.h"
 #include "platform/x11/X11EventTap.h"
+#include "platform/x11/X11ExpansionSchedule.h"
 #include "platform/x11/X11PasteChordSource.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Session.h"
@@ -28,6 +29,7 @@ private:
     std::unique_ptr<X11Session> m_session;
     X11EventTapFactory m_taps;
     X11Pasteboard m_pasteboard;
+    X11ExpansionSchedule m_expansionSchedule;
     XTestKeyPoster m_keyPoster;
     X11PasteChordSource m_pasteChords;
     X11AccessPermission m_accessPermission;

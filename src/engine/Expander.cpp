@@ -2,20 +2,21 @@
 
 #include "engine/SyntheticMarker.h"
 #include "platform/InputEvent.h"
+#include "text/Graphemes.h"
 
 #include <utility>
 
 namespace wf {
 
 std::shared_ptr<Expander> Expander::create(KeyEventPoster& poster, Pasteboard& pasteboard,
-                                           PasteChordSource& pasteChords, MainQueue& mainQueue)
+                                           PasteChordSource& pasteChords, ExpansionSchedule& schedule)
 {
-    return std::shared_ptr<Expander>(new Expander(poster, pasteboard, pasteChords, mainQueue));
+    return std::shared_ptr<Expander>(new Expander(poster, pasteboard, pasteChords, schedule));
 }
 
 Expander::Expander(KeyEventPoster& poster, Pasteboard& pasteboard, PasteChordSource& pasteChords,
-                   MainQueue& mainQueue)
-    : m_poster(poster), m_pasteboard(pasteboard), m_pasteChords(pasteChords), m_mainQueue(mainQueue)
+                   ExpansionSchedule& schedule)
+    : m_poster(poster), m_pasteboard(pasteboard), m_pasteChords(pasteChords), m_schedule(schedule)
 {
 }
 
@@ -43,39 +44,50 @@ std::vector<PasteboardItem> Expander::snapshot()
     return saved;
 }
 
-void Expander::run(std::int64_t deleteCount, const RenderedSnippet& rendered)
+bool Expander::run(std::int64_t deleteCount, const RenderedSnippet& rendered)
 {
     m_isBusy = true;
     // Inside the previous run's restore window the clipboard still holds that run's snippet:
     // the user's own items are the ones it saved, and this run gives those back instead.
     const bool previousRestorePending = m_ownChangeCount && m_pasteboard.changeCount() == *m_ownChangeCount;
-    if (!previousRestorePending) {
-        m_saved = snapshot();
+    std::vector<PasteboardItem> saved = previousRestorePending ? std::move(m_saved) : snapshot();
+    // Asked before the first key goes out, so no question to the system sits between the keys.
+    const PasteChord chord = m_pasteChords.chordForFocusedApplication();
+    // Read last: what the user typed while the clipboard was being saved counts too.
+    const TypedMeanwhile typed = m_schedule.typedMeanwhile();
+    if (typed.cancelled) {
+        m_saved = std::move(saved);
+        m_isBusy = false;
+        return false;
     }
-    for (std::int64_t i = 0; i < deleteCount; ++i) {
+    m_saved = std::move(saved);
+    const std::int64_t carried = text::graphemeCount(typed.text);
+    m_poster.setPressIntervalSeconds(chord.pressIntervalSeconds);
+    for (std::int64_t i = 0; i < deleteCount + carried; ++i) {
         press(Key::backspace, {});
     }
+    m_poster.setPressIntervalSeconds(0);
     m_pasteboard.clearContents();
-    m_pasteboard.setString(rendered.text, kPlainTextType);
+    m_pasteboard.setString(rendered.text + typed.text, kPlainTextType);
     m_pasteboard.setString("", kTransientType);
     const std::int64_t changeCount = m_pasteboard.changeCount();
     m_ownChangeCount = changeCount;
-    m_mainQueue.runAfter(kPasteDelaySeconds,
-                         [self = shared_from_this(), offset = rendered.cursorOffsetFromEnd, changeCount] {
-                             self->paste(offset, changeCount);
-                         });
+    m_schedule.whenMayPaste(kPasteDelaySeconds,
+                            [self = shared_from_this(), chord, offset = rendered.cursorOffsetFromEnd + carried,
+                             changeCount] { self->paste(chord, offset, changeCount); });
+    return true;
 }
 
-void Expander::paste(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount)
+void Expander::paste(const PasteChord& chord, std::int64_t cursorOffsetFromEnd, std::int64_t changeCount)
 {
-    // Asked now: the application that will paste is the one with the focus at this moment.
-    const PasteChord chord = m_pasteChords.chordForFocusedApplication();
     if (chord.fromPrimarySelection) {
         m_pasteboard.mirrorToPrimarySelection();
     }
     press(chord.key, chord.modifiers);
-    m_mainQueue.runAfter(kCursorDelaySeconds, [self = shared_from_this(), cursorOffsetFromEnd, changeCount] {
-        self->moveCursor(cursorOffsetFromEnd, changeCount);
+    m_poster.flush();
+    m_schedule.whenPasteFetched(kCursorDelaySeconds, [self = shared_from_this(), cursorOffsetFromEnd,
+                                                      changeCount](const TypedWhilePasting& typed) {
+        self->moveCursor(typed.caretMoved ? 0 : cursorOffsetFromEnd + typed.charactersAfter, changeCount);
     });
 }
 
@@ -84,9 +96,9 @@ void Expander::moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeC
     for (std::int64_t i = 0; i < cursorOffsetFromEnd; ++i) {
         press(Key::leftArrow, {});
     }
+    m_poster.flush();
     m_isBusy = false;
-    m_mainQueue.runAfter(kRestoreDelaySeconds,
-                         [self = shared_from_this(), changeCount] { self->restore(changeCount); });
+    m_schedule.whenMayRestore(kRestoreDelaySeconds, [self = shared_from_this(), changeCount] { self->restore(changeCount); });
 }
 
 void Expander::restore(std::int64_t changeCount)

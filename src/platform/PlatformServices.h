@@ -3,6 +3,7 @@
 #include "platform/AccessPermission.h"
 #include "platform/Clock.h"
 #include "platform/EventTap.h"
+#include "platform/ExpansionSchedule.h"
 #include "platform/KeyEventPoster.h"
 #include "platform/LoginItem.h"
 #include "platform/MainQueue.h"
@@ -25,6 +26,7 @@ struct PlatformServices {
     KeyEventPoster& keyPoster;
     Pasteboard& pasteboard;
     PasteChordSource& pasteChords;
+    ExpansionSchedule& expansionSchedule;
     AccessPermission& accessPermission;
     LoginItem& loginItem;
     UrlOpener& urlOpener;

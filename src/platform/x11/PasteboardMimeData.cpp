@@ -2,6 +2,9 @@
 
 #include "platform/x11/PasteboardText.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace wf {
 
 PasteboardMimeData::PasteboardMimeData(const PasteboardItem& item)
@@ -15,6 +18,15 @@ void PasteboardMimeData::set(const std::string& type, const Bytes& bytes)
 {
     m_formats[QString::fromStdString(type)] =
         QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+std::size_t PasteboardMimeData::largestSize() const
+{
+    std::size_t largest = 0;
+    for (const auto& [name, bytes] : m_formats) {
+        largest = std::max(largest, static_cast<std::size_t>(bytes.size()));
+    }
+    return largest;
 }
 
 QStringList PasteboardMimeData::formats() const
@@ -41,6 +53,9 @@ bool PasteboardMimeData::hasFormat(const QString& mimeType) const
 
 QVariant PasteboardMimeData::retrieveData(const QString& mimeType, QMetaType) const
 {
+    if (m_onTextServed && mimeType.startsWith(QLatin1String(kPlainTextType))) {
+        std::exchange(m_onTextServed, nullptr)();
+    }
     if (mimeType != QLatin1String(kPlainTextType)) {
         const auto found = m_formats.find(mimeType);
         return found != m_formats.end() ? QVariant(found->second) : QVariant();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -23,6 +24,11 @@ public:
     // Sets the bytes of one type, keeping the others.
     void set(const std::string& type, const Bytes& bytes);
 
+    // Called once, the next time a text type is handed out (an application fetching it).
+    void onTextServed(std::function<void()> served) { m_onTextServed = std::move(served); }
+    // The size of the largest type.
+    std::size_t largestSize() const;
+
     QStringList formats() const override;
     bool hasFormat(const QString& mimeType) const override;
 
@@ -31,6 +37,7 @@ protected:
 
 private:
     std::map<QString, QByteArray> m_formats;
+    mutable std::function<void()> m_onTextServed;
 };
 
 } // namespace wf

@@ -8,6 +8,7 @@
 #include <QMimeData>
 
 #include <chrono>
+#include <xcb/xcb.h>
 
 namespace wf {
 
@@ -35,7 +36,8 @@ struct X11Pasteboard::Reading {
 X11Pasteboard::X11Pasteboard(QGuiApplication& application) : m_clipboard(*QGuiApplication::clipboard())
 {
     if (auto* x11 = application.nativeInterface<QNativeInterface::QX11Application>()) {
-        m_selection = X11Selection::open(x11->connection());
+        m_toolkitConnection = x11->connection();
+        m_selection = X11Selection::open(m_toolkitConnection);
     }
     // A second witness of foreign changes, and the only one without our own X connection.
     m_dataChanged = QObject::connect(&m_clipboard, &QClipboard::dataChanged, [this] {
@@ -152,6 +154,30 @@ void X11Pasteboard::mirrorToPrimarySelection()
                                          {kPasswordHintType, bytesOf("secret")}});
     m_clipboard.setMimeData(data, QClipboard::Selection);
     m_primaryData = data;
+}
+
+void X11Pasteboard::whenFetched(std::function<void()> fetched)
+{
+    if (!m_clipboardData || !owns(QClipboard::Clipboard) || m_toolkitConnection == nullptr) {
+        return;
+    }
+    // The toolkit sends a property larger than its biggest request in pieces.
+    constexpr std::size_t kRequestHeaderBytes = 64;
+    const std::size_t onePiece = std::size_t{xcb_get_maximum_request_length(m_toolkitConnection)} * 4;
+    if (m_clipboardData->largestSize() + kRequestHeaderBytes > onePiece) {
+        return;
+    }
+    xcb_connection_t* connection = m_toolkitConnection;
+    m_clipboardData->onTextServed([connection, fetched = std::move(fetched), context = QPointer<QObject>(m_clipboardData.data())] {
+        // Asked from inside the toolkit's answer: it runs once the answer is written and sent.
+        QMetaObject::invokeMethod(
+            context.data(),
+            [connection, fetched] {
+                xcb_flush(connection);
+                fetched();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 X11Pasteboard::Reading X11Pasteboard::read(QClipboard::Mode mode)

@@ -7,10 +7,12 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QGuiApplication;
+struct xcb_connection_t;
 class QMimeData;
 
 namespace wf {
@@ -53,6 +55,12 @@ public:
     // until the next writeItems.
     void mirrorToPrimarySelection() override;
 
+    // Calls `fetched` once an application has been handed the text of our clipboard, all of it;
+    // never when we do not own the clipboard or the text goes out in pieces (INCR), whose end
+    // the toolkit does not tell.
+    void whenFetched(std::function<void()> fetched);
+    bool ownsClipboard() { return owns(QClipboard::Clipboard); }
+
 private:
     struct Reading;
 
@@ -66,6 +74,7 @@ private:
     void givePrimaryBack();
 
     QClipboard& m_clipboard;
+    xcb_connection_t* m_toolkitConnection = nullptr;
     std::unique_ptr<X11Selection> m_selection;
     QMetaObject::Connection m_dataChanged;
     QPointer<PasteboardMimeData> m_clipboardData;

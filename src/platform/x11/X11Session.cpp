@@ -202,6 +202,7 @@ bool X11Session::startListening(Receiver receiver)
         }
         m_listening = true;
         seedHeldKeys();
+        trackFocus();
         XFlush(m_display);
         scheduleDrain();
     }
@@ -241,9 +242,10 @@ bool X11Session::foreignKeyboardGrab()
     return status == AlreadyGrabbed || status == GrabFrozen;
 }
 
-void X11Session::fakeKey(std::uint32_t keycode, bool press, std::int64_t sourceUserData)
+void X11Session::fakeKey(std::uint32_t keycode, bool press, std::int64_t sourceUserData,
+                         unsigned long delayMilliseconds)
 {
-    XTestFakeKeyEvent(m_display, keycode, press ? True : False, CurrentTime);
+    XTestFakeKeyEvent(m_display, keycode, press ? True : False, delayMilliseconds);
     // After the call: Xlib may have sent a request of its own first.
     m_log.record(NextRequest(m_display) - 1, keycode, press, sourceUserData);
 }
@@ -252,6 +254,101 @@ void X11Session::flush()
 {
     XFlush(m_display);
     scheduleDrain();
+}
+
+void X11Session::sync()
+{
+    XSync(m_display, False);
+    drain();
+}
+
+bool X11Session::holdKeyboard()
+{
+    if (m_holdWindow == 0) {
+        // Mapped, so it can take the keyboard; off screen and input only, so nobody sees it.
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        m_holdWindow = XCreateWindow(m_display, m_root, -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
+                                     CopyFromParent, CWOverrideRedirect, &attributes);
+        XMapWindow(m_display, m_holdWindow);
+    }
+    const int status =
+        XGrabKeyboard(m_display, m_holdWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    // What came before the answer reached the focused window; what comes after is held.
+    drain();
+    m_holding = status == GrabSuccess;
+    return m_holding;
+}
+
+void X11Session::releaseKeyboard(const std::vector<std::uint32_t>& retype, std::int64_t sourceUserData)
+{
+    if (m_holding) {
+        XUngrabKeyboard(m_display, CurrentTime);
+        m_holding = false;
+    }
+    for (const std::uint32_t keycode : retype) {
+        fakeKey(keycode, true, sourceUserData);
+        fakeKey(keycode, false, sourceUserData);
+    }
+    flush();
+}
+
+unsigned long X11Session::focusedWindow()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    scheduleDrain();
+    return focus == None || focus == PointerRoot ? 0 : focus;
+}
+
+bool X11Session::isTransientFor(unsigned long window, unsigned long owner)
+{
+    bool transient = false;
+    for (int step = 0; step < kMaxParentSteps && window != 0 && window != m_root && !transient; ++step) {
+        Window parentOf = 0;
+        transient = XGetTransientForHint(m_display, window, &parentOf) != 0 && parentOf == owner;
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(m_display, window, &root, &parent, &children, &count) == 0) {
+            break;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        window = parent;
+    }
+    scheduleDrain();
+    return transient;
+}
+
+void X11Session::trackFocus()
+{
+    const unsigned long focus = focusedWindow();
+    if (focus == m_trackedFocus) {
+        return;
+    }
+    if (m_trackedFocus != 0) {
+        XSelectInput(m_display, m_trackedFocus, NoEventMask);
+    }
+    // Its focus-out tells of another client's grab and of the focus moving on; its end of the
+    // focus going with it.
+    if (focus != 0) {
+        XSelectInput(m_display, focus, FocusChangeMask | StructureNotifyMask);
+    }
+    m_trackedFocus = focus;
+}
+
+void X11Session::handleFocusEvent()
+{
+    m_keyboard->resetCompose();
+    m_repeatTimer->stop();
+    InputEvent lost;
+    lost.type = EventType::textContextLost;
+    deliver(lost);
+    trackFocus();
 }
 
 void X11Session::scheduleDrain()
@@ -268,7 +365,9 @@ void X11Session::scheduleDrain()
 void X11Session::drain()
 {
     m_drainQueued = false;
-    while (XPending(m_display) > 0) {
+    // One read from the socket, then whatever it and the handlers' replies brought along.
+    for (int queued = XEventsQueued(m_display, QueuedAfterReading); queued > 0;
+         queued = XEventsQueued(m_display, QueuedAlready)) {
         XEvent event;
         XNextEvent(m_display, &event);
         handle(event);
@@ -277,6 +376,12 @@ void X11Session::drain()
 
 void X11Session::handle(XEvent& event)
 {
+    if (m_trackedFocus != 0 && event.xany.window == m_trackedFocus &&
+        ((event.type == FocusOut && event.xfocus.detail != NotifyPointer) ||
+         (event.type == FocusIn && event.xfocus.detail != NotifyPointer) || event.type == DestroyNotify)) {
+        handleFocusEvent();
+        return;
+    }
     if (m_xkbEventBase >= 0 && event.type == m_xkbEventBase) {
         handleKeyboardEvent(event);
         return;
@@ -354,6 +459,10 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
                 InputEvent event;
                 event.key = keyForKeysym(keysym);
                 event.sourceUserData = *marker;
+                if (*marker == kRetypedUserData) {
+                    event.modifiers = m_held.modifiers();
+                    event.text = utf16(m_keyboard->type(keycode));
+                }
                 deliver(event);
             }
             return;
@@ -364,7 +473,11 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
     if (KeyboardLayout::isModifierKeysym(keysym)) {
         return;
     }
-    if ((ownWindowFocused && ownWindowFocused()) || foreignKeyboardGrab()) {
+    // Without a focus window to watch, only asking tells of another client's grab.
+    if (m_trackedFocus == 0) {
+        trackFocus();
+    }
+    if ((ownWindowFocused && ownWindowFocused()) || (m_trackedFocus == 0 && foreignKeyboardGrab())) {
         // Typed into another client's grab, or into our own window: not text to expand.
         m_keyboard->resetCompose();
         m_repeatTimer->stop();
@@ -381,6 +494,7 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
         m_repeatKey = keycode;
         m_repeatTimer->start(m_repeatDelayMilliseconds);
     }
+    observe(event, keycode);
     deliver(event);
 }
 
@@ -418,6 +532,7 @@ void X11Session::buttonPress(int button)
         event.type = EventType::otherMouseDown;
         break;
     }
+    observe(event, 0);
     deliver(event);
 }
 
@@ -481,6 +596,13 @@ HeldKeys::Role X11Session::roleOf(std::uint32_t keycode) const
     default:
         // Lock keys are left alone: pressing one again would toggle its lock.
         return HeldKeys::Role::none;
+    }
+}
+
+void X11Session::observe(const InputEvent& event, std::uint32_t keycode)
+{
+    if (onUserInput) {
+        onUserInput(event, keycode, m_holding);
     }
 }
 

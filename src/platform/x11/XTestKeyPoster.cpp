@@ -25,17 +25,21 @@ bool XTestKeyPoster::postKey(Key key, bool keyDown, ModifierSet modifiers, std::
         return false;
     }
     m_lastUserData = sourceUserData;
-    const bool posted = keyDown ? pressKey(key, modifiers, sourceUserData) : releaseKey(key, sourceUserData);
+    return keyDown ? pressKey(key, modifiers, sourceUserData) : releaseKey(key, sourceUserData);
+}
+
+void XTestKeyPoster::flush()
+{
     m_session.flush();
-    return posted;
+}
+
+void XTestKeyPoster::setPressIntervalSeconds(double seconds)
+{
+    m_pressIntervalMilliseconds = seconds > 0 ? static_cast<unsigned long>(seconds * 1000 + 0.5) : 0;
 }
 
 bool XTestKeyPoster::pressKey(Key key, ModifierSet modifiers, std::int64_t sourceUserData)
 {
-    // What is typed into a screen locker or a password prompt is not ours to change.
-    if (m_session.foreignKeyboardGrab()) {
-        return false;
-    }
     const KeyboardLayout& keyboard = *m_session.keyboard();
     const auto keysym = keysymForKey(key);
     if (!keysym) {
@@ -74,7 +78,8 @@ bool XTestKeyPoster::pressKey(Key key, ModifierSet modifiers, std::int64_t sourc
     for (const std::uint32_t modifier : press.modifiers) {
         fakePress(modifier, sourceUserData);
     }
-    fakePress(press.keycode, sourceUserData);
+    // The server spaces paced presses itself, so the batch stays one write with no wait of ours.
+    fakePress(press.keycode, sourceUserData, m_pressIntervalMilliseconds);
     m_down[key] = std::move(press);
     return true;
 }
@@ -99,13 +104,13 @@ bool XTestKeyPoster::releaseKey(Key key, std::int64_t sourceUserData)
     return true;
 }
 
-void XTestKeyPoster::fakePress(std::uint32_t keycode, std::int64_t sourceUserData)
+void XTestKeyPoster::fakePress(std::uint32_t keycode, std::int64_t sourceUserData, unsigned long delayMilliseconds)
 {
     // The XTEST device drops a press of a modifier it believes down: let it go first.
     if (m_repressed.erase(keycode) != 0) {
         m_session.fakeKey(keycode, false, sourceUserData);
     }
-    m_session.fakeKey(keycode, true, sourceUserData);
+    m_session.fakeKey(keycode, true, sourceUserData, delayMilliseconds);
 }
 
 void XTestKeyPoster::userReleased(std::uint32_t keycode)

@@ -11,9 +11,9 @@ namespace wf {
 
 class X11Session;
 
-// Posts key events through XTEST on the session's connection. A press carries exactly its
-// modifiers: those the user holds are lifted around it. Nothing is posted while another client
-// holds the keyboard.
+// Posts key events through XTEST on the session's connection, buffered until flush so a run of
+// keys reaches the server as one batch. A press carries exactly its modifiers: those the user
+// holds are lifted around it.
 class XTestKeyPoster final : public KeyEventPoster {
 public:
     explicit XTestKeyPoster(X11Session& session);
@@ -22,6 +22,8 @@ public:
     XTestKeyPoster& operator=(const XTestKeyPoster&) = delete;
 
     bool postKey(Key key, bool keyDown, ModifierSet modifiers, std::int64_t sourceUserData) override;
+    void flush() override;
+    void setPressIntervalSeconds(double seconds) override;
 
 private:
     struct Press {
@@ -30,7 +32,7 @@ private:
     };
     bool pressKey(Key key, ModifierSet modifiers, std::int64_t sourceUserData);
     bool releaseKey(Key key, std::int64_t sourceUserData);
-    void fakePress(std::uint32_t keycode, std::int64_t sourceUserData);
+    void fakePress(std::uint32_t keycode, std::int64_t sourceUserData, unsigned long delayMilliseconds = 0);
     void userReleased(std::uint32_t keycode);
 
     X11Session& m_session;
@@ -39,6 +41,7 @@ private:
     // until it is told to release them.
     std::set<std::uint32_t> m_repressed;
     std::int64_t m_lastUserData = 0;
+    unsigned long m_pressIntervalMilliseconds = 0;
 };
 
 } // namespace wf

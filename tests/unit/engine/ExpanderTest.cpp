@@ -19,7 +19,7 @@ class ExpanderTest : public ::testing::Test {
 protected:
     SimPlatform platform;
     std::shared_ptr<Expander> expander =
-        Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, platform.mainQueue);
+        Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, platform.expansionSchedule);
 };
 
 TEST_F(ExpanderTest, ErasesPastesMovesTheCaretAndGivesTheClipboardBackOnSchedule)
