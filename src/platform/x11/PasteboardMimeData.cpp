@@ -31,6 +31,9 @@ std::size_t PasteboardMimeData::largestSize() const
 
 QStringList PasteboardMimeData::formats() const
 {
+    if (m_onTypesServed) {
+        std::exchange(m_onTypesServed, nullptr)();
+    }
     QStringList names;
     for (const auto& [name, bytes] : m_formats) {
         names.append(name);

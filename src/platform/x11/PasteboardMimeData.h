@@ -26,6 +26,9 @@ public:
 
     // Called once, the next time a text type is handed out (an application fetching it).
     void onTextServed(std::function<void()> served) { m_onTextServed = std::move(served); }
+    // Called once, the next time the list of types is handed out (an application asking what
+    // it could paste).
+    void onTypesServed(std::function<void()> served) { m_onTypesServed = std::move(served); }
     // The size of the largest type.
     std::size_t largestSize() const;
 
@@ -38,6 +41,7 @@ protected:
 private:
     std::map<QString, QByteArray> m_formats;
     mutable std::function<void()> m_onTextServed;
+    mutable std::function<void()> m_onTypesServed;
 };
 
 } // namespace wf

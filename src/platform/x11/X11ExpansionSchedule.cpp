@@ -9,6 +9,7 @@
 #include <QTextBoundaryFinder>
 #include <QTimer>
 
+#include <memory>
 #include <utility>
 
 namespace wf {
@@ -106,12 +107,22 @@ TypedMeanwhile X11ExpansionSchedule::typedMeanwhile()
 
 void X11ExpansionSchedule::whenMayPaste(double boundSeconds, std::function<void()> paste)
 {
-    // The toolkit made sure the server names us the owner before the write returned.
-    if (m_pasteboard.ownsClipboard()) {
-        paste();
-        return;
-    }
-    QTimer::singleShot(milliseconds(boundSeconds), m_context.get(), std::move(paste));
+    // Ours is not enough: an application may still go by the clipboard it knew (and take Paste
+    // for unavailable) until it has asked what the new one offers.
+    const std::uint64_t run = m_run;
+    auto once = std::make_shared<std::function<void()>>(std::move(paste));
+    const auto go = [this, run, once] {
+        if (run == m_run && *once) {
+            std::exchange(*once, nullptr)();
+        }
+    };
+    const QPointer<QObject> context(m_context.get());
+    m_pasteboard.whenTypesAsked([context, go] {
+        if (context) {
+            go();
+        }
+    });
+    QTimer::singleShot(milliseconds(boundSeconds), m_context.get(), go);
 }
 
 void X11ExpansionSchedule::whenPasteFetched(double boundSeconds,

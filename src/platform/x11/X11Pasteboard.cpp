@@ -167,17 +167,27 @@ void X11Pasteboard::whenFetched(std::function<void()> fetched)
     if (m_clipboardData->largestSize() + kRequestHeaderBytes > onePiece) {
         return;
     }
-    xcb_connection_t* connection = m_toolkitConnection;
-    m_clipboardData->onTextServed([connection, fetched = std::move(fetched), context = QPointer<QObject>(m_clipboardData.data())] {
-        // Asked from inside the toolkit's answer: it runs once the answer is written and sent.
-        QMetaObject::invokeMethod(
-            context.data(),
-            [connection, fetched] {
-                xcb_flush(connection);
-                fetched();
-            },
-            Qt::QueuedConnection);
-    });
+    m_clipboardData->onTextServed([this, fetched = std::move(fetched)] { afterAnswer(fetched); });
+}
+
+void X11Pasteboard::whenTypesAsked(std::function<void()> asked)
+{
+    if (!m_clipboardData || !owns(QClipboard::Clipboard) || m_toolkitConnection == nullptr) {
+        return;
+    }
+    m_clipboardData->onTypesServed([this, asked = std::move(asked)] { afterAnswer(asked); });
+}
+
+void X11Pasteboard::afterAnswer(std::function<void()> then)
+{
+    // Asked from inside the toolkit's answer: it runs once the answer is written and sent.
+    QMetaObject::invokeMethod(
+        m_clipboardData.data(),
+        [connection = m_toolkitConnection, then = std::move(then)] {
+            xcb_flush(connection);
+            then();
+        },
+        Qt::QueuedConnection);
 }
 
 X11Pasteboard::Reading X11Pasteboard::read(QClipboard::Mode mode)

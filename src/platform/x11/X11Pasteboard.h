@@ -59,7 +59,9 @@ public:
     // never when we do not own the clipboard or the text goes out in pieces (INCR), whose end
     // the toolkit does not tell.
     void whenFetched(std::function<void()> fetched);
-    bool ownsClipboard() { return owns(QClipboard::Clipboard); }
+    // Calls `asked` once an application has asked what our clipboard offers: it has noticed the
+    // new contents. Never when we do not own the clipboard.
+    void whenTypesAsked(std::function<void()> asked);
 
 private:
     struct Reading;
@@ -72,6 +74,8 @@ private:
     PasteboardMimeData& writableClipboard();
     void take(PasteboardMimeData* data);
     void givePrimaryBack();
+    // Runs `then` on the main loop once the toolkit's answer has been sent.
+    void afterAnswer(std::function<void()> then);
 
     QClipboard& m_clipboard;
     xcb_connection_t* m_toolkitConnection = nullptr;
