@@ -61,33 +61,60 @@ bool Expander::run(std::int64_t deleteCount, const RenderedSnippet& rendered)
         return false;
     }
     m_saved = std::move(saved);
-    const std::int64_t carried = text::graphemeCount(typed.text);
     m_poster.setPressIntervalSeconds(chord.pressIntervalSeconds);
-    for (std::int64_t i = 0; i < deleteCount + carried; ++i) {
-        press(Key::backspace, {});
-    }
-    m_poster.setPressIntervalSeconds(0);
+    erase(deleteCount, typed.text);
     m_pasteboard.clearContents();
     m_pasteboard.setString(rendered.text + typed.text, kPlainTextType);
     m_pasteboard.setString("", kTransientType);
     const std::int64_t changeCount = m_pasteboard.changeCount();
     m_ownChangeCount = changeCount;
-    m_schedule.whenMayPaste(kPasteDelaySeconds,
-                            [self = shared_from_this(), chord, offset = rendered.cursorOffsetFromEnd + carried,
-                             changeCount] { self->paste(chord, offset, changeCount); });
+    Pending pending{chord, rendered.text + typed.text, rendered.cursorOffsetFromEnd, text::graphemeCount(typed.text)};
+    m_schedule.whenMayPaste(kPasteDelaySeconds, [self = shared_from_this(), pending = std::move(pending)] {
+        self->paste(pending);
+    });
     return true;
 }
 
-void Expander::paste(const PasteChord& chord, std::int64_t cursorOffsetFromEnd, std::int64_t changeCount)
+void Expander::erase(std::int64_t deleteCount, const std::string& typedAfter)
 {
-    if (chord.fromPrimarySelection) {
+    const std::int64_t count = deleteCount + text::graphemeCount(typedAfter);
+    for (std::int64_t i = 0; i < count; ++i) {
+        press(Key::backspace, {});
+    }
+}
+
+void Expander::paste(Pending pending)
+{
+    // Where the erasing has not gone out yet, keys typed meanwhile stand before it: they go
+    // with the abbreviation, and after the snippet.
+    const TypedMeanwhile typed = m_schedule.typedMeanwhile();
+    if (typed.cancelled) {
+        m_poster.discard();
+        m_isBusy = false;
+        m_schedule.whenMayRestore(0, [self = shared_from_this(), changeCount = *m_ownChangeCount] {
+            self->restore(changeCount);
+        });
+        return;
+    }
+    if (!typed.text.empty()) {
+        erase(0, typed.text);
+        pending.text += typed.text;
+        pending.typedAfter += text::graphemeCount(typed.text);
+        m_pasteboard.setString(pending.text, kPlainTextType);
+        m_ownChangeCount = m_pasteboard.changeCount();
+    }
+    m_poster.setPressIntervalSeconds(0);
+    if (pending.chord.fromPrimarySelection) {
         m_pasteboard.mirrorToPrimarySelection();
     }
-    press(chord.key, chord.modifiers);
+    press(pending.chord.key, pending.chord.modifiers);
     m_poster.flush();
-    m_schedule.whenPasteFetched(kCursorDelaySeconds, [self = shared_from_this(), cursorOffsetFromEnd,
-                                                      changeCount](const TypedWhilePasting& typed) {
-        self->moveCursor(typed.caretMoved ? 0 : cursorOffsetFromEnd + typed.charactersAfter, changeCount);
+    m_schedule.whenPasteFetched(kCursorDelaySeconds, [self = shared_from_this(), pending,
+                                                      changeCount = *m_ownChangeCount](const TypedWhilePasting& typed) {
+        // Without a cursor placeholder the caret stays after what the user typed.
+        const bool moves = pending.cursorOffsetFromEnd > 0 && !typed.caretMoved;
+        self->moveCursor(moves ? pending.cursorOffsetFromEnd + pending.typedAfter + typed.charactersAfter : 0,
+                         changeCount);
     });
 }
 

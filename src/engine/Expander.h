@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace wf {
@@ -34,9 +35,19 @@ public:
 private:
     Expander(KeyEventPoster& poster, Pasteboard& pasteboard, PasteChordSource& pasteChords,
              ExpansionSchedule& schedule);
+    // What the paste step needs from the run.
+    struct Pending {
+        PasteChord chord;
+        std::string text;
+        std::int64_t cursorOffsetFromEnd = 0;
+        // Characters the user typed that are pasted after the snippet.
+        std::int64_t typedAfter = 0;
+    };
+
     void press(Key key, ModifierSet modifiers);
+    void erase(std::int64_t deleteCount, const std::string& typedAfter);
     std::vector<PasteboardItem> snapshot();
-    void paste(const PasteChord& chord, std::int64_t cursorOffsetFromEnd, std::int64_t changeCount);
+    void paste(Pending pending);
     void moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount);
     void restore(std::int64_t changeCount);
 

@@ -302,6 +302,11 @@ class Desktop:
         wait_for("the snippet text on the clipboard", lambda: self.clipboard() == inserted.encode())
         wait_for("the previous clipboard back", lambda: self.clipboard() == previous.encode())
 
+    def wait_clipboard_taken_and_back(self, previous, timeout=10.0):
+        """An expansion took the clipboard (for whatever text) and gave the previous one back."""
+        wait_for("an expansion taking the clipboard", lambda: self.clipboard() != previous.encode(), timeout)
+        wait_for("the previous clipboard back", lambda: self.clipboard() == previous.encode(), timeout)
+
     def assert_clipboard_stays(self, expected, seconds=0.8):
         """No expansion starts for a while: an expansion would take the clipboard."""
         end = time.monotonic() + seconds
@@ -378,6 +383,18 @@ class AccessibleText:
 
     def wait_text(self, expected, timeout=10):
         wait_for(f"the text {expected!r}", lambda: self.text() == expected, timeout)
+
+
+def start_featherpad(desktop):
+    """Featherpad, focused, empty and taking keys."""
+    desktop.start_app("featherpad", ["featherpad", "--standalone"])
+
+    # The first keys can be lost while the window settles: type until one arrives.
+    def takes_keys():
+        desktop.type("#")
+        return desktop.select_all_text().startswith("#")
+    wait_for("featherpad taking keys", takes_keys)
+    desktop.key("ctrl+a", "BackSpace")
 
 
 def png_image(width=3, height=2):

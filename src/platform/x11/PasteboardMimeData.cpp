@@ -3,7 +3,6 @@
 #include "platform/x11/PasteboardText.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace wf {
 
@@ -31,9 +30,6 @@ std::size_t PasteboardMimeData::largestSize() const
 
 QStringList PasteboardMimeData::formats() const
 {
-    if (m_onTypesServed) {
-        std::exchange(m_onTypesServed, nullptr)();
-    }
     QStringList names;
     for (const auto& [name, bytes] : m_formats) {
         names.append(name);
@@ -56,9 +52,6 @@ bool PasteboardMimeData::hasFormat(const QString& mimeType) const
 
 QVariant PasteboardMimeData::retrieveData(const QString& mimeType, QMetaType) const
 {
-    if (m_onTextServed && mimeType.startsWith(QLatin1String(kPlainTextType))) {
-        std::exchange(m_onTextServed, nullptr)();
-    }
     if (mimeType != QLatin1String(kPlainTextType)) {
         const auto found = m_formats.find(mimeType);
         return found != m_formats.end() ? QVariant(found->second) : QVariant();

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <map>
 #include <string>
 
@@ -24,11 +23,6 @@ public:
     // Sets the bytes of one type, keeping the others.
     void set(const std::string& type, const Bytes& bytes);
 
-    // Called once, the next time a text type is handed out (an application fetching it).
-    void onTextServed(std::function<void()> served) { m_onTextServed = std::move(served); }
-    // Called once, the next time the list of types is handed out (an application asking what
-    // it could paste).
-    void onTypesServed(std::function<void()> served) { m_onTypesServed = std::move(served); }
     // The size of the largest type.
     std::size_t largestSize() const;
 
@@ -40,8 +34,7 @@ protected:
 
 private:
     std::map<QString, QByteArray> m_formats;
-    mutable std::function<void()> m_onTextServed;
-    mutable std::function<void()> m_onTypesServed;
+
 };
 
 } // namespace wf

@@ -117,7 +117,7 @@ void X11ExpansionSchedule::whenMayPaste(double boundSeconds, std::function<void(
         }
     };
     const QPointer<QObject> context(m_context.get());
-    m_pasteboard.whenTypesAsked([context, go] {
+    m_pasteboard.whenTypesAsked(m_pastedInto, [context, go] {
         if (context) {
             go();
         }
@@ -131,7 +131,7 @@ void X11ExpansionSchedule::whenPasteFetched(double boundSeconds,
     const std::uint64_t run = m_run;
     m_moveCursor = std::move(moveCursor);
     const QPointer<QObject> context(m_context.get());
-    m_pasteboard.whenFetched([this, context, run] {
+    m_pasteboard.whenFetched(m_pastedInto, [this, context, run] {
         if (context) {
             fetched(run);
         }

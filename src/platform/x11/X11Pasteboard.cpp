@@ -5,6 +5,7 @@
 #include "platform/x11/X11Selection.h"
 
 #include <QGuiApplication>
+#include <QCoreApplication>
 #include <QMimeData>
 
 #include <chrono>
@@ -38,6 +39,12 @@ X11Pasteboard::X11Pasteboard(QGuiApplication& application) : m_clipboard(*QGuiAp
     if (auto* x11 = application.nativeInterface<QNativeInterface::QX11Application>()) {
         m_toolkitConnection = x11->connection();
         m_selection = X11Selection::open(m_toolkitConnection);
+        m_clientMask = xcb_get_setup(m_toolkitConnection)->resource_id_mask;
+        m_requests = std::make_unique<SelectionRequestFilter>(m_toolkitConnection);
+        m_requests->onRequest = [this](std::uint32_t requestor, SelectionRequestFilter::Asked asked) {
+            requested(requestor, asked);
+        };
+        application.installNativeEventFilter(m_requests.get());
     }
     // A second witness of foreign changes, and the only one without our own X connection.
     m_dataChanged = QObject::connect(&m_clipboard, &QClipboard::dataChanged, [this] {
@@ -49,6 +56,9 @@ X11Pasteboard::X11Pasteboard(QGuiApplication& application) : m_clipboard(*QGuiAp
 
 X11Pasteboard::~X11Pasteboard()
 {
+    if (m_requests) {
+        QCoreApplication::instance()->removeNativeEventFilter(m_requests.get());
+    }
     QObject::disconnect(m_dataChanged);
 }
 
@@ -156,9 +166,22 @@ void X11Pasteboard::mirrorToPrimarySelection()
     m_primaryData = data;
 }
 
-void X11Pasteboard::whenFetched(std::function<void()> fetched)
+std::uint32_t X11Pasteboard::clientOf(unsigned long window) const
 {
-    if (!m_clipboardData || !owns(QClipboard::Clipboard) || m_toolkitConnection == nullptr) {
+    return window == 0 ? 0 : static_cast<std::uint32_t>(window) & ~m_clientMask;
+}
+
+void X11Pasteboard::whenTypesAsked(unsigned long window, std::function<void()> asked)
+{
+    if (!m_requests || !owns(QClipboard::Clipboard)) {
+        return;
+    }
+    m_typesWait = Wait{clientOf(window), std::move(asked)};
+}
+
+void X11Pasteboard::whenFetched(unsigned long window, std::function<void()> fetched)
+{
+    if (!m_requests || !m_clipboardData || !owns(QClipboard::Clipboard)) {
         return;
     }
     // The toolkit sends a property larger than its biggest request in pieces.
@@ -167,22 +190,28 @@ void X11Pasteboard::whenFetched(std::function<void()> fetched)
     if (m_clipboardData->largestSize() + kRequestHeaderBytes > onePiece) {
         return;
     }
-    m_clipboardData->onTextServed([this, fetched = std::move(fetched)] { afterAnswer(fetched); });
+    m_fetchWait = Wait{clientOf(window), std::move(fetched)};
 }
 
-void X11Pasteboard::whenTypesAsked(std::function<void()> asked)
+void X11Pasteboard::requested(std::uint32_t requestor, SelectionRequestFilter::Asked asked)
 {
-    if (!m_clipboardData || !owns(QClipboard::Clipboard) || m_toolkitConnection == nullptr) {
-        return;
+    const auto matches = [&](const std::optional<Wait>& wait) {
+        return wait && (wait->client == 0 || (requestor & ~m_clientMask) == wait->client);
+    };
+    // Asking for the text tells of the new contents as well as asking what they are.
+    if (matches(m_typesWait) && asked != SelectionRequestFilter::Asked::other) {
+        afterAnswer(std::exchange(m_typesWait, std::nullopt)->then);
     }
-    m_clipboardData->onTypesServed([this, asked = std::move(asked)] { afterAnswer(asked); });
+    if (matches(m_fetchWait) && asked == SelectionRequestFilter::Asked::text) {
+        afterAnswer(std::exchange(m_fetchWait, std::nullopt)->then);
+    }
 }
 
 void X11Pasteboard::afterAnswer(std::function<void()> then)
 {
-    // Asked from inside the toolkit's answer: it runs once the answer is written and sent.
+    // Seen before the toolkit answers: this runs once the answer is written and sent.
     QMetaObject::invokeMethod(
-        m_clipboardData.data(),
+        &m_clipboard,
         [connection = m_toolkitConnection, then = std::move(then)] {
             xcb_flush(connection);
             then();

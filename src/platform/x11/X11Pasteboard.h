@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Pasteboard.h"
+#include "platform/x11/SelectionRequestFilter.h"
 
 #include <QClipboard>
 #include <QMetaObject>
@@ -55,13 +56,13 @@ public:
     // until the next writeItems.
     void mirrorToPrimarySelection() override;
 
-    // Calls `fetched` once an application has been handed the text of our clipboard, all of it;
-    // never when we do not own the clipboard or the text goes out in pieces (INCR), whose end
-    // the toolkit does not tell.
-    void whenFetched(std::function<void()> fetched);
-    // Calls `asked` once an application has asked what our clipboard offers: it has noticed the
-    // new contents. Never when we do not own the clipboard.
-    void whenTypesAsked(std::function<void()> asked);
+    // Calls `asked` once the client of `window` (any client for 0) has been told what our
+    // clipboard offers: it has noticed the new contents.
+    void whenTypesAsked(unsigned long window, std::function<void()> asked);
+    // Calls `fetched` once the client of `window` (any client for 0) has been handed the text of
+    // our clipboard, all of it; never when the text goes out in pieces (INCR), whose end the
+    // toolkit does not tell.
+    void whenFetched(unsigned long window, std::function<void()> fetched);
 
 private:
     struct Reading;
@@ -74,6 +75,12 @@ private:
     PasteboardMimeData& writableClipboard();
     void take(PasteboardMimeData* data);
     void givePrimaryBack();
+    struct Wait {
+        std::uint32_t client = 0;
+        std::function<void()> then;
+    };
+    void requested(std::uint32_t requestor, SelectionRequestFilter::Asked asked);
+    std::uint32_t clientOf(unsigned long window) const;
     // Runs `then` on the main loop once the toolkit's answer has been sent.
     void afterAnswer(std::function<void()> then);
 
@@ -85,6 +92,10 @@ private:
     QPointer<PasteboardMimeData> m_primaryData;
     std::optional<PasteboardItem> m_primaryBefore;
     std::unique_ptr<Reading> m_reading;
+    std::unique_ptr<SelectionRequestFilter> m_requests;
+    std::uint32_t m_clientMask = 0;
+    std::optional<Wait> m_typesWait;
+    std::optional<Wait> m_fetchWait;
     std::int64_t m_readingCount = 0;
     std::int64_t m_ownChanges = 0;
     std::int64_t m_toolkitChanges = 0;

@@ -287,6 +287,10 @@ void X11Session::releaseKeyboard(const std::vector<std::uint32_t>& retype, std::
         m_holding = false;
     }
     for (const std::uint32_t keycode : retype) {
+        // A key still down on the device we type through would take our press for nothing.
+        if (m_held.isHeld(keycode)) {
+            fakeKey(keycode, false, sourceUserData);
+        }
         fakeKey(keycode, true, sourceUserData);
         fakeKey(keycode, false, sourceUserData);
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -11,8 +12,8 @@ namespace wf {
 
 class X11Session;
 
-// Posts key events through XTEST on the session's connection, buffered until flush so a run of
-// keys reaches the server as one batch. A press carries exactly its modifiers: those the user
+// Posts key events through XTEST on the session's connection, kept until flush so a run of keys
+// reaches the server as one batch, and questions to the server meanwhile do not send it early. A press carries exactly its modifiers: those the user
 // holds are lifted around it.
 class XTestKeyPoster final : public KeyEventPoster {
 public:
@@ -23,15 +24,24 @@ public:
 
     bool postKey(Key key, bool keyDown, ModifierSet modifiers, std::int64_t sourceUserData) override;
     void flush() override;
+    void discard() override { m_queued.clear(); }
     void setPressIntervalSeconds(double seconds) override;
 
 private:
+    struct Queued {
+        Key key = Key::other;
+        bool keyDown = false;
+        ModifierSet modifiers;
+        std::int64_t sourceUserData = 0;
+        unsigned long delayMilliseconds = 0;
+    };
     struct Press {
         std::uint32_t keycode = 0;
         std::vector<std::uint32_t> modifiers;
     };
-    bool pressKey(Key key, ModifierSet modifiers, std::int64_t sourceUserData);
-    bool releaseKey(Key key, std::int64_t sourceUserData);
+    std::optional<Press> resolve(Key key, ModifierSet modifiers) const;
+    void pressKey(Key key, ModifierSet modifiers, std::int64_t sourceUserData, unsigned long delayMilliseconds);
+    void releaseKey(Key key, std::int64_t sourceUserData);
     void fakePress(std::uint32_t keycode, std::int64_t sourceUserData, unsigned long delayMilliseconds = 0);
     void userReleased(std::uint32_t keycode);
 
@@ -42,6 +52,7 @@ private:
     std::set<std::uint32_t> m_repressed;
     std::int64_t m_lastUserData = 0;
     unsigned long m_pressIntervalMilliseconds = 0;
+    std::vector<Queued> m_queued;
 };
 
 } // namespace wf
