@@ -51,11 +51,11 @@ std::string helpPageAddress()
 }
 
 // The backend the probe chose, or none with the reason printed.
-std::unique_ptr<wf::Backend> openBackend(wf::BackendKind kind, QGuiApplication& application)
+std::unique_ptr<wf::Backend> openBackend(wf::BackendKind kind, QGuiApplication& application, wf::SystemLog& log)
 {
     switch (kind) {
     case wf::BackendKind::x11:
-        if (auto backend = wf::X11Backend::open(application)) {
+        if (auto backend = wf::X11Backend::open(application, log)) {
             return backend;
         }
         std::fprintf(stderr, "Wrenfold needs an X11 session: the X display went away while starting.\n");
@@ -111,7 +111,7 @@ int main(int argc, char** argv)
     wf::SyslogSystemLog systemLog;
     systemLog.write(std::string("Wrenfold backend: ") + std::string(wf::backendName(*choice.kind)) + " (" +
                     choice.reason + ")");
-    const std::unique_ptr<wf::Backend> backend = openBackend(*choice.kind, application);
+    const std::unique_ptr<wf::Backend> backend = openBackend(*choice.kind, application, systemLog);
     if (!backend) {
         return 1;
     }

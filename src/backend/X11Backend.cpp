@@ -4,22 +4,23 @@
 
 namespace wf {
 
-std::unique_ptr<X11Backend> X11Backend::open(QGuiApplication& application)
+std::unique_ptr<X11Backend> X11Backend::open(QGuiApplication& application, SystemLog& log)
 {
     std::unique_ptr<X11Session> session = X11Session::open();
     if (!session) {
         return nullptr;
     }
-    return std::unique_ptr<X11Backend>(new X11Backend(std::move(session), application));
+    return std::unique_ptr<X11Backend>(new X11Backend(std::move(session), application, log));
 }
 
-X11Backend::X11Backend(std::unique_ptr<X11Session> session, QGuiApplication& application)
+X11Backend::X11Backend(std::unique_ptr<X11Session> session, QGuiApplication& application, SystemLog& log)
     : m_session(std::move(session)), m_taps(m_session.get()), m_pasteboard(application),
       m_expansionSchedule(*m_session, m_pasteboard), m_keyPoster(*m_session),
       m_pasteChords(*m_session), m_accessPermission(m_session.get())
 {
     // Typing into our own windows (the editor's fields) is never expanded.
     m_session->ownWindowFocused = [] { return QGuiApplication::focusWindow() != nullptr; };
+    m_pasteboard.onIncompleteRead = [&log](const std::string& line) { log.write(line); };
 }
 
 InputServices X11Backend::inputServices()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/Backend.h"
+#include "platform/SystemLog.h"
 #include "platform/x11/X11AccessPermission.h"
 #include "platform/x11/X11EventTap.h"
 #include "platform/x11/X11ExpansionSchedule.h"
@@ -19,12 +20,13 @@ namespace wf {
 class X11Backend final : public Backend {
 public:
     // None when the X display cannot be opened.
-    static std::unique_ptr<X11Backend> open(QGuiApplication& application);
+    // The log learns of clipboard contents an expansion cannot give back.
+    static std::unique_ptr<X11Backend> open(QGuiApplication& application, SystemLog& log);
 
     InputServices inputServices() override;
 
 private:
-    X11Backend(std::unique_ptr<X11Session> session, QGuiApplication& application);
+    X11Backend(std::unique_ptr<X11Session> session, QGuiApplication& application, SystemLog& log);
 
     std::unique_ptr<X11Session> m_session;
     X11EventTapFactory m_taps;

@@ -270,14 +270,16 @@ class Desktop:
             arguments.append(f"{mime}={path}")
         return arguments
 
-    def copy_formats(self, formats):
-        """Copies one item with several formats ({mime type: bytes}) from an owner that stays."""
-        process = self.start("clipboard-owner", [CLIPBOARD_OWNER] + self._owner_arguments(formats),
+    def copy_formats(self, formats, answering=()):
+        """Copies one item with several formats ({mime type: bytes}) from an owner that stays;
+        `answering` are the owner's options on how it answers (--answer-after-ms N, --silent)."""
+        process = self.start("clipboard-owner", [CLIPBOARD_OWNER] + list(answering) + self._owner_arguments(formats),
                              stdout=subprocess.PIPE)
         if process.stdout.readline().strip() != b"owned":
             raise AssertionError("the clipboard owner failed: " + self.log("clipboard-owner"))
-        first_mime, first_data = next(iter(formats.items()))
-        wait_for("the copied formats on the clipboard", lambda: self.clipboard(first_mime) == first_data)
+        if not answering:
+            first_mime, first_data = next(iter(formats.items()))
+            wait_for("the copied formats on the clipboard", lambda: self.clipboard(first_mime) == first_data)
         return process
 
     def prepare_copy(self, formats):

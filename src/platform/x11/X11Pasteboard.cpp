@@ -235,7 +235,20 @@ X11Pasteboard::Reading X11Pasteboard::read(QClipboard::Mode mode)
             reading.types.push_back(std::move(type));
         }
     } else if (m_selection) {
-        X11Selection::Offer offer = m_selection->offer(selectionName(mode), kReadBound);
+        X11Selection::Offer offer = m_selection->offer(selectionName(mode), kReadBound,
+                                                       std::chrono::milliseconds(kSnapshotBoundMilliseconds));
+        if (onIncompleteRead && offer.unanswered) {
+            onIncompleteRead("Wrenfold: the clipboard's owner did not answer within " +
+                             std::to_string(kReadBoundMilliseconds) +
+                             " ms; what it holds cannot be given back after the expansion.");
+        } else if (onIncompleteRead && !offer.unread.empty()) {
+            std::string types;
+            for (const std::string& type : offer.unread) {
+                types += (types.empty() ? "" : ", ") + type;
+            }
+            onIncompleteRead("Wrenfold: the clipboard's owner did not hand over these formats in time; the "
+                             "expansion gives back the others without them: " + types);
+        }
         reading.types = std::move(offer.types);
         reading.data = std::move(offer.data);
     }

@@ -26,7 +26,10 @@ class X11Selection;
 // because Qt waits up to 5 s per format on an owner that does not answer.
 class X11Pasteboard final : public Pasteboard {
 public:
-    static constexpr int kReadBoundMilliseconds = 100;
+    // A read of the clipboard's text, and each answer of a snapshot, waits at most this long; a
+    // snapshot as a whole at most kSnapshotBoundMilliseconds.
+    static constexpr int kReadBoundMilliseconds = 250;
+    static constexpr int kSnapshotBoundMilliseconds = 2000;
     static constexpr const char* kUtf8TextType = "text/plain;charset=utf-8";
     static constexpr const char* kPasswordHintType = "x-kde-passwordManagerHint";
 
@@ -55,6 +58,9 @@ public:
     // applications that paste only from there (Shift+Insert). Keeps what the primary selection held
     // until the next writeItems.
     void mirrorToPrimarySelection() override;
+
+    // Told what a snapshot of another owner's clipboard could not read, as a line for the log.
+    std::function<void(const std::string& line)> onIncompleteRead;
 
     // Calls `asked` once the client of `window` (any client for 0) has been told what our
     // clipboard offers: it has noticed the new contents.
