@@ -14,8 +14,8 @@ std::unique_ptr<X11Backend> X11Backend::open(QGuiApplication& application, Syste
 }
 
 X11Backend::X11Backend(std::unique_ptr<X11Session> session, QGuiApplication& application, SystemLog& log)
-    : m_session(std::move(session)), m_taps(m_session.get()), m_pasteboard(application),
-      m_expansionSchedule(*m_session, m_pasteboard), m_keyPoster(*m_session),
+    : m_session(std::move(session)), m_taps(m_session.get()), m_pasteboard(application), m_keyPoster(*m_session),
+      m_expansionSchedule(*m_session, m_pasteboard, m_keyPoster),
       m_pasteChords(*m_session), m_accessPermission(m_session.get())
 {
     // Typing into our own windows (the editor's fields) is never expanded.

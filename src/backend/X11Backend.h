@@ -31,8 +31,8 @@ private:
     std::unique_ptr<X11Session> m_session;
     X11EventTapFactory m_taps;
     X11Pasteboard m_pasteboard;
-    X11ExpansionSchedule m_expansionSchedule;
     XTestKeyPoster m_keyPoster;
+    X11ExpansionSchedule m_expansionSchedule;
     X11PasteChordSource m_pasteChords;
     X11AccessPermission m_accessPermission;
 };

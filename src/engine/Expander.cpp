@@ -108,7 +108,7 @@ void Expander::paste(Pending pending)
         m_pasteboard.mirrorToPrimarySelection();
     }
     press(pending.chord.key, pending.chord.modifiers);
-    m_poster.flush();
+    // Told before the keys go out, so what it does at once goes in the same batch.
     m_schedule.whenPasteFetched(kCursorDelaySeconds, [self = shared_from_this(), pending,
                                                       changeCount = *m_ownChangeCount](const TypedWhilePasting& typed) {
         // Without a cursor placeholder the caret stays after what the user typed.
@@ -116,6 +116,7 @@ void Expander::paste(Pending pending)
         self->moveCursor(moves ? pending.cursorOffsetFromEnd + pending.typedAfter + typed.charactersAfter : 0,
                          changeCount);
     });
+    m_poster.flush();
 }
 
 void Expander::moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount)

@@ -34,7 +34,8 @@ public:
     virtual TypedMeanwhile typedMeanwhile() = 0;
     // The clipboard holds the text: `paste` runs once the application can fetch it.
     virtual void whenMayPaste(double boundSeconds, std::function<void()> paste) = 0;
-    // The paste keys went out: `moveCursor` runs once the application has fetched all the text.
+    // The paste keys are about to go out: `moveCursor` runs once the application has fetched all
+    // the text.
     virtual void whenPasteFetched(double boundSeconds, std::function<void(const TypedWhilePasting&)> moveCursor) = 0;
     // `restore` runs once the clipboard may be given back.
     virtual void whenMayRestore(double delaySeconds, std::function<void()> restore) = 0;

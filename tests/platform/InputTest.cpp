@@ -324,7 +324,7 @@ TEST_F(InputTest, PasteChordFollowsTheFocusedWindowsClass)
 TEST_F(InputTest, NothingExpandsIntoAnotherClientsGrabAndItsEndLosesTheContext)
 {
     X11Pasteboard pasteboard(*qGuiApp);
-    X11ExpansionSchedule schedule(*m_session, pasteboard);
+    X11ExpansionSchedule schedule(*m_session, pasteboard, *m_poster);
     KeyLogger grab({"--grab"});
     xdotool({"key", "a"});
     ASSERT_TRUE(grab.waitFor("release a 0x0"));

@@ -2,6 +2,7 @@
 
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Session.h"
+#include "platform/x11/XTestKeyPoster.h"
 
 #include <QObject>
 #include <QPointer>
@@ -41,8 +42,8 @@ std::int64_t characterCount(const QString& text)
 
 } // namespace
 
-X11ExpansionSchedule::X11ExpansionSchedule(X11Session& session, X11Pasteboard& pasteboard)
-    : m_session(session), m_pasteboard(pasteboard), m_context(std::make_unique<QObject>())
+X11ExpansionSchedule::X11ExpansionSchedule(X11Session& session, X11Pasteboard& pasteboard, XTestKeyPoster& poster)
+    : m_session(session), m_pasteboard(pasteboard), m_poster(poster), m_context(std::make_unique<QObject>())
 {
     m_session.onUserInput = [this](const InputEvent& event, std::uint32_t keycode, bool held) {
         observe(event, keycode, held);
@@ -137,7 +138,9 @@ void X11ExpansionSchedule::whenPasteFetched(double boundSeconds,
         }
     });
     // Some applications take keys that come before the paste has arrived as typed before it:
-    // until then the user's keys come to us, and are typed again after it.
+    // until then the user's keys come to us, and are typed again after it. The hold goes out
+    // right behind the paste keys, so no key of the user's can fall between them.
+    m_poster.emitQueued();
     m_session.holdKeyboard();
     QTimer::singleShot(milliseconds(boundSeconds), m_context.get(), [this, run] { fetched(run); });
 }
@@ -164,9 +167,22 @@ void X11ExpansionSchedule::fetched(std::uint64_t run)
             typed.charactersAfter += characterCount(QString::fromStdU16String(key.event.text));
         }
     }
+    m_session.releaseKeyboard(retype, X11Session::kRetypedUserData);
+    // Keys the server took between our look and the release were held too: typed a moment late
+    // rather than lost.
+    const std::size_t looked = m_typed.size();
+    m_session.sync();
+    std::vector<std::uint32_t> late;
+    for (std::size_t i = looked; i < m_typed.size(); ++i) {
+        if (m_typed[i].held) {
+            late.push_back(m_typed[i].keycode);
+        }
+    }
+    if (!late.empty()) {
+        m_session.releaseKeyboard(late, X11Session::kRetypedUserData);
+    }
     m_typed.clear();
     m_phase = Phase::idle;
-    m_session.releaseKeyboard(retype, X11Session::kRetypedUserData);
     moveCursor(typed);
 }
 

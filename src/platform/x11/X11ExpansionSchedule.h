@@ -13,6 +13,7 @@ namespace wf {
 
 class X11Pasteboard;
 class X11Session;
+class XTestKeyPoster;
 
 // The expansion's steps driven by what the server tells: the server hands the application the
 // user's keys before anything we send after them, so the erasing starts at once; the clipboard is
@@ -28,7 +29,7 @@ public:
     // After such a window has gone, time for the paste it may have started.
     static constexpr int kAfterDialogMilliseconds = 500;
 
-    X11ExpansionSchedule(X11Session& session, X11Pasteboard& pasteboard);
+    X11ExpansionSchedule(X11Session& session, X11Pasteboard& pasteboard, XTestKeyPoster& poster);
     ~X11ExpansionSchedule() override;
     X11ExpansionSchedule(const X11ExpansionSchedule&) = delete;
     X11ExpansionSchedule& operator=(const X11ExpansionSchedule&) = delete;
@@ -53,6 +54,7 @@ private:
 
     X11Session& m_session;
     X11Pasteboard& m_pasteboard;
+    XTestKeyPoster& m_poster;
     std::unique_ptr<QObject> m_context;
     Phase m_phase = Phase::idle;
     std::vector<Typed> m_typed;

@@ -272,17 +272,23 @@ bool X11Session::holdKeyboard()
                                      CopyFromParent, CWOverrideRedirect, &attributes);
         XMapWindow(m_display, m_holdWindow);
     }
+    m_holdSerial = NextRequest(m_display);
+    m_releaseSerial = 0;
+    m_holding = true;
     const int status =
         XGrabKeyboard(m_display, m_holdWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    // What came before the answer reached the focused window; what comes after is held.
-    drain();
     m_holding = status == GrabSuccess;
+    if (!m_holding) {
+        m_holdSerial = 0;
+    }
+    scheduleDrain();
     return m_holding;
 }
 
 void X11Session::releaseKeyboard(const std::vector<std::uint32_t>& retype, std::int64_t sourceUserData)
 {
     if (m_holding) {
+        m_releaseSerial = NextRequest(m_display);
         XUngrabKeyboard(m_display, CurrentTime);
         m_holding = false;
     }
@@ -498,7 +504,7 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
         m_repeatKey = keycode;
         m_repeatTimer->start(m_repeatDelayMilliseconds);
     }
-    observe(event, keycode);
+    observe(event, keycode, serial);
     deliver(event);
 }
 
@@ -536,7 +542,7 @@ void X11Session::buttonPress(int button)
         event.type = EventType::otherMouseDown;
         break;
     }
-    observe(event, 0);
+    observe(event, 0, 0);
     deliver(event);
 }
 
@@ -603,10 +609,13 @@ HeldKeys::Role X11Session::roleOf(std::uint32_t keycode) const
     }
 }
 
-void X11Session::observe(const InputEvent& event, std::uint32_t keycode)
+void X11Session::observe(const InputEvent& event, std::uint32_t keycode, unsigned long serial)
 {
+    // The serial is the last request the server had taken when it made the event.
+    const bool held = keycode != 0 && m_holdSerial != 0 && serial >= m_holdSerial &&
+                      (m_releaseSerial == 0 || serial < m_releaseSerial);
     if (onUserInput) {
-        onUserInput(event, keycode, m_holding);
+        onUserInput(event, keycode, held);
     }
 }
 

@@ -65,8 +65,9 @@ public:
     // One round trip: every event the server made before now has been handled on return.
     void sync();
 
-    // Takes the keyboard for a moment: the user's keys come to us instead of the focused window,
-    // in the raw event stream as ever, marked as held. False when another client has it.
+    // Takes the keyboard for a moment, in the same batch as the requests made before: the user's
+    // keys come to us instead of the focused window, in the raw event stream as ever, marked as
+    // held. False when another client has it.
     bool holdKeyboard();
     // Gives the keyboard back and types the keys held meanwhile into the focused window, as one batch.
     void releaseKeyboard(const std::vector<std::uint32_t>& retype, std::int64_t sourceUserData);
@@ -109,7 +110,7 @@ private:
     bool isXTestDevice(int deviceId);
     HeldKeys::Role roleOf(std::uint32_t keycode) const;
     void deliver(const InputEvent& event);
-    void observe(const InputEvent& event, std::uint32_t keycode);
+    void observe(const InputEvent& event, std::uint32_t keycode, unsigned long serial);
     std::optional<WindowClass> classOf(unsigned long window);
 
     _XDisplay* m_display;
@@ -117,6 +118,9 @@ private:
     unsigned long m_probeWindow = 0;
     unsigned long m_holdWindow = 0;
     bool m_holding = false;
+    // Keys the server took from the hold's request up to the release's were held.
+    unsigned long m_holdSerial = 0;
+    unsigned long m_releaseSerial = 0;
     // The focus window whose focus changes (another client's grab among them) we are told of;
     // 0 when there is none to watch, and every key asks the server about grabs instead.
     unsigned long m_trackedFocus = 0;

@@ -36,6 +36,12 @@ bool XTestKeyPoster::postKey(Key key, bool keyDown, ModifierSet modifiers, std::
 
 void XTestKeyPoster::flush()
 {
+    emitQueued();
+    m_session.flush();
+}
+
+void XTestKeyPoster::emitQueued()
+{
     // Taken out first: what the user holds may change while the queue is turned into events.
     const std::vector<Queued> queued = std::exchange(m_queued, {});
     for (const Queued& event : queued) {
@@ -45,7 +51,6 @@ void XTestKeyPoster::flush()
             releaseKey(event.key, event.sourceUserData);
         }
     }
-    m_session.flush();
 }
 
 void XTestKeyPoster::setPressIntervalSeconds(double seconds)

@@ -24,6 +24,9 @@ public:
 
     bool postKey(Key key, bool keyDown, ModifierSet modifiers, std::int64_t sourceUserData) override;
     void flush() override;
+    // Turns what was posted into requests on the session's connection, not sent yet: a request
+    // made next goes out in the same batch.
+    void emitQueued();
     void discard() override { m_queued.clear(); }
     void setPressIntervalSeconds(double seconds) override;
 
