@@ -1,6 +1,7 @@
-"""Expansion in terminal emulators, each of which pastes with keys of its own: xterm pastes the
-primary selection with Shift+Insert, lxterminal the clipboard with Ctrl+Shift+V. The terminal
-runs cat in the tty's line mode, which applies the erasing; Return hands the line to a file."""
+"""Expansion in applications that paste with keys of their own: xterm pastes the primary
+selection with Shift+Insert, lxterminal the clipboard with Ctrl+Shift+V (each running cat in the
+tty's line mode, which applies the erasing; Return hands the line to a file), gvim in Insert mode
+the primary selection with Shift+Insert (its Ctrl+V takes the next key literally)."""
 import os
 
 import harness
@@ -30,6 +31,21 @@ class TerminalTest(harness.DesktopTest):
 
     def test_xterm(self):
         self.expand_in("xterm", lambda command: ["xterm", "-e", "sh", "-c", command])
+
+    def test_gvim(self):
+        self.desktop.start_wrenfold(SNIPPETS)
+        output = os.path.join(self.desktop.root, "typed.txt")
+        self.desktop.start_app("gvim", ["gvim", "-f", "-i", "NONE",
+                                        "-c", "startinsert", output])
+        self.desktop.copy_text("before")
+        self.desktop.type("say .tm")
+        self.desktop.wait_expansion_done("from the terminal", "before")
+        self.desktop.key("Escape")
+        self.desktop.type(":wq\n")
+
+        def saved():
+            return os.path.exists(output) and open(output, encoding="utf-8").read()
+        self.assertEqual(wait_for("the file gvim wrote", saved), "say from the terminal\n")
 
     def test_lxterminal(self):
         self.expand_in("lxterminal", lambda command: ["lxterminal", "--no-remote", "-e", "sh", "-c", command])

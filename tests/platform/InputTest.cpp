@@ -307,6 +307,9 @@ TEST_F(InputTest, PasteChordFollowsTheFocusedWindowsClass)
         {"gnome-terminal-server", "Gnome-terminal", controlShiftV, "press v 0x5"},
         {"xterm", "XTerm", shiftInsert, "press Insert 0x1"},
         {"urxvt", "URxvt", shiftInsert, "press Insert 0x1"},
+        {"gvim", "Gvim", shiftInsert, "press Insert 0x1"},
+        {"emacs", "Emacs", PasteChord{Modifier::shift, Key::insert, false}, "press Insert 0x1"},
+        {"abiword", "AbiWord", PasteChord{Modifier::control, Key::v, false, 0.002}, "press v 0x4"},
     };
     X11PasteChordSource chords(*m_session);
     for (const ChordCase& expected : cases) {
