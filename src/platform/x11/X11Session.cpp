@@ -314,24 +314,38 @@ unsigned long X11Session::focusedWindow()
 
 bool X11Session::isTransientFor(unsigned long window, unsigned long owner)
 {
+    // The dialog's own window or an ancestor names the window it belongs to; the owner given may
+    // be that window or one inside it.
+    Window dialogOf = 0;
+    for (int step = 0; step < kMaxParentSteps && window != 0 && window != m_root && dialogOf == 0; ++step) {
+        if (XGetTransientForHint(m_display, window, &dialogOf) == 0) {
+            dialogOf = 0;
+        }
+        window = parentOf(window);
+    }
     bool transient = false;
-    for (int step = 0; step < kMaxParentSteps && window != 0 && window != m_root && !transient; ++step) {
-        Window parentOf = 0;
-        transient = XGetTransientForHint(m_display, window, &parentOf) != 0 && parentOf == owner;
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(m_display, window, &root, &parent, &children, &count) == 0) {
-            break;
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        window = parent;
+    for (int step = 0; step < kMaxParentSteps && owner != 0 && owner != m_root && dialogOf != 0 && !transient;
+         ++step) {
+        transient = owner == dialogOf;
+        owner = parentOf(owner);
     }
     scheduleDrain();
     return transient;
+}
+
+unsigned long X11Session::parentOf(unsigned long window)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(m_display, window, &root, &parent, &children, &count) == 0) {
+        return 0;
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return parent;
 }
 
 void X11Session::trackFocus()

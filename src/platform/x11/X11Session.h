@@ -75,7 +75,7 @@ public:
 
     // The window with the keyboard focus; 0 when there is none or the focus follows the pointer.
     unsigned long focusedWindow();
-    // The window says it is a dialog of `owner` (WM_TRANSIENT_FOR).
+    // The window is a dialog (WM_TRANSIENT_FOR) of `owner` or of a window that holds it.
     bool isTransientFor(unsigned long window, unsigned long owner);
 
     WindowClass focusedWindowClass();
@@ -112,6 +112,8 @@ private:
     void deliver(const InputEvent& event);
     void observe(const InputEvent& event, std::uint32_t keycode, unsigned long serial);
     std::optional<WindowClass> classOf(unsigned long window);
+    // 0 when the window is gone.
+    unsigned long parentOf(unsigned long window);
 
     _XDisplay* m_display;
     unsigned long m_root = 0;
