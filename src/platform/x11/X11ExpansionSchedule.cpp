@@ -10,6 +10,7 @@
 #include <QTextBoundaryFinder>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -108,22 +109,11 @@ TypedMeanwhile X11ExpansionSchedule::typedMeanwhile()
 
 void X11ExpansionSchedule::whenMayPaste(double boundSeconds, std::function<void()> paste)
 {
-    // Ours is not enough: an application may still go by the clipboard it knew (and take Paste
-    // for unavailable) until it has asked what the new one offers.
-    const std::uint64_t run = m_run;
-    auto once = std::make_shared<std::function<void()>>(std::move(paste));
-    const auto go = [this, run, once] {
-        if (run == m_run && *once) {
-            std::exchange(*once, nullptr)();
-        }
-    };
-    const QPointer<QObject> context(m_context.get());
-    m_pasteboard.whenTypesAsked(m_pastedInto, [context, go] {
-        if (context) {
-            go();
-        }
-    });
-    QTimer::singleShot(milliseconds(boundSeconds), m_context.get(), go);
+    // The server names us the owner once the write returns, but mousepad, told to paste within a
+    // few milliseconds of the owner's change, sometimes asks for nothing at all: give it that.
+    const int wait = m_pasteboard.ownsClipboard() ? std::min(kOwnerSettleMilliseconds, milliseconds(boundSeconds))
+                                                  : milliseconds(boundSeconds);
+    QTimer::singleShot(wait, m_context.get(), std::move(paste));
 }
 
 void X11ExpansionSchedule::whenPasteFetched(double boundSeconds,

@@ -171,14 +171,6 @@ std::uint32_t X11Pasteboard::clientOf(unsigned long window) const
     return window == 0 ? 0 : static_cast<std::uint32_t>(window) & ~m_clientMask;
 }
 
-void X11Pasteboard::whenTypesAsked(unsigned long window, std::function<void()> asked)
-{
-    if (!m_requests || !owns(QClipboard::Clipboard)) {
-        return;
-    }
-    m_typesWait = Wait{clientOf(window), std::move(asked)};
-}
-
 void X11Pasteboard::whenFetched(unsigned long window, std::function<void()> fetched)
 {
     if (!m_requests || !m_clipboardData || !owns(QClipboard::Clipboard)) {
@@ -198,10 +190,6 @@ void X11Pasteboard::requested(std::uint32_t requestor, SelectionRequestFilter::A
     const auto matches = [&](const std::optional<Wait>& wait) {
         return wait && (wait->client == 0 || (requestor & ~m_clientMask) == wait->client);
     };
-    // Asking for the text tells of the new contents as well as asking what they are.
-    if (matches(m_typesWait) && asked != SelectionRequestFilter::Asked::other) {
-        afterAnswer(std::exchange(m_typesWait, std::nullopt)->then);
-    }
     if (matches(m_fetchWait) && asked == SelectionRequestFilter::Asked::text) {
         afterAnswer(std::exchange(m_fetchWait, std::nullopt)->then);
     }

@@ -62,9 +62,7 @@ public:
     // Told what a snapshot of another owner's clipboard could not read, as a line for the log.
     std::function<void(const std::string& line)> onIncompleteRead;
 
-    // Calls `asked` once the client of `window` (any client for 0) has been told what our
-    // clipboard offers: it has noticed the new contents.
-    void whenTypesAsked(unsigned long window, std::function<void()> asked);
+    bool ownsClipboard() { return owns(QClipboard::Clipboard); }
     // Calls `fetched` once the client of `window` (any client for 0) has been handed the text of
     // our clipboard, all of it; never when the text goes out in pieces (INCR), whose end the
     // toolkit does not tell.
@@ -100,7 +98,6 @@ private:
     std::unique_ptr<Reading> m_reading;
     std::unique_ptr<SelectionRequestFilter> m_requests;
     std::uint32_t m_clientMask = 0;
-    std::optional<Wait> m_typesWait;
     std::optional<Wait> m_fetchWait;
     std::int64_t m_readingCount = 0;
     std::int64_t m_ownChanges = 0;
