@@ -1,6 +1,8 @@
 #include "ui/EditorView.h"
 
 #include "model/SnippetCodec.h"
+#include "model/import/ImportSummary.h"
+#include "model/import/SnippetImporter.h"
 #include "text/Graphemes.h"
 #include "ui/SnippetDetail.h"
 #include "ui/SnippetRowDelegate.h"
@@ -36,6 +38,9 @@ constexpr int kEmptyStateImagePixels = 48;
 constexpr int kBannerImagePixels = 18;
 constexpr double kEmptyStateTitleScale = 1.4;
 const QString kJsonFilter = QStringLiteral("JSON (*.json)");
+// Other expanders' files too: espanso's YAML, AutoKey's phrase texts; any name, told by content.
+const QStringList kImportFilters{QStringLiteral("Snippets (*.json *.yml *.yaml *.txt)"),
+                                 QStringLiteral("All files (*)")};
 const QString kExportName = QStringLiteral("Wrenfold Snippets.json");
 
 QString captionOf(const Snippet& snippet)
@@ -360,7 +365,7 @@ void EditorView::importFile()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(kJsonFilter);
+    dialog->setNameFilters(kImportFilters);
     connect(dialog, &QFileDialog::fileSelected, this, &EditorView::importFrom);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
@@ -380,15 +385,31 @@ void EditorView::importFrom(const QString& path)
                           " Check that the file exists and that you may read it, then import it again."));
         return;
     }
-    auto decoded =
-        SnippetCodec::decodeList(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    auto decoded = SnippetImporter::decode(
+        path.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (const auto* error = std::get_if<DecodeError>(&decoded)) {
         showAlert(QStringLiteral("%1 was not imported.").arg(quotedName(path)),
                   sentence(QString::fromStdString(error->description)) +
                       QStringLiteral("\n\nNo snippet was changed. Correct the file and import it again."));
         return;
     }
-    m_store.merge(std::get<std::vector<Snippet>>(decoded));
+    const ImportedList& imported = std::get<ImportedList>(decoded);
+    const ImportSummary summary = ImportSummary::of(m_store.snippets(), imported);
+    m_store.merge(imported.snippets);
+    if (imported.format != SnippetImporter::kOwnFormat) {
+        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Wrenfold"),
+                                    QStringLiteral("%1 was imported.").arg(quotedName(path)), QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("importSummary"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setTextFormat(Qt::PlainText);
+        box->setInformativeText(QString::fromStdString(summary.text()));
+        // Names and reasons such as "<script>" are shown as written, never as markup.
+        if (auto* details = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            details->setTextFormat(Qt::PlainText);
+        }
+        box->setWindowModality(Qt::ApplicationModal);
+        box->show();
+    }
 }
 
 void EditorView::exportFile()
