@@ -148,6 +148,21 @@ void AppController::handleKey(const InputEvent& event)
                                   });
 }
 
+bool AppController::insert(const Uuid& id)
+{
+    if (m_expander->isBusy()) {
+        return false;
+    }
+    const auto& snippets = m_store->snippets();
+    const auto chosen =
+        std::find_if(snippets.begin(), snippets.end(), [&id](const Snippet& s) { return s.id == id; });
+    if (chosen == snippets.end()) {
+        return false;
+    }
+    expand(Snippet(*chosen), 0);
+    return true;
+}
+
 void AppController::expand(const Snippet& snippet, std::int64_t deleting)
 {
     // Rendered before the expander takes the clipboard, so {clipboard} gets the user's text.

@@ -34,6 +34,9 @@ public:
     void requestAccess(bool prompt);
     void openAccessibilitySettings();
     void setLaunchAtLogin(bool enabled);
+    // Inserts a snippet the user chose as if its abbreviation had just been typed, with nothing
+    // to erase; false while an expansion is still running or when the snippet is gone.
+    bool insert(const Uuid& id);
 
     // Raised when paused, trusted or launchAtLogin is set.
     ChangeSignal& changed() { return m_changed; }
