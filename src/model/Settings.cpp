@@ -1,5 +1,6 @@
 #include "model/Settings.h"
 
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -101,6 +102,20 @@ void Settings::remove(std::string_view name)
 std::string Settings::pickerShortcut() const
 {
     return text(kPickerShortcut).value_or(kDefaultPickerShortcut);
+}
+
+std::size_t Settings::backupCount() const
+{
+    const auto count = integer(kBackupCount);
+    if (!count || *count < 0) {
+        return kDefaultBackupCount;
+    }
+    return static_cast<std::size_t>(std::min<std::int64_t>(*count, kMaxBackupCount));
+}
+
+std::vector<std::string> Settings::excludedApps() const
+{
+    return textList(kExcludedApps).value_or(std::vector<std::string>{});
 }
 
 } // namespace wf

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,6 +18,12 @@ public:
     // The shortcut that opens the snippet picker, in the portable form "Ctrl+Alt+Space".
     static constexpr const char* kPickerShortcut = "pickerShortcut";
     static constexpr const char* kDefaultPickerShortcut = "Ctrl+Alt+Space";
+    // How many daily copies of the snippets file are kept; 0 keeps none.
+    static constexpr const char* kBackupCount = "backupCount";
+    static constexpr std::size_t kDefaultBackupCount = 14;
+    static constexpr std::size_t kMaxBackupCount = 1000;
+    // The applications in which nothing expands, by the identity the platform reports.
+    static constexpr const char* kExcludedApps = "excludedApps";
 
     // Each getter gives nothing when the member is missing or holds another kind of value.
     std::optional<std::string> text(std::string_view name) const;
@@ -31,6 +38,8 @@ public:
     void remove(std::string_view name);
 
     std::string pickerShortcut() const;
+    std::size_t backupCount() const;
+    std::vector<std::string> excludedApps() const;
 
     // Every member, by name, as compact JSON text; the codec reads and writes these.
     const std::map<std::string, std::string, std::less<>>& members() const { return m_members; }

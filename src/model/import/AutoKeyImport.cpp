@@ -1,6 +1,6 @@
 #include "model/import/AutoKeyImport.h"
 
-#include "model/import/FileText.h"
+#include "model/AtomicFile.h"
 #include "model/import/ForeignDateFormat.h"
 
 #include <algorithm>
@@ -186,7 +186,7 @@ std::variant<ImportedList, DecodeError> AutoKeyImport::readFolder(const fs::path
     bool anyItem = false;
     for (const fs::path& settingsFile : settingsFiles) {
         const std::string shown = inQuotes(fs::relative(settingsFile, folder, error).string());
-        const auto bytes = FileText::read(settingsFile);
+        const auto bytes = AtomicFile::read(settingsFile);
         if (!bytes) {
             return DecodeError{shown + " could not be read"};
         }
@@ -217,7 +217,7 @@ std::variant<ImportedList, DecodeError> AutoKeyImport::readFolder(const fs::path
             list.skipped.push_back({shownName, "has no abbreviation (only a hotkey)"});
             continue;
         }
-        const auto text = FileText::read(settingsFile.parent_path() / (name + ".txt"));
+        const auto text = AtomicFile::read(settingsFile.parent_path() / (name + ".txt"));
         if (!text) {
             list.skipped.push_back({shownName, "has no text file " + inQuotes(name + ".txt")});
             continue;

@@ -3,7 +3,7 @@
 #include "model/import/AutoKeyImport.h"
 #include "model/import/BeeftextImport.h"
 #include "model/import/EspansoImport.h"
-#include "model/import/FileText.h"
+#include "model/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -62,7 +62,7 @@ bool isAutoKeyPhraseText(const fs::path& file)
         return false;
     }
     const fs::path settings = file.parent_path() / ("." + file.stem().string() + ".json");
-    const auto bytes = FileText::read(settings);
+    const auto bytes = AtomicFile::read(settings);
     return bytes && AutoKeyImport::recognizes(settings, *bytes);
 }
 
