@@ -10,6 +10,7 @@
 #include "platform/linux/TerminationSignals.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/linux/XdgPaths.h"
+#include "platform/qt/QtFileWatcher.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/qt/QtUrlOpener.h"
@@ -122,6 +123,7 @@ int main(int argc, char** argv)
     wf::XdgAutostartLoginItem loginItem(wf::XdgPaths::configHome(),
                                         wf::XdgAutostartLoginItem::runningExecutable());
     wf::QtUrlOpener urlOpener;
+    wf::QtFileWatcher fileWatcher;
     const wf::PlatformServices platform{mainQueue,
                                         clock,
                                         input.eventTaps,
@@ -133,7 +135,10 @@ int main(int argc, char** argv)
                                         urlOpener,
                                         systemLog,
                                         wf::XdgPaths::dataHome(),
-                                        helpPageAddress()};
+                                        helpPageAddress(),
+                                        fileWatcher,
+                                        input.focusedApp,
+                                        wf::XdgPaths::configHome()};
     const std::shared_ptr<wf::AppController> controller = wf::AppController::create(platform);
 
     wf::WrenfoldApp ui(controller, instance);

@@ -2,6 +2,7 @@
 
 #include "platform/AccessPermission.h"
 #include "platform/EventTap.h"
+#include "platform/FocusedApp.h"
 #include "platform/KeyEventPoster.h"
 #include "platform/PasteChord.h"
 #include "platform/Pasteboard.h"
@@ -15,6 +16,7 @@ struct InputServices {
     Pasteboard& pasteboard;
     PasteChordSource& pasteChords;
     AccessPermission& accessPermission;
+    FocusedApp& focusedApp;
 };
 
 // One way of serving the session, chosen at start.

@@ -2,7 +2,9 @@
 
 #include "backend/Backend.h"
 #include "platform/x11/X11AccessPermission.h"
+#include "platform/linux/DesktopEntryNames.h"
 #include "platform/x11/X11EventTap.h"
+#include "platform/x11/X11FocusedApp.h"
 #include "platform/x11/X11PasteChordSource.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Session.h"
@@ -31,6 +33,8 @@ private:
     XTestKeyPoster m_keyPoster;
     X11PasteChordSource m_pasteChords;
     X11AccessPermission m_accessPermission;
+    DesktopEntryNames m_appNames;
+    X11FocusedApp m_focusedApp;
 };
 
 } // namespace wf

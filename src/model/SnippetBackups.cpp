@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 #include <system_error>
+#include <tuple>
 
 namespace wf {
 
@@ -73,6 +74,9 @@ bool older(const SnippetBackups::Backup& a, const SnippetBackups::Backup& b)
 std::vector<SnippetBackups::Backup> backupsIn(const fs::path& folder)
 {
     std::vector<SnippetBackups::Backup> backups;
+    if (folder.empty()) {
+        return backups;
+    }
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         if (auto backup = backupNamed(it->path())) {
@@ -98,7 +102,7 @@ std::string SnippetBackups::today() const
 void SnippetBackups::beforeSave(const fs::path& snippetsFile)
 {
     const std::string day = today();
-    if (day == m_doneDay || m_keepCount == 0) {
+    if (day == m_doneDay || m_keepCount == 0 || m_folder.empty()) {
         return;
     }
     const fs::path copy = m_folder / (std::string(kPrefix) + day + std::string(kSuffix));
@@ -111,6 +115,7 @@ void SnippetBackups::beforeSave(const fs::path& snippetsFile)
         std::error_code ignored;
         fs::create_directories(m_folder, ignored);
         if (AtomicFile::write(copy, *bytes)) {
+            // Not written (a full disk): tried again at the next save.
             return;
         }
     }

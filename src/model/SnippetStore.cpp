@@ -454,6 +454,27 @@ void SnippetStore::saveNow()
     }
 }
 
+void SnippetStore::setWriteHooks(std::function<void()> beforeWrite, std::function<void(std::string_view)> written)
+{
+    m_beforeWrite = std::move(beforeWrite);
+    m_written = std::move(written);
+}
+
+void SnippetStore::adoptFromFile(std::vector<Snippet> snippets)
+{
+    giveDuplicatesFreshIds(snippets);
+    m_snippets = std::move(snippets);
+    recountStatistics();
+    m_fileUndecodable = false;
+    m_unsaved = false;
+    if (m_saveWork) {
+        m_saveWork->cancel();
+    }
+    const StoreChange change{.kind = StoreChange::Kind::Reset, .snippets = {}};
+    m_changes.notify(change);
+    m_snippetsChanged.notify();
+}
+
 void SnippetStore::scheduleSave()
 {
     if (m_saveWork) {
@@ -477,6 +498,9 @@ void SnippetStore::write()
     if (bytes == nullptr) {
         return;
     }
+    if (m_beforeWrite) {
+        m_beforeWrite();
+    }
     bool movedAside = false;
     if (m_fileUndecodable) {
         // The user's unreadable file is kept under another name; if that fails it stays
@@ -495,6 +519,9 @@ void SnippetStore::write()
     }
     if (writeAtomically(writeTarget(m_filePath), *bytes)) {
         m_unsaved = false;
+        if (m_written) {
+            m_written(*bytes);
+        }
     }
     if (movedAside) {
         m_fileMovedAside.notify();

@@ -11,9 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -60,6 +62,13 @@ public:
     std::variant<std::string, StoreError> exportData() const;
     // Writes a change still waiting for its delayed save at once; the program calls it as it ends.
     void saveNow();
+    // Called around every write of the file: before it (the daily copy) and with the bytes
+    // written (the watch for edits made outside the program).
+    void setWriteHooks(std::function<void()> beforeWrite, std::function<void(std::string_view)> written);
+    // The list the file holds after an outside edit (a Reset notice); nothing is saved.
+    void adoptFromFile(std::vector<Snippet> snippets);
+    // The file was changed outside into something undecodable: it is kept aside before the next save.
+    void fileBecameUndecodable() { m_fileUndecodable = true; }
 
     // Raised after every change, for listeners that only need to know that something changed.
     ChangeSignal& snippetsChanged() { return m_snippetsChanged; }
@@ -100,6 +109,8 @@ private:
     ChangeSignal m_snippetsChanged;
     StoreChangeSignal m_changes;
     ChangeSignal m_fileMovedAside;
+    std::function<void()> m_beforeWrite;
+    std::function<void(std::string_view)> m_written;
 };
 
 } // namespace wf

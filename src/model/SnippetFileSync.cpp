@@ -1,0 +1,219 @@
+#include "model/SnippetFileSync.h"
+
+#include "model/AtomicFile.h"
+#include "model/SnippetCodec.h"
+
+#include <functional>
+
+namespace wf {
+
+namespace {
+
+enum Member : std::size_t { kAbbreviation, kLabel, kContent, kEnabled, kUseCount };
+constexpr std::size_t kMemberCount = 5;
+
+std::size_t bytesHash(std::string_view bytes)
+{
+    return std::hash<std::string_view>{}(bytes);
+}
+
+void copyMember(Snippet& to, const Snippet& from, std::size_t member)
+{
+    switch (member) {
+    case kAbbreviation:
+        to.abbreviation = from.abbreviation;
+        break;
+    case kLabel:
+        to.label = from.label;
+        break;
+    case kContent:
+        to.content = from.content;
+        break;
+    case kEnabled:
+        to.enabled = from.enabled;
+        break;
+    default:
+        to.useCount = from.useCount;
+    }
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
+}
+
+} // namespace
+
+SnippetFileSync::SnippetFileSync(SnippetStore& store, MainQueue& mainQueue) : m_store(store), m_mainQueue(mainQueue)
+{
+}
+
+std::shared_ptr<SnippetFileSync> SnippetFileSync::create(SnippetStore& store, FileWatcher& watcher,
+                                                         MainQueue& mainQueue)
+{
+    std::shared_ptr<SnippetFileSync> sync(new SnippetFileSync(store, mainQueue));
+    sync->start(watcher);
+    return sync;
+}
+
+void SnippetFileSync::start(FileWatcher& watcher)
+{
+    if (m_store.filePath().empty()) {
+        return;
+    }
+    rememberBase(m_store.snippets(), AtomicFile::read(m_store.filePath()).value_or(std::string()));
+    const std::weak_ptr<SnippetFileSync> weak = weak_from_this();
+    m_watch = watcher.watch(m_store.filePath(), [weak] {
+        if (auto self = weak.lock()) {
+            self->fileTouched();
+        }
+    });
+}
+
+SnippetFileSync::MemberHashes SnippetFileSync::hashesOf(const Snippet& snippet)
+{
+    const std::hash<std::string> text;
+    return {text(snippet.abbreviation), text(snippet.label), text(snippet.content),
+            std::hash<bool>{}(snippet.enabled), std::hash<std::int64_t>{}(snippet.useCount)};
+}
+
+void SnippetFileSync::rememberBase(const std::vector<Snippet>& snippets, std::string_view bytes)
+{
+    m_knownBytes = bytesHash(bytes);
+    m_base.clear();
+    m_base.reserve(snippets.size());
+    for (const Snippet& snippet : snippets) {
+        m_base.emplace(snippet.id, hashesOf(snippet));
+    }
+}
+
+void SnippetFileSync::written(std::string_view bytes)
+{
+    rememberBase(m_store.snippets(), bytes);
+}
+
+void SnippetFileSync::fileTouched()
+{
+    if (m_settle) {
+        m_settle->cancel();
+    }
+    const std::weak_ptr<SnippetFileSync> weak = weak_from_this();
+    m_settle = m_mainQueue.runAfter(kSettleDelaySeconds, [weak] {
+        if (auto self = weak.lock()) {
+            self->check();
+        }
+    });
+}
+
+void SnippetFileSync::check()
+{
+    const auto bytes = AtomicFile::read(m_store.filePath());
+    // A removed file comes back with the next save; the list in memory stays meanwhile.
+    if (!bytes || bytesHash(*bytes) == m_knownBytes) {
+        return;
+    }
+    m_knownBytes = bytesHash(*bytes);
+    auto decoded = SnippetCodec::decodeList(*bytes);
+    if (const auto* error = std::get_if<DecodeError>(&decoded)) {
+        m_store.fileBecameUndecodable();
+        tell("The snippets file was changed outside Wrenfold and cannot be read: " + error->description +
+             ". Wrenfold goes on with the snippets it had. Mend the file and save it again; if you change a "
+             "snippet in Wrenfold first, the file is kept aside under another name.");
+        return;
+    }
+    auto outside = std::get<std::vector<Snippet>>(std::move(decoded));
+    bool localChanges = m_store.snippets().size() != m_base.size();
+    for (std::size_t i = 0; !localChanges && i < m_store.snippets().size(); ++i) {
+        const Snippet& local = m_store.snippets()[i];
+        const auto base = m_base.find(local.id);
+        localChanges = base == m_base.end() || base->second != hashesOf(local);
+    }
+    if (!localChanges) {
+        rememberBase(outside, *bytes);
+        m_store.adoptFromFile(std::move(outside));
+        return;
+    }
+    std::vector<std::string> both;
+    std::vector<Snippet> merged = withLocalChanges(outside, both);
+    rememberBase(outside, *bytes);
+    m_store.setSnippets(std::move(merged));
+    if (!both.empty()) {
+        tell("The snippets file was changed outside Wrenfold while changes made here were not saved yet. "
+             "Both changed " + joined(both) + "; the changes made here were kept.");
+    }
+}
+
+std::vector<Snippet> SnippetFileSync::withLocalChanges(const std::vector<Snippet>& outside,
+                                                       std::vector<std::string>& both) const
+{
+    const std::vector<Snippet>& local = m_store.snippets();
+    std::unordered_map<Uuid, std::size_t, UuidHash> localIndex;
+    localIndex.reserve(local.size());
+    for (std::size_t i = 0; i < local.size(); ++i) {
+        localIndex.emplace(local[i].id, i);
+    }
+    std::unordered_map<Uuid, bool, UuidHash> inOutside;
+    std::vector<Snippet> merged;
+    merged.reserve(outside.size());
+    for (const Snippet& theirs : outside) {
+        inOutside.emplace(theirs.id, true);
+        const auto mine = localIndex.find(theirs.id);
+        const auto base = m_base.find(theirs.id);
+        if (mine == localIndex.end()) {
+            // Deleted here: the deletion stands, though the other side changed it too.
+            if (base == m_base.end()) {
+                merged.push_back(theirs);
+            } else if (hashesOf(theirs) != base->second) {
+                both.push_back(theirs.abbreviation);
+            }
+            continue;
+        }
+        const Snippet& ours = local[mine->second];
+        if (base == m_base.end()) {
+            merged.push_back(ours);
+            continue;
+        }
+        Snippet result = theirs;
+        const MemberHashes oursHashes = hashesOf(ours);
+        const MemberHashes theirsHashes = hashesOf(theirs);
+        bool conflict = false;
+        for (std::size_t member = 0; member < kMemberCount; ++member) {
+            if (oursHashes[member] == base->second[member]) {
+                continue;
+            }
+            conflict = conflict || (theirsHashes[member] != base->second[member] &&
+                                    theirsHashes[member] != oursHashes[member]);
+            copyMember(result, ours, member);
+        }
+        if (conflict) {
+            both.push_back(ours.abbreviation);
+        }
+        merged.push_back(std::move(result));
+    }
+    for (const Snippet& ours : local) {
+        if (inOutside.count(ours.id) != 0) {
+            continue;
+        }
+        const auto base = m_base.find(ours.id);
+        if (base == m_base.end()) {
+            merged.push_back(ours);
+        } else if (hashesOf(ours) != base->second) {
+            // Deleted there, changed here: the change is kept.
+            both.push_back(ours.abbreviation);
+            merged.push_back(ours);
+        }
+    }
+    return merged;
+}
+
+void SnippetFileSync::tell(std::string notice)
+{
+    m_notice = std::move(notice);
+    m_noticeChanged.notify();
+}
+
+} // namespace wf
