@@ -4,6 +4,7 @@
 #include "model/import/ImportSummary.h"
 #include "model/import/SnippetImporter.h"
 #include "text/Graphemes.h"
+#include "ui/BackupRestoreDialog.h"
 #include "ui/SnippetDetail.h"
 #include "ui/SnippetRowDelegate.h"
 #include "ui/SymbolImage.h"
@@ -115,6 +116,15 @@ EditorView::EditorView(AppController& controller, QWidget* parent)
     QAction* importAction = toolbar->addAction(QStringLiteral("Import\u2026"));
     importAction->setObjectName(QStringLiteral("import"));
     connect(importAction, &QAction::triggered, this, &EditorView::importFile);
+    QAction* restoreAction = toolbar->addAction(QStringLiteral("Restore from Backup\u2026"));
+    restoreAction->setObjectName(QStringLiteral("restoreFromBackup"));
+    connect(restoreAction, &QAction::triggered, this, [this] {
+        auto* dialog = new BackupRestoreDialog(m_controller.backups(), m_store, this);
+        dialog->setObjectName(QStringLiteral("restoreDialog"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+    });
     QAction* exportAction = toolbar->addAction(QStringLiteral("Export\u2026"));
     exportAction->setObjectName(QStringLiteral("export"));
     connect(exportAction, &QAction::triggered, this, &EditorView::exportFile);
