@@ -67,6 +67,11 @@ void SnippetFileSync::start(FileWatcher& watcher)
     }
     rememberBase(m_store.snippets(), AtomicFile::read(m_store.filePath()).value_or(std::string()));
     const std::weak_ptr<SnippetFileSync> weak = weak_from_this();
+    m_movedAsideSubscription = m_store.fileMovedAside().subscribe([weak] {
+        if (auto self = weak.lock()) {
+            self->movedAside();
+        }
+    });
     m_watch = watcher.watch(m_store.filePath(), [weak] {
         if (auto self = weak.lock()) {
             self->fileTouched();
@@ -119,12 +124,14 @@ void SnippetFileSync::check()
     m_knownBytes = bytesHash(*bytes);
     auto decoded = SnippetCodec::decodeList(*bytes);
     if (const auto* error = std::get_if<DecodeError>(&decoded)) {
+        m_undecodableOutside = true;
         m_store.fileBecameUndecodable();
         tell("The snippets file was changed outside Wrenfold and cannot be read: " + error->description +
              ". Wrenfold goes on with the snippets it had. Mend the file and save it again; if you change a "
              "snippet in Wrenfold first, the file is kept aside under another name.");
         return;
     }
+    m_undecodableOutside = false;
     auto outside = std::get<std::vector<Snippet>>(std::move(decoded));
     bool localChanges = m_store.snippets().size() != m_base.size();
     for (std::size_t i = 0; !localChanges && i < m_store.snippets().size(); ++i) {
@@ -208,6 +215,20 @@ std::vector<Snippet> SnippetFileSync::withLocalChanges(const std::vector<Snippet
         }
     }
     return merged;
+}
+
+void SnippetFileSync::movedAside()
+{
+    const auto& kept = m_store.movedAsidePath();
+    if (!m_undecodableOutside || !kept) {
+        return;
+    }
+    m_undecodableOutside = false;
+    m_explainedMoveAside = true;
+    tell("You changed a snippet while the snippets file could not be read, so Wrenfold kept that file as \u201C" +
+         kept->filename().string() + "\u201D in " + kept->parent_path().string() +
+         " and saved its own snippets in its place. To use what you wrote in the kept file, mend it and "
+         "import it from the editor window.");
 }
 
 void SnippetFileSync::tell(std::string notice)

@@ -35,6 +35,8 @@ public:
 
     // The store wrote these bytes: the file holds the store's list now.
     void written(std::string_view bytes);
+    // The store kept aside a file that an outside edit had made undecodable, and the notice says so.
+    bool explainedMoveAside() const { return m_explainedMoveAside; }
 
 private:
     // Per member, so a change on one side and another member's change on the other both stay.
@@ -48,6 +50,7 @@ private:
     // The outside list with the local changes applied; names the snippets both sides changed.
     std::vector<Snippet> withLocalChanges(const std::vector<Snippet>& outside, std::vector<std::string>& both) const;
     void tell(std::string notice);
+    void movedAside();
 
     static MemberHashes hashesOf(const Snippet& snippet);
 
@@ -61,6 +64,9 @@ private:
     std::unordered_map<Uuid, MemberHashes, UuidHash> m_base;
     std::optional<std::string> m_notice;
     ChangeSignal m_noticeChanged;
+    bool m_undecodableOutside = false;
+    bool m_explainedMoveAside = false;
+    ChangeSignal::Subscription m_movedAsideSubscription;
 };
 
 } // namespace wf

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -42,6 +43,7 @@ WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstan
 
     SnippetStore& store = m_controller->store();
     m_movedAsideSubscription = store.fileMovedAside().subscribe([this] { tellFileMovedAside(); });
+    m_outsideEditSubscription = m_controller->fileSync().noticeChanged().subscribe([this] { tellOutsideEdit(); });
     if (!m_trayAvailable) {
         openEditor();
     }
@@ -107,10 +109,33 @@ void WrenfoldApp::quit()
     QCoreApplication::quit();
 }
 
+void WrenfoldApp::tellOutsideEdit()
+{
+    const auto& text = m_controller->fileSync().notice();
+    if (!text) {
+        return;
+    }
+    // One notice at a time: a newer one replaces what is shown.
+    delete m_outsideEditNotice.data();
+    auto* notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Wrenfold"),
+                                   QStringLiteral("Your snippets file was changed outside Wrenfold."), QMessageBox::Ok,
+                                   m_editor.get());
+    notice->setObjectName(QStringLiteral("outsideEditNotice"));
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setTextFormat(Qt::PlainText);
+    notice->setInformativeText(QString::fromStdString(*text));
+    if (auto* details = notice->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        details->setTextFormat(Qt::PlainText);
+    }
+    m_outsideEditNotice = notice;
+    notice->show();
+}
+
 void WrenfoldApp::tellFileMovedAside()
 {
     const auto& kept = m_controller->store().movedAsidePath();
-    if (m_toldFileMovedAside || !kept) {
+    // A file spoilt by an outside edit is explained with the other outside-edit notices.
+    if (m_toldFileMovedAside || !kept || m_controller->fileSync().explainedMoveAside()) {
         return;
     }
     m_toldFileMovedAside = true;

@@ -3,7 +3,9 @@
 #include "app/AppController.h"
 #include "platform/ChangeSignal.h"
 
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -43,6 +45,7 @@ private:
     void showIcon();
     void showMenuAtIcon();
     void tellFileMovedAside();
+    void tellOutsideEdit();
 
     // Declared in the order they may be torn down backwards: nothing outlives what it shows.
     std::shared_ptr<AppController> m_controller;
@@ -53,6 +56,8 @@ private:
     bool m_trayAvailable;
     bool m_toldFileMovedAside = false;
     ChangeSignal::Subscription m_movedAsideSubscription;
+    ChangeSignal::Subscription m_outsideEditSubscription;
+    QPointer<QMessageBox> m_outsideEditNotice;
 };
 
 } // namespace wf

@@ -100,6 +100,7 @@ private slots:
     void import_data();
     void import();
     void importFromAnotherExpanderShowsWhatItDid();
+    void anOutsideEditKeepsTheSelection();
     void exportWritesTheStoreBytes();
     void exportFailureShowsAnAlert();
     void bannerFollowsTrust();
@@ -387,6 +388,29 @@ void EditorTest::importFromAnotherExpanderShowsWhatItDid()
     summary->close();
     QCOMPARE(editor.listed(), kSampleAbbreviations + QStringList{QStringLiteral(".new")});
     QCOMPARE(fixture.store().snippets().back().content, std::string("Fresh {cursor}"));
+}
+
+void EditorTest::anOutsideEditKeepsTheSelection()
+{
+    UiFixture fixture;
+    Editor editor(fixture);
+    QVERIFY(editor.select(QStringLiteral(".ty")));
+    std::vector<wf::Snippet> snippets = fixture.store().snippets();
+    snippets.erase(snippets.begin());
+    for (wf::Snippet& snippet : snippets) {
+        if (snippet.abbreviation == ".ty") {
+            snippet.content = "Changed in another editor";
+        }
+    }
+    const auto renamed = fixture.snippetsFile().string() + ".new";
+    UiFixture::writeFile(renamed, wf::SnippetCodec::encodeList(snippets));
+    std::filesystem::rename(renamed, fixture.snippetsFile());
+    QVERIFY(fixture.platform.fileWatcher.changed(fixture.snippetsFile()));
+    fixture.platform.mainQueue.advance(1.0);
+
+    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".contact"), QStringLiteral(".ty"), QStringLiteral(".date")}));
+    QCOMPARE(editor.shown(), QStringLiteral(".ty"));
+    QCOMPARE(editor.child<QPlainTextEdit>("content")->toPlainText(), QStringLiteral("Changed in another editor"));
 }
 
 void EditorTest::exportWritesTheStoreBytes()
