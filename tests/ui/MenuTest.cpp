@@ -114,8 +114,8 @@ void MenuTest::statistics()
     UiFixture fixture(true, snippets);
     wf::MenuContent menu(*fixture.controller);
     const QStringList lines = UiFixture::describe(menu);
-    QCOMPARE(lines.at(4), QStringLiteral("(%1)").arg(first));
-    QCOMPARE(lines.at(5), QStringLiteral("(%1)").arg(second));
+    QCOMPARE(lines.at(6), QStringLiteral("(%1)").arg(first));
+    QCOMPARE(lines.at(7), QStringLiteral("(%1)").arg(second));
 }
 
 void MenuTest::statisticsFollowUses()
@@ -127,12 +127,12 @@ void MenuTest::statisticsFollowUses()
     fixture.store().recordUse(id);
     fixture.store().addNew();
     menu.popup(QPoint(0, 0));
-    QCOMPARE(UiFixture::describe(menu).mid(4, 2),
+    QCOMPARE(UiFixture::describe(menu).mid(6, 2),
              (QStringList{QStringLiteral("(2 snippets \u00B7 1 expansions)"),
                           QStringLiteral("(\u2248 1 keystrokes saved)")}));
     // ...and while it is open, at once.
     fixture.store().recordUse(id);
-    QCOMPARE(UiFixture::describe(menu).mid(4, 2),
+    QCOMPARE(UiFixture::describe(menu).mid(6, 2),
              (QStringList{QStringLiteral("(2 snippets \u00B7 2 expansions)"),
                           QStringLiteral("(\u2248 2 keystrokes saved)")}));
     menu.hide();
