@@ -172,8 +172,10 @@ void X11WindowFocus::giveBack(std::function<void(bool returned)> done)
         }
         return;
     }
-    awaitFocus(
-        window, m_rememberedTopLevel, done ? std::move(done) : [](bool) {});
+    if (!done) {
+        done = [](bool) {};
+    }
+    awaitFocus(window, m_rememberedTopLevel, std::move(done));
 }
 
 } // namespace wf
