@@ -118,7 +118,7 @@ void PreferencesDialog::present()
 std::optional<QString> PreferencesDialog::applyShortcut(Settings& settings)
 {
     const QString wanted = portable(m_shortcutEdit->keySequence());
-    if (wanted.toStdString() == settings.pickerShortcut() && settings.text(Settings::kPickerShortcut)) {
+    if (wanted.toStdString() == settings.pickerShortcut()) {
         return std::nullopt;
     }
     if (m_shortcut != nullptr) {
@@ -143,7 +143,8 @@ void PreferencesDialog::accept()
             return;
         }
     }
-    if (auto error = m_settings.save(std::move(settings))) {
+    const bool unchanged = settings == m_settings.settings() && !m_settings.loadProblem();
+    if (auto error = unchanged ? std::nullopt : m_settings.save(std::move(settings))) {
         showProblem(QString::fromStdString(error->description));
         return;
     }

@@ -91,7 +91,8 @@ QPoint SnippetPicker::placeFor(std::optional<QRect> caret, std::optional<QPoint>
     } else if (pointer) {
         corner = *pointer;
     } else {
-        corner = screen.center() - QPoint(size.width() / 2, size.height() / 2);
+        corner = QPoint(screen.left() + (screen.width() - size.width()) / 2,
+                        screen.top() + (screen.height() - size.height()) / 2);
     }
     corner.setX(
         std::clamp(corner.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
