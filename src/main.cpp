@@ -5,6 +5,7 @@
 #include "app/AppController.h"
 #include "backend/SessionProbe.h"
 #include "backend/X11Backend.h"
+#include "model/SettingsStore.h"
 #include "platform/linux/SyslogSystemLog.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TerminationSignals.h"
@@ -16,9 +17,13 @@
 #include "platform/qt/QtUrlOpener.h"
 #include "platform/x11/X11AccessPermission.h"
 #include "platform/x11/X11EventTap.h"
+#include "platform/x11/X11GlobalShortcut.h"
 #include "platform/x11/X11Session.h"
+#include "platform/x11/X11WindowFocus.h"
 #include "platform/x11/XTestKeyPoster.h"
+#include "ui/PreferencesDialog.h"
 #include "ui/SingleInstance.h"
+#include "ui/SnippetPickerFlow.h"
 #include "ui/WrenfoldApp.h"
 
 #include <QApplication>
@@ -26,6 +31,7 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QSystemTrayIcon>
 
 #include <QTextStream>
 
@@ -142,6 +148,26 @@ int main(int argc, char** argv)
     const std::shared_ptr<wf::AppController> controller = wf::AppController::create(platform);
 
     wf::WrenfoldApp ui(controller, instance);
+
+    // The picker on its shortcut and from the menu, and the preferences that choose the shortcut.
+    wf::SettingsStore& settings = controller->settings();
+    const std::unique_ptr<wf::X11WindowFocus> focus = wf::X11WindowFocus::open();
+    const std::unique_ptr<wf::X11GlobalShortcut> shortcut = wf::X11GlobalShortcut::open();
+    wf::SnippetPickerFlow picker(*controller, focus.get());
+    wf::PreferencesDialog preferences(settings, shortcut.get());
+    const auto tell = [&ui](const QString& message) {
+        ui.tray()->showMessage(QStringLiteral("Wrenfold"), message, QSystemTrayIcon::Warning);
+    };
+    QObject::connect(&picker, &wf::SnippetPickerFlow::insertionFailed, &application, tell);
+    QObject::connect(&ui, &wf::WrenfoldApp::insertSnippetRequested, &picker, [&picker] { picker.open(); });
+    QObject::connect(&ui, &wf::WrenfoldApp::preferencesRequested, &preferences,
+                     &wf::PreferencesDialog::present);
+    if (shortcut) {
+        shortcut->onActivated = [&picker] { picker.open(); };
+        if (const auto problem = shortcut->setShortcut(settings.settings().pickerShortcut())) {
+            tell(QString::fromStdString(problem->description));
+        }
+    }
 
     // Whatever way the program ends, a change still waiting for its delayed save is written.
     const auto saveNow = [&controller] { controller->store().saveNow(); };

@@ -16,6 +16,8 @@ MenuContent::MenuContent(AppController& controller, QWidget* parent)
     openSnippets->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     openSnippets->setShortcutVisibleInContextMenu(true);
     connect(openSnippets, &QAction::triggered, this, &MenuContent::openSnippetsRequested);
+    connect(addAction(QStringLiteral("Insert Snippet\u2026")), &QAction::triggered, this,
+            &MenuContent::insertSnippetRequested);
 
     m_pause = addAction(QStringLiteral("Pause expansion"));
     m_pause->setCheckable(true);
@@ -31,6 +33,9 @@ MenuContent::MenuContent(AppController& controller, QWidget* parent)
         m_controller.setLaunchAtLogin(!m_controller.launchAtLogin());
         refresh();
     });
+
+    connect(addAction(QStringLiteral("Preferences\u2026")), &QAction::triggered, this,
+            &MenuContent::preferencesRequested);
 
     addSeparator();
     m_snippetCount = addAction(QString());

@@ -18,6 +18,8 @@ public:
 
 signals:
     void openSnippetsRequested();
+    void insertSnippetRequested();
+    void preferencesRequested();
     void quitRequested();
 
 private:

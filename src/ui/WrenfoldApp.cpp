@@ -24,8 +24,7 @@ WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstan
       m_menu(std::make_unique<MenuContent>(*m_controller)), m_tray(std::make_unique<QSystemTrayIcon>()),
       m_trayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
 {
-    connect(m_menu.get(), &MenuContent::openSnippetsRequested, this, &WrenfoldApp::openEditor);
-    connect(m_menu.get(), &MenuContent::quitRequested, this, &WrenfoldApp::quit);
+    connectMenu(m_menu.get());
 
     showIcon();
     m_tray->setContextMenu(m_menu.get());
@@ -66,8 +65,7 @@ void WrenfoldApp::openEditor()
         if (!m_trayAvailable) {
             // Without a tray the window is the only way in, so it carries the menu.
             auto* menu = new MenuContent(*m_controller, m_editor.get());
-            connect(menu, &MenuContent::openSnippetsRequested, this, &WrenfoldApp::openEditor);
-            connect(menu, &MenuContent::quitRequested, this, &WrenfoldApp::quit);
+            connectMenu(menu);
             m_editor->menuBar()->addMenu(menu);
         }
     }
@@ -78,6 +76,14 @@ void WrenfoldApp::openEditor()
     }
     m_editor->raise();
     m_editor->activateWindow();
+}
+
+void WrenfoldApp::connectMenu(MenuContent* menu)
+{
+    connect(menu, &MenuContent::openSnippetsRequested, this, &WrenfoldApp::openEditor);
+    connect(menu, &MenuContent::insertSnippetRequested, this, &WrenfoldApp::insertSnippetRequested);
+    connect(menu, &MenuContent::preferencesRequested, this, &WrenfoldApp::preferencesRequested);
+    connect(menu, &MenuContent::quitRequested, this, &WrenfoldApp::quit);
 }
 
 void WrenfoldApp::showIcon()

@@ -41,11 +41,17 @@ public:
     QSystemTrayIcon* tray() const { return m_tray.get(); }
     MenuContent* menu() const { return m_menu.get(); }
 
+signals:
+    // Forwarded from the menu, for the picker and the preferences, which live beside the app.
+    void insertSnippetRequested();
+    void preferencesRequested();
+
 private:
     void showIcon();
     void showMenuAtIcon();
     void tellFileMovedAside();
     void tellOutsideEdit();
+    void connectMenu(MenuContent* menu);
 
     // Declared in the order they may be torn down backwards: nothing outlives what it shows.
     std::shared_ptr<AppController> m_controller;
