@@ -22,6 +22,7 @@
 #include "platform/x11/X11WindowFocus.h"
 #include "platform/x11/XTestKeyPoster.h"
 #include "ui/PreferencesDialog.h"
+#include "ui/ExclusionsPage.h"
 #include "ui/SingleInstance.h"
 #include "ui/SnippetPickerFlow.h"
 #include "ui/WrenfoldApp.h"
@@ -155,6 +156,7 @@ int main(int argc, char** argv)
     const std::unique_ptr<wf::X11GlobalShortcut> shortcut = wf::X11GlobalShortcut::open();
     wf::SnippetPickerFlow picker(*controller, focus.get());
     wf::PreferencesDialog preferences(settings, shortcut.get());
+    wf::ExclusionsPage::addTo(preferences);
     const auto tell = [&ui](const QString& message) {
         ui.tray()->showMessage(QStringLiteral("Wrenfold"), message, QSystemTrayIcon::Warning);
     };

@@ -12,11 +12,11 @@ AppExclusions::AppExclusions(SettingsStore& settings) : m_settings(settings)
 
 void AppExclusions::reload()
 {
-    m_list.clear();
+    m_apps.clear();
     m_ids.clear();
-    for (std::string& id : m_settings.settings().excludedApps()) {
-        if (!id.empty() && m_ids.insert(id).second) {
-            m_list.push_back(std::move(id));
+    for (auto& [id, name] : m_settings.settings().excludedApps()) {
+        if (m_ids.insert(id).second) {
+            m_apps.push_back(AppIdentity{id, name});
         }
     }
     m_changed.notify();
@@ -24,25 +24,17 @@ void AppExclusions::reload()
 
 std::optional<SettingsError> AppExclusions::toggle(const AppIdentity& app)
 {
-    if (contains(app.id)) {
-        return remove(app.id);
+    std::vector<std::pair<std::string, std::string>> list;
+    for (const AppIdentity& kept : m_apps) {
+        if (kept.id != app.id) {
+            list.emplace_back(kept.id, kept.name);
+        }
     }
-    std::vector<std::string> list = m_list;
-    list.push_back(app.id);
-    return save(std::move(list));
-}
-
-std::optional<SettingsError> AppExclusions::remove(const std::string& id)
-{
-    std::vector<std::string> list = m_list;
-    std::erase(list, id);
-    return save(std::move(list));
-}
-
-std::optional<SettingsError> AppExclusions::save(std::vector<std::string> list)
-{
+    if (!contains(app.id)) {
+        list.emplace_back(app.id, app.name);
+    }
     Settings settings = m_settings.settings();
-    settings.setTextList(Settings::kExcludedApps, list);
+    settings.setExcludedApps(list);
     return m_settings.save(std::move(settings));
 }
 

@@ -11,7 +11,7 @@
 
 namespace wf {
 
-// The applications in which nothing expands, kept in the settings file by application id.
+// The applications in which nothing expands, kept in the settings file.
 class AppExclusions {
 public:
     explicit AppExclusions(SettingsStore& settings);
@@ -21,21 +21,19 @@ public:
     bool empty() const { return m_ids.empty(); }
     bool contains(const std::string& id) const { return m_ids.count(id) != 0; }
     // In the order they were added.
-    const std::vector<std::string>& ids() const { return m_list; }
+    const std::vector<AppIdentity>& apps() const { return m_apps; }
 
     // Adds the application, or removes it when it is there already; the settings are saved.
     std::optional<SettingsError> toggle(const AppIdentity& app);
-    std::optional<SettingsError> remove(const std::string& id);
 
     // Raised whenever the list may have changed.
     ChangeSignal& changed() { return m_changed; }
 
 private:
     void reload();
-    std::optional<SettingsError> save(std::vector<std::string> list);
 
     SettingsStore& m_settings;
-    std::vector<std::string> m_list;
+    std::vector<AppIdentity> m_apps;
     std::unordered_set<std::string> m_ids;
     ChangeSignal::Subscription m_settingsSubscription;
     ChangeSignal m_changed;

@@ -5,6 +5,8 @@
 
 #include <QMenu>
 
+#include <optional>
+
 class QAction;
 
 namespace wf {
@@ -24,12 +26,16 @@ signals:
 
 private:
     void refresh();
+    void toggleExclusion();
 
     AppController& m_controller;
     QAction* m_allowAccess;
     QAction* m_accessSeparator;
     QAction* m_pause;
     QAction* m_launchAtLogin;
+    QAction* m_exclude;
+    // The application the exclusion entry was shown for.
+    std::optional<AppIdentity> m_excludeApp;
     QAction* m_snippetCount;
     QAction* m_keystrokesSaved;
     ChangeSignal::Subscription m_controllerSubscription;
