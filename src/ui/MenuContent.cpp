@@ -27,6 +27,11 @@ MenuContent::MenuContent(AppController& controller, QWidget* parent)
         refresh();
     });
 
+    m_exclude = addAction(QString());
+    m_exclude->setObjectName(QStringLiteral("excludeApp"));
+    m_exclude->setCheckable(true);
+    connect(m_exclude, &QAction::triggered, this, &MenuContent::toggleExclusion);
+
     m_launchAtLogin = addAction(QStringLiteral("Launch at login"));
     m_launchAtLogin->setCheckable(true);
     connect(m_launchAtLogin, &QAction::triggered, this, [this] {
@@ -37,11 +42,6 @@ MenuContent::MenuContent(AppController& controller, QWidget* parent)
 
     connect(addAction(QStringLiteral("Preferences\u2026")), &QAction::triggered, this,
             &MenuContent::preferencesRequested);
-
-    m_exclude = addAction(QString());
-    m_exclude->setObjectName(QStringLiteral("excludeApp"));
-    m_exclude->setCheckable(true);
-    connect(m_exclude, &QAction::triggered, this, &MenuContent::toggleExclusion);
 
     addSeparator();
     m_snippetCount = addAction(QString());
