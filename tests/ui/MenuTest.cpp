@@ -36,6 +36,7 @@ private slots:
     void launchAtLoginShowsWhatThePlatformReports_data();
     void launchAtLoginShowsWhatThePlatformReports();
     void actions();
+    void exclusionEntryNamesTheLastAppAndToggles();
 };
 
 void MenuTest::entries_data()
@@ -215,6 +216,34 @@ void MenuTest::actions()
     QCOMPARE(quit.count(), 0);
     entry(menu, QStringLiteral("Quit Wrenfold"))->trigger();
     QCOMPARE(quit.count(), 1);
+}
+
+void MenuTest::exclusionEntryNamesTheLastAppAndToggles()
+{
+    UiFixture fixture;
+    fixture.platform.focusedApp.setCurrent(wf::AppIdentity{"Mousepad", "Mousepad"});
+    wf::MenuContent menu(*fixture.controller);
+    const auto entry = [&menu] {
+        for (const QString& line : UiFixture::describe(menu)) {
+            if (line.contains(QStringLiteral("Expand in"))) {
+                return line;
+            }
+        }
+        return QString();
+    };
+    emit menu.aboutToShow();
+    QCOMPARE(entry(), QStringLiteral("[ ] Don\u2019t Expand in Mousepad"));
+    menu.findChild<QAction*>(QStringLiteral("excludeApp"))->trigger();
+    QCOMPARE(entry(), QStringLiteral("[x] Don\u2019t Expand in Mousepad"));
+    QVERIFY(fixture.controller->exclusions().contains("Mousepad"));
+    menu.findChild<QAction*>(QStringLiteral("excludeApp"))->trigger();
+    QCOMPARE(entry(), QStringLiteral("[ ] Don\u2019t Expand in Mousepad"));
+    QVERIFY(fixture.controller->exclusions().empty());
+
+    // Without an application to name, there is no entry.
+    fixture.platform.focusedApp.setCurrent(std::nullopt);
+    emit menu.aboutToShow();
+    QCOMPARE(entry(), QString());
 }
 
 QTEST_MAIN(MenuTest)
