@@ -263,6 +263,12 @@ private:
                 if (close != std::string::npos) {
                     const std::string name = trimmed(replace.substr(i + 2, close - i - 2));
                     const auto found = vars.find(name);
+                    // A clipboard variable is usually declared once, in another file's global_vars.
+                    if (found == vars.end() && name == "clipboard") {
+                        content += "{clipboard}";
+                        i = close + 2;
+                        continue;
+                    }
                     if (found == vars.end()) {
                         reason = "uses the variable " + inQuotes(name) + ", which the file does not declare";
                         return std::nullopt;

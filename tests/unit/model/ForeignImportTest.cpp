@@ -119,6 +119,12 @@ TEST(EspansoImport, MatchesBecomeSnippetsAndTheRestIsListedWithItsReason)
               }));
 }
 
+TEST(EspansoImport, AnUndeclaredClipboardVariableIsTheClipboard)
+{
+    const ImportedList list = imported("clip.yml", "matches:\n  - trigger: \":c\"\n    replace: \"<{{clipboard}}>\"\n");
+    EXPECT_EQ(rowsOf(list), (std::vector<Row>{{":c", "<{clipboard}>", ""}}));
+}
+
 TEST(EspansoImport, MalformedFilesAreRefusedNamingTheMatchAndMember)
 {
     EXPECT_EQ(problemOf(kFixtures / "espanso-bad-replace.yaml", TempFolder::read(kFixtures / "espanso-bad-replace.yaml")),
