@@ -24,7 +24,10 @@ constexpr std::string_view kSettingsSuffix = ".json";
 
 std::string inQuotes(std::string_view text)
 {
-    return "\u201C" + std::string(text) + "\u201D";
+    // Appended piece by piece: GCC 12 at -O3 warns wrongly about the operator+ chain.
+    std::string quoted = "\u201C";
+    quoted.append(text).append("\u201D");
+    return quoted;
 }
 
 std::optional<Json> parsedObject(std::string_view bytes, std::string* problem)

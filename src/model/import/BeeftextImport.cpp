@@ -17,7 +17,10 @@ constexpr std::string_view kVariableOpen = "#{";
 
 std::string inQuotes(std::string_view text)
 {
-    return "\"" + std::string(text) + "\"";
+    // Appended piece by piece: GCC 12 at -O3 warns wrongly about the operator+ chain.
+    std::string quoted = "\"";
+    quoted.append(text).append("\"");
+    return quoted;
 }
 
 std::string kindOf(const Json& value)

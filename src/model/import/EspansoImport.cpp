@@ -15,7 +15,10 @@ constexpr std::string_view kCursorMark = "$|$";
 
 std::string inQuotes(std::string_view text)
 {
-    return "\"" + std::string(text) + "\"";
+    // Appended piece by piece: GCC 12 at -O3 warns wrongly about the operator+ chain.
+    std::string quoted = "\"";
+    quoted.append(text).append("\"");
+    return quoted;
 }
 
 std::string kindOf(const YAML::Node& node)
@@ -315,31 +318,18 @@ std::optional<YAML::Node> parsed(std::string_view text, std::string* error)
     return std::nullopt;
 }
 
-} // namespace
-
-bool EspansoImport::recognizes(std::string_view text)
+std::variant<ImportedList, DecodeError> fromRoot(const YAML::Node& root)
 {
-    const auto root = parsed(text, nullptr);
-    return root && root->IsMap() && (*root)["matches"];
-}
-
-std::variant<ImportedList, DecodeError> EspansoImport::read(std::string_view text)
-{
-    std::string error;
-    const auto root = parsed(text, &error);
-    if (!root) {
-        return DecodeError{error};
-    }
-    if (!root->IsMap() || !(*root)["matches"]) {
+    if (!root.IsMap() || !root["matches"]) {
         return DecodeError{"the file is not an espanso match file: it has no \"matches\" list"};
     }
     try {
-        const YAML::Node matches = (*root)["matches"];
+        const YAML::Node matches = root["matches"];
         if (!matches.IsSequence()) {
             return DecodeError{"\"matches\" is not a list (it is " + kindOf(matches) + ")" + lineOf(matches)};
         }
-        MatchReader reader((*root)["global_vars"]);
-        ImportedList list{.format = std::string(kFormat), .snippets = {}, .skipped = {}};
+        MatchReader reader(root["global_vars"]);
+        ImportedList list{.format = std::string(EspansoImport::kFormat), .snippets = {}, .skipped = {}};
         for (std::size_t i = 0; i < matches.size() && !reader.problem(); ++i) {
             reader.read(matches[i], i + 1, list);
         }
@@ -350,6 +340,27 @@ std::variant<ImportedList, DecodeError> EspansoImport::read(std::string_view tex
     } catch (const YAML::Exception& exception) {
         return DecodeError{std::string("the file could not be read as YAML: ") + exception.what()};
     }
+}
+
+} // namespace
+
+std::variant<ImportedList, DecodeError> EspansoImport::read(std::string_view text)
+{
+    std::string error;
+    const auto root = parsed(text, &error);
+    if (!root) {
+        return DecodeError{error};
+    }
+    return fromRoot(*root);
+}
+
+std::optional<std::variant<ImportedList, DecodeError>> EspansoImport::readIfMatchFile(std::string_view text)
+{
+    const auto root = parsed(text, nullptr);
+    if (!root || !root->IsMap() || !(*root)["matches"]) {
+        return std::nullopt;
+    }
+    return fromRoot(*root);
 }
 
 } // namespace wf

@@ -3,6 +3,7 @@
 #include "model/SnippetCodec.h"
 #include "model/import/ImportedList.h"
 
+#include <optional>
 #include <string_view>
 #include <variant>
 
@@ -14,9 +15,9 @@ class EspansoImport {
 public:
     static constexpr std::string_view kFormat = "espanso";
 
-    // Whether the text is YAML whose top level is a mapping with a "matches" member.
-    static bool recognizes(std::string_view text);
     static std::variant<ImportedList, DecodeError> read(std::string_view text);
+    // The same, but nothing when the text is not YAML whose top level has a "matches" member.
+    static std::optional<std::variant<ImportedList, DecodeError>> readIfMatchFile(std::string_view text);
 };
 
 } // namespace wf

@@ -61,7 +61,9 @@ bool isAutoKeyPhraseText(const fs::path& file)
     if (!hasExtension(file, {".txt"})) {
         return false;
     }
-    const fs::path settings = file.parent_path() / ("." + file.stem().string() + ".json");
+    std::string name = ".";
+    name.append(file.stem().string()).append(".json");
+    const fs::path settings = file.parent_path() / name;
     const auto bytes = AtomicFile::read(settings);
     return bytes && AutoKeyImport::recognizes(settings, *bytes);
 }
@@ -100,8 +102,11 @@ std::variant<ImportedList, DecodeError> SnippetImporter::decode(const fs::path& 
     if (isAutoKeyPhraseText(file)) {
         return AutoKeyImport::readFolder(file.parent_path());
     }
-    if (hasExtension(file, {".yml", ".yaml"}) || EspansoImport::recognizes(bytes)) {
+    if (hasExtension(file, {".yml", ".yaml"})) {
         return EspansoImport::read(bytes);
+    }
+    if (auto espanso = EspansoImport::readIfMatchFile(bytes)) {
+        return std::move(*espanso);
     }
     return own(bytes);
 }
