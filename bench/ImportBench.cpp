@@ -8,6 +8,7 @@
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimFileWatcher.h"
 #include "platform/sim/SimMainQueue.h"
+#include "platform/sim/SimSystemLog.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -78,7 +79,8 @@ void BM_OutsideEditReload10000(benchmark::State& state)
     SimMainQueue queue;
     SimClock clock(queue, {});
     SimFileWatcher watcher;
-    const auto store = SnippetStore::create(queue, clock, folder);
+    SimSystemLog log;
+    const auto store = SnippetStore::create(queue, clock, log, folder);
     const auto sync = SnippetFileSync::create(*store, watcher, queue);
     int edit = 0;
     for (auto _ : state) {

@@ -6,6 +6,7 @@
 #include "backend/SessionProbe.h"
 #include "backend/X11Backend.h"
 #include "model/SettingsStore.h"
+#include "platform/linux/ExitHook.h"
 #include "platform/linux/SyslogSystemLog.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TerminationSignals.h"
@@ -176,6 +177,8 @@ int main(int argc, char** argv)
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
                      [saveNow](QSessionManager&) { saveNow(); });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &application, saveNow);
+    // The display going away ends the process through exit(), past the event loop.
+    const wf::ExitHook exitHook(saveNow);
     wf::TerminationSignals terminationSignals;
     QSocketNotifier signalNotifier(terminationSignals.readableDescriptor(), QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &application,

@@ -25,7 +25,7 @@ std::shared_ptr<AppController> AppController::create(const PlatformServices& pla
 
 AppController::AppController(const PlatformServices& platform)
     : m_platform(platform),
-      m_store(SnippetStore::create(platform.mainQueue, platform.clock, platform.dataFolder)),
+      m_store(SnippetStore::create(platform.mainQueue, platform.clock, platform.systemLog, platform.dataFolder)),
       m_launchAtLogin(platform.loginItem.status() == LoginItem::kStatusEnabled), m_index(m_store->snippets()),
       m_monitor(platform.eventTaps),
       m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, platform.mainQueue))
@@ -41,15 +41,19 @@ AppController::AppController(const PlatformServices& platform)
     m_fileSync = SnippetFileSync::create(*m_store, platform.fileWatcher, platform.mainQueue);
     // The store may outlive the controller: its hooks hold what they call weakly.
     m_store->setWriteHooks(
-        [weakStore = std::weak_ptr(m_store), weakBackups = std::weak_ptr(m_backups)] {
+        [weakStore = std::weak_ptr(m_store), weakBackups = std::weak_ptr(m_backups),
+         weakSync = std::weak_ptr(m_fileSync)](std::uint64_t sequence) {
             const auto store = weakStore.lock();
             if (const auto backups = weakBackups.lock(); store && backups) {
                 backups->beforeSave(store->filePath());
             }
-        },
-        [weakSync = std::weak_ptr(m_fileSync)](std::string_view bytes) {
             if (const auto sync = weakSync.lock()) {
-                sync->written(bytes);
+                sync->aboutToWrite(sequence);
+            }
+        },
+        [weakSync = std::weak_ptr(m_fileSync)](std::uint64_t sequence) {
+            if (const auto sync = weakSync.lock()) {
+                sync->written(sequence);
             }
         });
     // The subscription dies with the controller, so the handler never outlives it.

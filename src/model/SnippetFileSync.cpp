@@ -4,6 +4,7 @@
 #include "model/SnippetCodec.h"
 
 #include <functional>
+#include <sys/stat.h>
 
 namespace wf {
 
@@ -12,10 +13,6 @@ namespace {
 enum Member : std::size_t { kAbbreviation, kLabel, kContent, kEnabled, kUseCount };
 constexpr std::size_t kMemberCount = 5;
 
-std::size_t bytesHash(std::string_view bytes)
-{
-    return std::hash<std::string_view>{}(bytes);
-}
 
 void copyMember(Snippet& to, const Snippet& from, std::size_t member)
 {
@@ -65,7 +62,8 @@ void SnippetFileSync::start(FileWatcher& watcher)
     if (m_store.filePath().empty()) {
         return;
     }
-    rememberBase(m_store.snippets(), AtomicFile::read(m_store.filePath()).value_or(std::string()));
+    m_base = hashesOfList(m_store.snippets());
+    m_knownFile = identityOf(m_store.filePath());
     const std::weak_ptr<SnippetFileSync> weak = weak_from_this();
     m_movedAsideSubscription = m_store.fileMovedAside().subscribe([weak] {
         if (auto self = weak.lock()) {
@@ -86,19 +84,41 @@ SnippetFileSync::MemberHashes SnippetFileSync::hashesOf(const Snippet& snippet)
             std::hash<bool>{}(snippet.enabled), std::hash<std::int64_t>{}(snippet.useCount)};
 }
 
-void SnippetFileSync::rememberBase(const std::vector<Snippet>& snippets, std::string_view bytes)
+SnippetFileSync::Hashes SnippetFileSync::hashesOfList(const std::vector<Snippet>& snippets)
 {
-    m_knownBytes = bytesHash(bytes);
-    m_base.clear();
-    m_base.reserve(snippets.size());
+    Hashes hashes;
+    hashes.reserve(snippets.size());
     for (const Snippet& snippet : snippets) {
-        m_base.emplace(snippet.id, hashesOf(snippet));
+        hashes.emplace(snippet.id, hashesOf(snippet));
     }
+    return hashes;
 }
 
-void SnippetFileSync::written(std::string_view bytes)
+std::optional<SnippetFileSync::FileIdentity> SnippetFileSync::identityOf(const std::filesystem::path& file)
 {
-    rememberBase(m_store.snippets(), bytes);
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                        static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                        static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
+void SnippetFileSync::aboutToWrite(std::uint64_t sequence)
+{
+    m_pendingWrites.emplace_back(sequence, hashesOfList(m_store.snippets()));
+}
+
+void SnippetFileSync::written(std::uint64_t sequence)
+{
+    while (!m_pendingWrites.empty() && m_pendingWrites.front().first <= sequence) {
+        if (m_pendingWrites.front().first == sequence) {
+            m_base = std::move(m_pendingWrites.front().second);
+        }
+        m_pendingWrites.erase(m_pendingWrites.begin());
+    }
+    m_knownFile = identityOf(m_store.filePath());
 }
 
 void SnippetFileSync::fileTouched()
@@ -116,12 +136,16 @@ void SnippetFileSync::fileTouched()
 
 void SnippetFileSync::check()
 {
-    const auto bytes = AtomicFile::read(m_store.filePath());
     // A removed file comes back with the next save; the list in memory stays meanwhile.
-    if (!bytes || bytesHash(*bytes) == m_knownBytes) {
+    const auto identity = identityOf(m_store.filePath());
+    if (!identity || identity == m_knownFile) {
         return;
     }
-    m_knownBytes = bytesHash(*bytes);
+    const auto bytes = AtomicFile::read(m_store.filePath());
+    if (!bytes) {
+        return;
+    }
+    m_knownFile = identity;
     auto decoded = SnippetCodec::decodeList(*bytes);
     if (const auto* error = std::get_if<DecodeError>(&decoded)) {
         m_undecodableOutside = true;
@@ -140,13 +164,13 @@ void SnippetFileSync::check()
         localChanges = base == m_base.end() || base->second != hashesOf(local);
     }
     if (!localChanges) {
-        rememberBase(outside, *bytes);
+        m_base = hashesOfList(outside);
         m_store.adoptFromFile(std::move(outside));
         return;
     }
     std::vector<std::string> both;
     std::vector<Snippet> merged = withLocalChanges(outside, both);
-    rememberBase(outside, *bytes);
+    m_base = hashesOfList(outside);
     m_store.setSnippets(std::move(merged));
     if (!both.empty()) {
         tell("The snippets file was changed outside Wrenfold while changes made here were not saved yet. "

@@ -7,6 +7,9 @@
 #include "platform/MainQueue.h"
 
 #include <array>
+#include <cstdint>
+#include <filesystem>
+#include <utility>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -33,20 +36,34 @@ public:
     // Raised when a new notice is set.
     ChangeSignal& noticeChanged() { return m_noticeChanged; }
 
-    // The store wrote these bytes: the file holds the store's list now.
-    void written(std::string_view bytes);
+    // The store hands over a write of its list as it is now, numbered by its change sequence.
+    void aboutToWrite(std::uint64_t sequence);
+    // That write landed: the file holds the list as it was handed over.
+    void written(std::uint64_t sequence);
     // The store kept aside a file that an outside edit had made undecodable, and the notice says so.
     bool explainedMoveAside() const { return m_explainedMoveAside; }
 
 private:
     // Per member, so a change on one side and another member's change on the other both stay.
     using MemberHashes = std::array<std::size_t, 5>;
+    using Hashes = std::unordered_map<Uuid, MemberHashes, UuidHash>;
+    // Which file is there: a rename gives a new one, a write in place a new size or time.
+    struct FileIdentity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedSeconds = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    };
+    static std::optional<FileIdentity> identityOf(const std::filesystem::path& file);
+    static Hashes hashesOfList(const std::vector<Snippet>& snippets);
 
     SnippetFileSync(SnippetStore& store, MainQueue& mainQueue);
     void start(FileWatcher& watcher);
     void fileTouched();
     void check();
-    void rememberBase(const std::vector<Snippet>& snippets, std::string_view bytes);
+
     // The outside list with the local changes applied; names the snippets both sides changed.
     std::vector<Snippet> withLocalChanges(const std::vector<Snippet>& outside, std::vector<std::string>& both) const;
     void tell(std::string notice);
@@ -58,10 +75,12 @@ private:
     MainQueue& m_mainQueue;
     std::shared_ptr<WorkItem> m_watch;
     std::shared_ptr<WorkItem> m_settle;
-    // The file's bytes as last read or written, by hash.
-    std::optional<std::size_t> m_knownBytes;
-    // The list as the file held it then, by id.
-    std::unordered_map<Uuid, MemberHashes, UuidHash> m_base;
+    // The file as last read or written.
+    std::optional<FileIdentity> m_knownFile;
+    // The list as the file holds it, by id.
+    Hashes m_base;
+    // The lists of the writes handed over and not landed yet, by sequence number.
+    std::vector<std::pair<std::uint64_t, Hashes>> m_pendingWrites;
     std::optional<std::string> m_notice;
     ChangeSignal m_noticeChanged;
     bool m_undecodableOutside = false;

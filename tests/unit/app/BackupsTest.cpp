@@ -39,6 +39,7 @@ protected:
         first.content = content;
         controller->store().replaceSnippet(first);
         platform.mainQueue.advance(kSaveSeconds);
+        controller->store().waitForWrites();
     }
 
     void writeSettings(const std::string& json)
@@ -124,6 +125,7 @@ TEST_F(BackupsTest, ARestoreIsTakenBackByRestoringTheCopyMadeJustBeforeIt)
     ASSERT_FALSE(backups.keepBeforeRestore(std::get<std::string>(controller->store().exportData())));
     controller->store().setSnippets(std::get<std::vector<Snippet>>(SnippetBackups::read(listed[0])));
     platform.mainQueue.advance(kSaveSeconds);
+    controller->store().waitForWrites();
     EXPECT_EQ(controller->store().snippets().front().content, Snippet::samples().front().content);
 
     listed = backups.list();

@@ -29,6 +29,13 @@ protected:
 
     fs::path file() const { return controller->store().filePath(); }
 
+    // Long past the save delay, and the writes in flight landed.
+    void saved()
+    {
+        platform.mainQueue.advance(kLongSeconds);
+        controller->store().waitForWrites();
+    }
+
     std::vector<Snippet> onDisk() const
     {
         auto decoded = SnippetCodec::decodeList(TempFolder::read(file()));
@@ -85,7 +92,7 @@ TEST_F(OutsideEditTest, AFileRenamedOverIsTakenOverWithinASecondAndNotWrittenBac
     EXPECT_EQ(named(".ty").id, tyId);
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(told, 0);
-    platform.mainQueue.advance(kLongSeconds);
+    saved();
     // The other program's bytes stay exactly as it wrote them.
     EXPECT_EQ(TempFolder::read(file()), written);
 }
@@ -115,10 +122,10 @@ TEST_F(OutsideEditTest, OwnSavesNeverReload)
     Snippet ty = named(".ty");
     ty.content = "saved here";
     controller->store().replaceSnippet(ty);
-    platform.mainQueue.advance(kLongSeconds);
+    saved();
     ASSERT_EQ(onDisk(), controller->store().snippets());
     platform.fileWatcher.changed(file());
-    platform.mainQueue.advance(kLongSeconds);
+    saved();
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(told, 0);
 }
@@ -154,7 +161,7 @@ TEST_F(OutsideEditTest, APendingChangeIsAppliedOnTopAndSnippetsChangedOnBothSide
     const std::string notice = controller->fileSync().notice().value_or("");
     EXPECT_NE(notice.find("Both changed .ty;"), std::string::npos) << notice;
     EXPECT_EQ(notice.find(".seo"), std::string::npos) << notice;
-    platform.mainQueue.advance(kLongSeconds);
+    saved();
     EXPECT_EQ(onDisk(), controller->store().snippets());
 }
 
@@ -164,7 +171,7 @@ TEST_F(OutsideEditTest, AnUndecodableEditIsNotTakenOverAndKeptAsideOnlyWhenWrenf
     const std::string bad = R"([{"abbreviation": ".a", "content": "x"}, {"abbreviation": ".b"}])";
     TempFolder::write(file(), bad);
     platform.fileWatcher.changed(file());
-    platform.mainQueue.advance(kLongSeconds);
+    saved();
     EXPECT_EQ(controller->store().snippets(), before);
     ASSERT_EQ(told, 1);
     EXPECT_NE(controller->fileSync().notice()->find("element 2: \"content\" is missing"), std::string::npos)
@@ -183,7 +190,7 @@ TEST_F(OutsideEditTest, AnUndecodableEditIsNotTakenOverAndKeptAsideOnlyWhenWrenf
     Snippet ty = named(".ty");
     ty.content = "changed here";
     controller->store().replaceSnippet(ty);
-    platform.mainQueue.advance(kLongSeconds);
+    saved();
     ASSERT_TRUE(controller->store().movedAsidePath().has_value());
     EXPECT_EQ(TempFolder::read(*controller->store().movedAsidePath()), bad);
     EXPECT_TRUE(controller->fileSync().explainedMoveAside());
