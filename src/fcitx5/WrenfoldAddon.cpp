@@ -103,6 +103,9 @@ bool WrenfoldAddon::follow(fcitx::InputContext& context)
 
 void WrenfoldAddon::startAfresh()
 {
+    if (m_session.awaitingConfirmation()) {
+        WF_FCITX_DEBUG() << "a focus change or reset dropped a waiting abbreviation";
+    }
     m_session.reset();
     m_confirmation.reset();
     m_context.unwatch();
@@ -137,7 +140,10 @@ void WrenfoldAddon::committed(fcitx::CommitStringEvent& event)
         return;
     }
     auto& context = *event.inputContext();
-    carryOut(context, m_session.typed(event.text(), false, fieldState(context)));
+    auto field = fieldState(context);
+    // The commit ends the composition that may still show (a dead key's accent, say).
+    field.preeditOpen = false;
+    carryOut(context, m_session.typed(event.text(), false, field));
 }
 
 void WrenfoldAddon::surroundingTextUpdated(fcitx::InputContext& context)
@@ -151,6 +157,7 @@ void WrenfoldAddon::surroundingTextUpdated(fcitx::InputContext& context)
 void WrenfoldAddon::carryOut(fcitx::InputContext& context, const im::InputOutcome& outcome)
 {
     if (outcome.awaitConfirmation) {
+        WF_FCITX_DEBUG() << "abbreviation typed, waiting for the field's text";
         armConfirmation();
     }
     if (!outcome.plan) {
@@ -181,6 +188,7 @@ void WrenfoldAddon::armConfirmation()
                           im::ImSession::kConfirmWindowMilliseconds * kMicrosecondsPerMillisecond;
     m_confirmation = m_instance->eventLoop().addTimeEvent(
         CLOCK_MONOTONIC, deadline, 0, [this](fcitx::EventSourceTime*, std::uint64_t) {
+            WF_FCITX_DEBUG() << "the field's text did not show the abbreviation in time";
             guarded("the end of a wait", [this] { m_session.confirmationExpired(); });
             m_confirmation.reset();
             return true;
