@@ -64,7 +64,7 @@ class UsLayoutTest(Fcitx5SwayTest):
             self.session.type(".ty")
         # Keys reach fcitx5 in order and reports reach wrenfold in order: when the plain field's
         # expansion is counted, an expansion in a secret field would have been counted before it.
-        app = self.start_app("qt6:text")
+        app = self.start_app("mousepad")
         self.session.type(".ty")
         app.field.wait_text("Thank you!")
         wait_for("the plain field's use counted", lambda: use_counts(self.session)[".ty"] >= 1)
