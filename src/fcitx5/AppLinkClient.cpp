@@ -23,9 +23,10 @@ std::string str(std::string_view view)
 AppLinkClient::AppLinkClient(fcitx::dbus::Bus& bus, Callbacks callbacks)
     : m_bus(bus), m_callbacks(std::move(callbacks)), m_watcher(bus)
 {
+    // Signals carry the sender's unique name, never the well-known one: the rule names no sender
+    // and stateSignal() checks it against the name's current owner.
     m_signalMatch = m_bus.addMatch(
-        fcitx::dbus::MatchRule(str(link::kBusName), str(link::kObjectPath), str(link::kInterface),
-                               str(link::kStateChangedSignal)),
+        fcitx::dbus::MatchRule("", str(link::kObjectPath), str(link::kInterface), str(link::kStateChangedSignal)),
         [this](fcitx::dbus::Message& message) { return stateSignal(message); });
     m_watch = m_watcher.watchService(str(link::kBusName),
                                      [this](const std::string&, const std::string&, const std::string& newOwner) {

@@ -60,3 +60,44 @@ def fcitx5_addon_dirs():
     if not ADDON or not os.path.exists(os.path.join(ADDON, "wrenfold.so")):
         raise AssertionError("WF_E2E_FCITX5_ADDON must name the folder of the built wrenfold.so")
     return [ADDON]
+
+
+def wait_text(field, expected, timeout=10):
+    """Waits until the field (over AT-SPI) shows the text; a failure says what it shows."""
+    seen = [None]
+
+    def shows():
+        seen[0] = field.text()
+        return seen[0] == expected
+    try:
+        wait_for(f"the text {expected!r}", shows, timeout)
+    except harness.Timeout:
+        raise AssertionError(f"the field shows {seen[0]!r}, not {expected!r}") from None
+
+
+def _xdotool(desktop, *arguments):
+    return desktop.run(["xdotool"] + list(arguments), check=False).stdout.decode().split()
+
+
+def _ancestors(desktop, window):
+    chain = []
+    current = window
+    while len(chain) < 20:
+        lines = desktop.run(["xwininfo", "-children", "-id", current], check=False).stdout.decode()
+        parent = next((line.split()[3] for line in lines.splitlines()
+                       if line.strip().startswith("Parent window id:")), None)
+        if parent in (None, "0x0"):
+            break
+        chain.append(int(parent, 16))
+        current = parent
+    return chain
+
+
+def tray_icon(desktop):
+    """The wrenfold window that the tray host has taken in, if there is one."""
+    tray_windows = {int(w) for w in _xdotool(desktop, "search", "--class", "trayer") +
+                    _xdotool(desktop, "search", "--classname", "trayer")}
+    for window in _xdotool(desktop, "search", "--onlyvisible", "--classname", "wrenfold"):
+        if tray_windows.intersection(_ancestors(desktop, hex(int(window)))):
+            return window
+    return None

@@ -3,7 +3,7 @@ session's virtual keyboard and text read back over AT-SPI."""
 import unittest
 
 import imsession
-from fcitx5_wrenfold import SNIPPETS, fcitx5_addon_dirs, start_wrenfold, use_counts
+from fcitx5_wrenfold import wait_text, SNIPPETS, fcitx5_addon_dirs, start_wrenfold, use_counts
 from harness import today_texts, wait_for
 
 
@@ -31,7 +31,7 @@ class Fcitx5SwayTest(imsession.ImSessionTest):
         # arrives, as a person would see the field ready.
         wait_for(f"{name} taking keys", lambda: self.session.type("#") or app.field.text().endswith("#"))
         self.session.key("ctrl+a", "BackSpace")
-        app.field.wait_text("")
+        wait_text(app.field, "")
         return app
 
     def wait_any_text(self, field, texts):
@@ -56,7 +56,7 @@ class UsLayoutTest(Fcitx5SwayTest):
                 app = self.start_app(name)
                 self.session.type("one .ty two .ty three .cur", delay_ms=12)
                 self.session.type("X", delay_ms=12)
-                app.field.wait_text("one Thank you! two Thank you! three aXbc")
+                wait_text(app.field, "one Thank you! two Thank you! three aXbc")
 
     def test_password_and_pin_fields_are_never_expanded(self):
         for name in ("qt6:password", "qt6:pin"):
@@ -66,17 +66,17 @@ class UsLayoutTest(Fcitx5SwayTest):
         # expansion is counted, an expansion in a secret field would have been counted before it.
         app = self.start_app("mousepad")
         self.session.type(".ty")
-        app.field.wait_text("Thank you!")
+        wait_text(app.field, "Thank you!")
         wait_for("the plain field's use counted", lambda: use_counts(self.session)[".ty"] >= 1)
         self.assertEqual(use_counts(self.session)[".ty"], 1)
 
     def test_quit_stops_expansion(self):
         app = self.start_app("mousepad")
         self.session.type(".ty ")
-        app.field.wait_text("Thank you! ")
+        wait_text(app.field, "Thank you! ")
         self.session.stop(self.wrenfold)
         self.session.type(".ty Z")
-        app.field.wait_text("Thank you! .ty Z")
+        wait_text(app.field, "Thank you! .ty Z")
 
 
 class GermanLayoutTest(Fcitx5SwayTest):
@@ -88,7 +88,7 @@ class GermanLayoutTest(Fcitx5SwayTest):
         self.session.type("Straße .caf")
         self.session.key("dead_acute", "e")
         self.session.type(" .ty")
-        app.field.wait_text("Straße coffee Thank you!")
+        wait_text(app.field, "Straße coffee Thank you!")
 
 
 class AnthyTest(Fcitx5SwayTest):
@@ -104,7 +104,7 @@ class AnthyTest(Fcitx5SwayTest):
         self.assertNotIn(".ty", composed)
         self.session.input_method.switch("keyboard-us")
         self.session.type(" .ty")
-        app.field.wait_text(composed + " Thank you!")
+        wait_text(app.field, composed + " Thank you!")
 
 
 if __name__ == "__main__":
