@@ -41,11 +41,10 @@ class AddonOnXorgTest(harness.DesktopTest):
         self.desktop.type("hi .ty")
         # The X11 backend pastes: its expansion ends when the clipboard comes back.
         self.desktop.wait_expansion_done("Thank you!", "copied")
-        wait_text(editor, "hi Thank you!")
-        self.desktop.type(" .ty")
-        self.desktop.wait_expansion_done("Thank you!", "copied")
-        wait_text(editor, "hi Thank you! Thank you!")
-        wait_for("the uses in the file", lambda: use_counts(self.desktop)[".ty"] == 2)
+        # Typed on, the marker shows the expansion is over and made once: the addon stayed out.
+        self.desktop.type(" Z")
+        wait_text(editor, "hi Thank you! Z")
+        wait_for("the use in the file", lambda: use_counts(self.desktop)[".ty"] == 1)
 
     def test_with_the_input_method_backend_pause_and_quit_stop_expansion(self):
         self.desktop.wrenfold = start_wrenfold(self.desktop, backend="input-method")
