@@ -3,6 +3,7 @@
 #include "BuildInfo.h"
 #include "CommandLine.h"
 #include "app/AppController.h"
+#include "backend/InputMethodBackend.h"
 #include "backend/SessionProbe.h"
 #include "backend/X11Backend.h"
 #include "model/SettingsStore.h"
@@ -15,12 +16,12 @@
 #include "platform/qt/QtFileWatcher.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/x11/X11Pasteboard.h"
+#include "platform/im/LinkService.h"
+#include "platform/im/LinkStatePublisher.h"
 #include "platform/qt/QtUrlOpener.h"
 #include "platform/x11/X11AccessPermission.h"
 #include "platform/x11/X11EventTap.h"
-#include "platform/x11/X11GlobalShortcut.h"
 #include "platform/x11/X11Session.h"
-#include "platform/x11/X11WindowFocus.h"
 #include "platform/x11/XTestKeyPoster.h"
 #include "ui/PreferencesDialog.h"
 #include "ui/ExclusionsPage.h"
@@ -30,6 +31,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -60,7 +62,7 @@ std::string helpPageAddress()
 }
 
 // The backend the probe chose, or none with the reason printed.
-std::unique_ptr<wf::Backend> openBackend(wf::BackendKind kind, QGuiApplication& application)
+std::unique_ptr<wf::Backend> openBackend(wf::BackendKind kind, QGuiApplication& application, wf::LinkService& link)
 {
     switch (kind) {
     case wf::BackendKind::x11:
@@ -70,9 +72,7 @@ std::unique_ptr<wf::Backend> openBackend(wf::BackendKind kind, QGuiApplication& 
         std::fprintf(stderr, "Wrenfold needs an X11 session: the X display went away while starting.\n");
         return nullptr;
     case wf::BackendKind::inputMethod:
-        std::fprintf(stderr, "Wrenfold: the input-method backend is not available in this build; start it "
-                             "with --backend=x11 in a session with an X display.\n");
-        return nullptr;
+        return std::make_unique<wf::InputMethodBackend>(link);
     }
     return nullptr;
 }
@@ -120,7 +120,10 @@ int main(int argc, char** argv)
     wf::SyslogSystemLog systemLog;
     systemLog.write(std::string("Wrenfold backend: ") + std::string(wf::backendName(*choice.kind)) + " (" +
                     choice.reason + ")");
-    const std::unique_ptr<wf::Backend> backend = openBackend(*choice.kind, application);
+    // Served with either backend, so a running input-method component knows whether to expand.
+    wf::LinkService link(QDBusConnection::sessionBus(), systemLog);
+    link.start();
+    const std::unique_ptr<wf::Backend> backend = openBackend(*choice.kind, application, link);
     if (!backend) {
         return 1;
     }
@@ -149,14 +152,15 @@ int main(int argc, char** argv)
                                         wf::XdgPaths::configHome()};
     const std::shared_ptr<wf::AppController> controller = wf::AppController::create(platform);
 
+    wf::LinkStatePublisher publisher(link, controller, *choice.kind == wf::BackendKind::inputMethod);
     wf::WrenfoldApp ui(controller, instance);
 
     // The picker on its shortcut and from the menu, and the preferences that choose the shortcut.
     wf::SettingsStore& settings = controller->settings();
-    const std::unique_ptr<wf::X11WindowFocus> focus = wf::X11WindowFocus::open();
-    const std::unique_ptr<wf::X11GlobalShortcut> shortcut = wf::X11GlobalShortcut::open();
-    wf::SnippetPickerFlow picker(*controller, focus.get());
-    wf::PreferencesDialog preferences(settings, shortcut.get());
+    const wf::PickerServices pickerServices = backend->pickerServices();
+    wf::GlobalShortcut* const shortcut = pickerServices.shortcut;
+    wf::SnippetPickerFlow picker(*controller, pickerServices.focus);
+    wf::PreferencesDialog preferences(settings, shortcut);
     wf::ExclusionsPage::addTo(preferences);
     const auto tell = [&ui](const QString& message) {
         ui.tray()->showMessage(QStringLiteral("Wrenfold"), message, QSystemTrayIcon::Warning);
@@ -165,7 +169,7 @@ int main(int argc, char** argv)
     QObject::connect(&ui, &wf::WrenfoldApp::insertSnippetRequested, &picker, [&picker] { picker.open(); });
     QObject::connect(&ui, &wf::WrenfoldApp::preferencesRequested, &preferences,
                      &wf::PreferencesDialog::present);
-    if (shortcut) {
+    if (shortcut != nullptr) {
         shortcut->onActivated = [&picker] { picker.open(); };
         if (const auto problem = shortcut->setShortcut(settings.settings().pickerShortcut())) {
             tell(QString::fromStdString(problem->description));

@@ -4,6 +4,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <utility>
+
 namespace wf {
 
 SnippetPickerFlow::SnippetPickerFlow(AppController& controller, WindowFocus* focus, QObject* parent)
@@ -12,6 +15,7 @@ SnippetPickerFlow::SnippetPickerFlow(AppController& controller, WindowFocus* foc
 {
     connect(m_picker.get(), &SnippetPicker::chosen, this, &SnippetPickerFlow::insertOnceBack);
     connect(m_picker.get(), &SnippetPicker::cancelled, this, [this] {
+        m_delivery = nullptr;
         if (m_focus != nullptr) {
             m_focus->giveBack(nullptr);
         }
@@ -20,8 +24,10 @@ SnippetPickerFlow::SnippetPickerFlow(AppController& controller, WindowFocus* foc
 
 SnippetPickerFlow::~SnippetPickerFlow() = default;
 
-void SnippetPickerFlow::open(std::optional<QRect> caret)
+void SnippetPickerFlow::open(std::optional<QRect> caret, Delivery delivery)
 {
+    // The latest request is the one the choice answers.
+    m_delivery = std::move(delivery);
     if (m_picker->isVisible()) {
         m_picker->raise();
         m_picker->activateWindow();
@@ -42,7 +48,16 @@ void SnippetPickerFlow::insertOnceBack(const QString& snippetId)
     if (!id) {
         return;
     }
-    const auto insert = [this, id = *id] {
+    const auto insert = [this, id = *id, delivery = std::exchange(m_delivery, nullptr)] {
+        if (delivery) {
+            const auto& snippets = m_controller.store().snippets();
+            const auto chosen =
+                std::find_if(snippets.begin(), snippets.end(), [&id](const Snippet& s) { return s.id == id; });
+            if (chosen != snippets.end()) {
+                delivery(*chosen);
+            }
+            return;
+        }
         if (!m_controller.insert(id)) {
             emit insertionFailed(
                 QStringLiteral("Wrenfold is still busy with the last expansion. Wait a moment "

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QRect>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,8 +24,13 @@ public:
     SnippetPickerFlow(AppController& controller, WindowFocus* focus, QObject* parent = nullptr);
     ~SnippetPickerFlow() override;
 
-    // Opens the picker, or brings it forward when it is open already.
-    void open(std::optional<QRect> caret = std::nullopt);
+    // Hands the chosen snippet to whoever inserts it in place of the controller: an input-method
+    // component, which commits it into the field that asked and reports the use.
+    using Delivery = std::function<void(const Snippet&)>;
+
+    // Opens the picker, or brings it forward when it is open already. With a delivery the choice
+    // goes there once the focus is back, else the controller inserts it.
+    void open(std::optional<QRect> caret = std::nullopt, Delivery delivery = nullptr);
 
     SnippetPicker* picker() const { return m_picker.get(); }
 
@@ -37,6 +43,7 @@ private:
 
     AppController& m_controller;
     WindowFocus* m_focus;
+    Delivery m_delivery;
     std::unique_ptr<SnippetPicker> m_picker;
 };
 

@@ -1,12 +1,12 @@
 #include "platform/x11/X11GlobalShortcut.h"
 
+#include "model/KeyChord.h"
+
 #include <QObject>
 #include <QSocketNotifier>
-#include <QString>
 
 #include <array>
-#include <string_view>
-#include <utility>
+#include <variant>
 
 // Xlib last: its macros (Bool, Status, None, KeyPress...) would break the Qt headers.
 #include <X11/XKBlib.h>
@@ -18,26 +18,6 @@ namespace wf {
 namespace {
 
 constexpr unsigned long kUnicodeKeysymBase = 0x01000000;
-
-// Qt's portable key names where X names the key otherwise.
-constexpr std::array<std::pair<std::string_view, unsigned long>, 16> kNamedKeys = {{
-    {"Space", XK_space},
-    {"Esc", XK_Escape},
-    {"Tab", XK_Tab},
-    {"Backspace", XK_BackSpace},
-    {"Return", XK_Return},
-    {"Enter", XK_KP_Enter},
-    {"Ins", XK_Insert},
-    {"Del", XK_Delete},
-    {"Home", XK_Home},
-    {"End", XK_End},
-    {"PgUp", XK_Prior},
-    {"PgDown", XK_Next},
-    {"Left", XK_Left},
-    {"Up", XK_Up},
-    {"Right", XK_Right},
-    {"Down", XK_Down},
-}};
 
 bool g_grabRefused = false;
 
@@ -101,57 +81,22 @@ X11GlobalShortcut::~X11GlobalShortcut()
 std::optional<PlatformError> X11GlobalShortcut::parse(const std::string& portableText, unsigned long& keysym,
                                                       unsigned int& modifiers) const
 {
-    modifiers = 0;
-    std::string_view rest = portableText;
-    std::string key;
-    while (!rest.empty()) {
-        // "Ctrl++" ends in the plus key itself.
-        const std::size_t plus = rest.size() > 1 ? rest.find('+', 1) : std::string_view::npos;
-        const std::string_view part = rest.substr(0, plus);
-        rest = plus == std::string_view::npos ? std::string_view() : rest.substr(plus + 1);
-        if (!key.empty()) {
-            return PlatformError{
-                "The shortcut " + quoted(portableText) +
-                " has more than one key besides Ctrl, Alt, Shift and Super. Choose another in "
-                "Preferences\u2026"};
-        }
-        if (part == "Ctrl") {
-            modifiers |= ControlMask;
-        } else if (part == "Alt") {
-            modifiers |= Mod1Mask;
-        } else if (part == "Shift") {
-            modifiers |= ShiftMask;
-        } else if (part == "Meta") {
-            modifiers |= Mod4Mask;
-        } else {
-            key = part;
-        }
+    auto parsed = KeyChord::parse(portableText);
+    if (auto* problem = std::get_if<std::string>(&parsed)) {
+        return PlatformError{*problem};
     }
-    keysym = NoSymbol;
-    for (const auto& [name, symbol] : kNamedKeys) {
-        if (key == name) {
-            keysym = symbol;
-        }
-    }
-    if (keysym == NoSymbol && key.size() > 1 && key[0] == 'F') {
-        keysym = XStringToKeysym(key.c_str());
-    }
-    const QString character = QString::fromStdString(key).toLower();
-    if (keysym == NoSymbol && character.toUcs4().size() == 1) {
-        const char32_t scalar = character.toUcs4().front();
-        const bool latin1 = (scalar >= 0x20 && scalar <= 0x7E) || (scalar >= 0xA0 && scalar <= 0xFF);
-        keysym = latin1 ? scalar : kUnicodeKeysymBase + scalar;
-    }
-    if (keysym == NoSymbol) {
-        return PlatformError{"The shortcut " + quoted(portableText) +
-                             " names no key Wrenfold knows. Choose another in Preferences\u2026"};
-    }
-    const bool functionKey = keysym >= XK_F1 && keysym <= XK_F35;
-    if ((modifiers & (ControlMask | Mod1Mask | Mod4Mask)) == 0 && !functionKey) {
-        return PlatformError{
-            "The shortcut " + quoted(portableText) +
-            " would take that key away from your typing: it needs Ctrl, Alt or Super. Choose "
-            "another in Preferences\u2026"};
+    const KeyChord& chord = std::get<KeyChord>(parsed);
+    modifiers = ((chord.modifiers & KeyChord::kControl) != 0 ? ControlMask : 0) |
+                ((chord.modifiers & KeyChord::kAlt) != 0 ? Mod1Mask : 0) |
+                ((chord.modifiers & KeyChord::kShift) != 0 ? ShiftMask : 0) |
+                ((chord.modifiers & KeyChord::kSuper) != 0 ? Mod4Mask : 0);
+    if (!chord.keysymName.empty()) {
+        keysym = XStringToKeysym(chord.keysymName.c_str());
+    } else {
+        const char32_t c = chord.character;
+        // Latin-1 keysyms are their characters; the rest of Unicode sits above a fixed base.
+        const bool latin1 = (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF);
+        keysym = latin1 ? c : kUnicodeKeysymBase + c;
     }
     return std::nullopt;
 }
