@@ -23,7 +23,8 @@ constexpr int kCount = 10000;
 
 std::string espansoFile()
 {
-    std::string text = "global_vars:\n  - name: today\n    type: date\n    params: {format: \"%d %b %Y\"}\nmatches:\n";
+    std::string text =
+        "global_vars:\n  - name: today\n    type: date\n    params: {format: \"%d %b %Y\"}\nmatches:\n";
     for (int i = 0; i < kCount; ++i) {
         const std::string n = std::to_string(i);
         text += "  - trigger: \":s" + n + "\"\n    label: Match " + n +
@@ -71,11 +72,13 @@ void BM_OutsideEditReload10000(benchmark::State& state)
     const auto folder = std::filesystem::temp_directory_path() / ("wf-bench-" + Uuid::random().toString());
     std::vector<Snippet> snippets;
     for (int i = 0; i < kCount; ++i) {
-        snippets.push_back(Snippet{.abbreviation = ".s" + std::to_string(i), .label = "Label",
+        snippets.push_back(Snippet{.abbreviation = ".s" + std::to_string(i),
+                                   .label = "Label",
                                    .content = "Dear customer, about order " + std::to_string(i)});
     }
     std::filesystem::create_directories(folder / "Wrenfold");
-    std::ofstream(folder / "Wrenfold" / "snippets.json", std::ios::binary) << SnippetCodec::encodeList(snippets);
+    std::ofstream(folder / "Wrenfold" / "snippets.json", std::ios::binary)
+        << SnippetCodec::encodeList(snippets);
     SimMainQueue queue;
     SimClock clock(queue, {});
     SimFileWatcher watcher;
@@ -86,7 +89,8 @@ void BM_OutsideEditReload10000(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         snippets[0].content = "edited " + std::to_string(++edit);
-        std::ofstream(store->filePath(), std::ios::binary | std::ios::trunc) << SnippetCodec::encodeList(snippets);
+        std::ofstream(store->filePath(), std::ios::binary | std::ios::trunc)
+            << SnippetCodec::encodeList(snippets);
         watcher.changed(store->filePath());
         state.ResumeTiming();
         queue.advance(SnippetFileSync::kSettleDelaySeconds);

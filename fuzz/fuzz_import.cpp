@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     const auto imported = wf::SnippetImporter::decode(kNames[data[0] % kNames.size()], bytes);
-    if (const auto* error = std::get_if<wf::DecodeError>(&imported); error != nullptr && error->description.empty()) {
+    if (const auto* error = std::get_if<wf::DecodeError>(&imported);
+        error != nullptr && error->description.empty()) {
         std::abort();
     }
     return 0;

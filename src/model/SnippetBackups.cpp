@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::string_view kPrefix = "snippets-";
 constexpr std::string_view kSuffix = ".json";
-constexpr std::size_t kDateLength = 10;     // YYYY-MM-DD
-constexpr std::size_t kTimeLength = 6;      // HHMMSS
+constexpr std::size_t kDateLength = 10; // YYYY-MM-DD
+constexpr std::size_t kTimeLength = 6;  // HHMMSS
 
 std::tm localTime(std::chrono::system_clock::time_point moment)
 {
@@ -126,7 +126,8 @@ void SnippetBackups::beforeSave(const fs::path& snippetsFile)
 std::optional<std::string> SnippetBackups::keepBeforeRestore(std::string_view bytes)
 {
     const std::tm now = localTime(m_clock.now());
-    const fs::path copy = m_folder / (std::string(kPrefix) + formatted(now, "%Y-%m-%d-%H%M%S") + std::string(kSuffix));
+    const fs::path copy =
+        m_folder / (std::string(kPrefix) + formatted(now, "%Y-%m-%d-%H%M%S") + std::string(kSuffix));
     std::error_code ignored;
     fs::create_directories(m_folder, ignored);
     if (auto failure = AtomicFile::write(copy, bytes)) {

@@ -13,7 +13,6 @@ namespace {
 enum Member : std::size_t { kAbbreviation, kLabel, kContent, kEnabled, kUseCount };
 constexpr std::size_t kMemberCount = 5;
 
-
 void copyMember(Snippet& to, const Snippet& from, std::size_t member)
 {
     switch (member) {
@@ -45,7 +44,8 @@ std::string joined(const std::vector<std::string>& names)
 
 } // namespace
 
-SnippetFileSync::SnippetFileSync(SnippetStore& store, MainQueue& mainQueue) : m_store(store), m_mainQueue(mainQueue)
+SnippetFileSync::SnippetFileSync(SnippetStore& store, MainQueue& mainQueue)
+    : m_store(store), m_mainQueue(mainQueue)
 {
 }
 
@@ -101,7 +101,8 @@ std::optional<SnippetFileSync::FileIdentity> SnippetFileSync::identityOf(const s
         return std::nullopt;
     }
     return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                        static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                        static_cast<std::int64_t>(info.st_size),
+                        static_cast<std::int64_t>(info.st_mtim.tv_sec),
                         static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
 }
 
@@ -174,7 +175,8 @@ void SnippetFileSync::check()
     m_store.setSnippets(std::move(merged));
     if (!both.empty()) {
         tell("The snippets file was changed outside Wrenfold while changes made here were not saved yet. "
-             "Both changed " + joined(both) + "; the changes made here were kept.");
+             "Both changed " +
+             joined(both) + "; the changes made here were kept.");
     }
 }
 
@@ -249,7 +251,8 @@ void SnippetFileSync::movedAside()
     }
     m_undecodableOutside = false;
     m_explainedMoveAside = true;
-    tell("You changed a snippet while the snippets file could not be read, so Wrenfold kept that file as \u201C" +
+    tell("You changed a snippet while the snippets file could not be read, so Wrenfold kept that file as "
+         "\u201C" +
          kept->filename().string() + "\u201D in " + kept->parent_path().string() +
          " and saved its own snippets in its place. To use what you wrote in the kept file, mend it and "
          "import it from the editor window.");

@@ -7,15 +7,15 @@
 #include "platform/MainQueue.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <utility>
-#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace wf {
@@ -29,7 +29,8 @@ public:
     // it has been quiet this long.
     static constexpr double kSettleDelaySeconds = 0.25;
 
-    static std::shared_ptr<SnippetFileSync> create(SnippetStore& store, FileWatcher& watcher, MainQueue& mainQueue);
+    static std::shared_ptr<SnippetFileSync> create(SnippetStore& store, FileWatcher& watcher,
+                                                   MainQueue& mainQueue);
 
     // What the user must be told about the last outside edit, if anything.
     const std::optional<std::string>& notice() const { return m_notice; }
@@ -65,7 +66,8 @@ private:
     void check();
 
     // The outside list with the local changes applied; names the snippets both sides changed.
-    std::vector<Snippet> withLocalChanges(const std::vector<Snippet>& outside, std::vector<std::string>& both) const;
+    std::vector<Snippet> withLocalChanges(const std::vector<Snippet>& outside,
+                                          std::vector<std::string>& both) const;
     void tell(std::string notice);
     void movedAside();
 

@@ -14,7 +14,8 @@ class FileWatcher {
 public:
     virtual ~FileWatcher() = default;
     // The block runs on the main thread after each change, until the returned item is cancelled.
-    virtual std::shared_ptr<WorkItem> watch(const std::filesystem::path& file, std::function<void()> changed) = 0;
+    virtual std::shared_ptr<WorkItem> watch(const std::filesystem::path& file,
+                                            std::function<void()> changed) = 0;
 };
 
 } // namespace wf

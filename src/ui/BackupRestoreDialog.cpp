@@ -29,12 +29,12 @@ BackupRestoreDialog::BackupRestoreDialog(SnippetBackups& backups, SnippetStore& 
     setWindowTitle(QStringLiteral("Restore from Backup"));
     setMinimumWidth(kMinimumWidthPixels);
     auto* rows = new QVBoxLayout(this);
-    auto* intro = new QLabel(m_listed.empty()
-                                 ? QStringLiteral("There are no backups yet. Wrenfold keeps a copy of your snippets "
-                                                  "before the first change of each day.")
-                                 : QStringLiteral("Wrenfold keeps a copy of your snippets before the first change "
-                                                  "of each day. Choose the copy to go back to:"),
-                             this);
+    auto* intro = new QLabel(
+        m_listed.empty() ? QStringLiteral("There are no backups yet. Wrenfold keeps a copy of your snippets "
+                                          "before the first change of each day.")
+                         : QStringLiteral("Wrenfold keeps a copy of your snippets before the first change "
+                                          "of each day. Choose the copy to go back to:"),
+        this);
     intro->setWordWrap(true);
     rows->addWidget(intro);
 
@@ -84,16 +84,17 @@ void BackupRestoreDialog::confirmRestore()
         return;
     }
     const SnippetBackups::Backup backup = m_listed[static_cast<std::size_t>(row)];
-    auto* question = new QMessageBox(
-        QMessageBox::Question, QStringLiteral("Wrenfold"),
-        QStringLiteral("Replace your %1 with the copy from %2?")
-            .arg(snippetCount(m_store.snippets().size()), describe(backup).section(QStringLiteral(" \u2014 "), 0, 0)),
-        QMessageBox::Cancel, this);
+    auto* question = new QMessageBox(QMessageBox::Question, QStringLiteral("Wrenfold"),
+                                     QStringLiteral("Replace your %1 with the copy from %2?")
+                                         .arg(snippetCount(m_store.snippets().size()),
+                                              describe(backup).section(QStringLiteral(" \u2014 "), 0, 0)),
+                                     QMessageBox::Cancel, this);
     question->setObjectName(QStringLiteral("confirmRestore"));
     question->setAttribute(Qt::WA_DeleteOnClose);
     question->setTextFormat(Qt::PlainText);
-    question->setInformativeText(QStringLiteral("The snippets you have now are kept as a backup first, so you can "
-                                                "go back to them with Restore from Backup\u2026 again."));
+    question->setInformativeText(
+        QStringLiteral("The snippets you have now are kept as a backup first, so you can "
+                       "go back to them with Restore from Backup\u2026 again."));
     QPushButton* replace = question->addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
     replace->setObjectName(QStringLiteral("replaceSnippets"));
     connect(replace, &QPushButton::clicked, this, [this, backup] { restore(backup); });
@@ -112,8 +113,9 @@ void BackupRestoreDialog::restore(const SnippetBackups::Backup& backup)
     }
     const auto current = m_store.exportData();
     const auto* bytes = std::get_if<std::string>(&current);
-    const auto failure = bytes != nullptr ? m_backups.keepBeforeRestore(*bytes)
-                                          : std::optional<std::string>(std::get<StoreError>(current).description);
+    const auto failure = bytes != nullptr
+                             ? m_backups.keepBeforeRestore(*bytes)
+                             : std::optional<std::string>(std::get<StoreError>(current).description);
     if (failure) {
         showProblem(QStringLiteral("Your snippets could not be kept as a backup, so nothing was restored."),
                     QString::fromStdString(*failure) +
@@ -126,7 +128,8 @@ void BackupRestoreDialog::restore(const SnippetBackups::Backup& backup)
 
 void BackupRestoreDialog::showProblem(const QString& text, const QString& details)
 {
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Wrenfold"), text, QMessageBox::Ok, this);
+    auto* alert =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Wrenfold"), text, QMessageBox::Ok, this);
     alert->setObjectName(QStringLiteral("alert"));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setTextFormat(Qt::PlainText);

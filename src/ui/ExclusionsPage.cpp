@@ -11,13 +11,15 @@
 namespace wf {
 
 ExclusionsPage::ExclusionsPage(QWidget* parent)
-    : QWidget(parent), m_list(new QListWidget(this)), m_remove(new QPushButton(QStringLiteral("Remove"), this))
+    : QWidget(parent), m_list(new QListWidget(this)),
+      m_remove(new QPushButton(QStringLiteral("Remove"), this))
 {
     setObjectName(QStringLiteral("exclusionsPage"));
     auto* rows = new QVBoxLayout(this);
-    auto* intro = new QLabel(QStringLiteral("Nothing expands in these applications. To add one, use "
-                                            "\u201CDon\u2019t Expand in\u2026\u201D in the menu while it is in front."),
-                             this);
+    auto* intro =
+        new QLabel(QStringLiteral("Nothing expands in these applications. To add one, use "
+                                  "\u201CDon\u2019t Expand in\u2026\u201D in the menu while it is in front."),
+                   this);
     intro->setWordWrap(true);
     rows->addWidget(intro);
     m_list->setObjectName(QStringLiteral("excludedApps"));
@@ -28,7 +30,8 @@ ExclusionsPage::ExclusionsPage(QWidget* parent)
     buttons->addStretch(1);
     buttons->addWidget(m_remove);
     rows->addLayout(buttons);
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) { m_remove->setEnabled(row >= 0); });
+    connect(m_list, &QListWidget::currentRowChanged, this,
+            [this](int row) { m_remove->setEnabled(row >= 0); });
     connect(m_remove, &QPushButton::clicked, this, &ExclusionsPage::removeSelected);
 }
 

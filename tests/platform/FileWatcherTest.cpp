@@ -1,6 +1,5 @@
 // The file watch on the Qt event loop, against the real file system: the ways editors save.
 #include "platform/qt/QtFileWatcher.h"
-
 #include "support/TempFolder.h"
 
 #include <QCoreApplication>

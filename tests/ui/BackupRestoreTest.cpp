@@ -1,5 +1,4 @@
 #include "UiFixture.h"
-
 #include "model/SnippetCodec.h"
 #include "ui/BackupRestoreDialog.h"
 #include "ui/EditorView.h"
@@ -65,7 +64,8 @@ private:
         QVERIFY(question != nullptr);
         QVERIFY2(question->text().startsWith(QStringLiteral("Replace your ")), qPrintable(question->text()));
         if (replace) {
-            QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("replaceSnippets")), Qt::LeftButton);
+            QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("replaceSnippets")),
+                              Qt::LeftButton);
         } else {
             question->button(QMessageBox::Cancel)->click();
         }
@@ -76,19 +76,21 @@ void BackupRestoreTest::listsNewestFirstWithDatesAndCounts()
 {
     UiFixture fixture;
     writeBackup(fixture, "snippets-2024-03-01.json", {UiFixture::snippet(".a", "one")});
-    writeBackup(fixture, "snippets-2024-03-02.json", {UiFixture::snippet(".a", "1"), UiFixture::snippet(".b", "2")});
+    writeBackup(fixture, "snippets-2024-03-02.json",
+                {UiFixture::snippet(".a", "1"), UiFixture::snippet(".b", "2")});
     writeBackup(fixture, "snippets-2024-03-02-140501.json", {});
     UiFixture::writeFile(backupFolder(fixture) / "snippets-2024-02-28.json", "[{]");
     wf::EditorView editor(*fixture.controller);
     auto* dialog = open(editor);
     QVERIFY(dialog != nullptr);
-    QCOMPARE(rows(*dialog), (QStringList{
-                                QStringLiteral("02 Mar 2024, 2:05 PM (before a restore) \u2014 0 snippets"),
-                                QStringLiteral("02 Mar 2024 \u2014 2 snippets"),
-                                QStringLiteral("01 Mar 2024 \u2014 1 snippet"),
-                                QStringLiteral("28 Feb 2024 \u2014 cannot be read: the file is not valid JSON "
-                                               "(at line 1, byte 3)"),
-                            }));
+    QCOMPARE(rows(*dialog),
+             (QStringList{
+                 QStringLiteral("02 Mar 2024, 2:05 PM (before a restore) \u2014 0 snippets"),
+                 QStringLiteral("02 Mar 2024 \u2014 2 snippets"),
+                 QStringLiteral("01 Mar 2024 \u2014 1 snippet"),
+                 QStringLiteral("28 Feb 2024 \u2014 cannot be read: the file is not valid JSON "
+                                "(at line 1, byte 3)"),
+             }));
     // An unreadable copy cannot be chosen.
     auto* list = dialog->findChild<QListWidget*>(QStringLiteral("backupList"));
     QVERIFY(!(list->item(3)->flags() & Qt::ItemIsEnabled));
@@ -109,7 +111,8 @@ void BackupRestoreTest::restoreReplacesTheListAfterConfirmingAndCanBeTakenBack()
     dialog = open(editor);
     const QStringList listed = rows(*dialog);
     QCOMPARE(listed.size(), 2);
-    const int kept = listed.indexOf(QRegularExpression(QStringLiteral(".*\\(before a restore\\) \u2014 4 snippets")));
+    const int kept =
+        listed.indexOf(QRegularExpression(QStringLiteral(".*\\(before a restore\\) \u2014 4 snippets")));
     QVERIFY2(kept >= 0, qPrintable(listed.join(QLatin1Char('\n'))));
     restoreRow(*dialog, kept, true);
     QCOMPARE(fixture.store().snippets(), before);

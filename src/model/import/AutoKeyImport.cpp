@@ -84,7 +84,8 @@ std::optional<std::string> render(const std::string& phrase, std::string& reason
             const std::string format = macro.substr(std::string_view("date format=").size());
             const auto text = ForeignDateFormat::fromStrftime(format);
             if (!text) {
-                reason = "has the date format \"" + format + "\", which {date}, {time} and {year} cannot give";
+                reason =
+                    "has the date format \"" + format + "\", which {date}, {time} and {year} cannot give";
                 return std::nullopt;
             }
             content += *text;
@@ -173,7 +174,8 @@ std::variant<ImportedList, DecodeError> AutoKeyImport::readFolder(const fs::path
 {
     std::vector<fs::path> settingsFiles;
     std::error_code error;
-    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error),
+         end;
          !error && it != end; it.increment(error)) {
         if (isSettingsName(it->path()) && it->is_regular_file(error)) {
             settingsFiles.push_back(it->path());
@@ -232,12 +234,13 @@ std::variant<ImportedList, DecodeError> AutoKeyImport::readFolder(const fs::path
             continue;
         }
         for (const std::string& abbreviation : phrase.abbreviations) {
-            list.snippets.push_back(Snippet{.abbreviation = abbreviation, .label = phrase.description,
-                                            .content = *content});
+            list.snippets.push_back(
+                Snippet{.abbreviation = abbreviation, .label = phrase.description, .content = *content});
         }
     }
     if (!anyItem) {
-        return DecodeError{"the folder " + inQuotes(folder.filename().string()) + " holds no AutoKey phrases"};
+        return DecodeError{"the folder " + inQuotes(folder.filename().string()) +
+                           " holds no AutoKey phrases"};
     }
     return list;
 }

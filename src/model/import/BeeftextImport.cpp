@@ -88,7 +88,8 @@ std::optional<std::string> render(const std::string& snippet, std::string& reaso
             const std::string pattern = variable.substr(name.size() + 1);
             const auto text = ForeignDateFormat::fromQtPattern(pattern);
             if (!text) {
-                reason = "has the date format " + inQuotes(pattern) + ", which {date}, {time} and {year} cannot give";
+                reason = "has the date format " + inQuotes(pattern) +
+                         ", which {date}, {time} and {year} cannot give";
                 return std::nullopt;
             }
             content += *text;
@@ -157,7 +158,8 @@ std::variant<ImportedList, DecodeError> BeeftextImport::read(std::string_view js
             list.skipped.push_back({shownName, "has no keyword"});
             continue;
         }
-        if (const auto html = combo.find("useHtml"); html != combo.end() && html->is_boolean() && html->get<bool>()) {
+        if (const auto html = combo.find("useHtml");
+            html != combo.end() && html->is_boolean() && html->get<bool>()) {
             list.skipped.push_back({shownName, "holds formatted text"});
             continue;
         }

@@ -48,12 +48,9 @@ struct Problem {
 std::string variableReason(const std::string& type)
 {
     static const std::map<std::string, std::string, std::less<>> reasons{
-        {"form", "asks for input in a form"},
-        {"shell", "runs a shell command"},
-        {"script", "runs a script"},
-        {"choice", "asks the user to choose"},
-        {"random", "picks a random text"},
-        {"match", "inserts another match"},
+        {"form", "asks for input in a form"}, {"shell", "runs a shell command"},
+        {"script", "runs a script"},          {"choice", "asks the user to choose"},
+        {"random", "picks a random text"},    {"match", "inserts another match"},
         {"echo", "uses an echo variable"},
     };
     const auto found = reasons.find(type);
@@ -87,9 +84,7 @@ public:
         if (!optionalText(match, "label", subject, label)) {
             return;
         }
-        const std::string name = !triggers.empty() ? triggers.front()
-                                 : !label.empty()  ? label
-                                                   : subject;
+        const std::string name = !triggers.empty() ? triggers.front() : !label.empty() ? label : subject;
         if (const auto reason = unsupportedKind(match)) {
             list.skipped.push_back({name, *reason});
             return;
@@ -131,7 +126,8 @@ private:
         return false;
     }
 
-    bool optionalText(const YAML::Node& match, const char* member, const std::string& subject, std::string& out)
+    bool optionalText(const YAML::Node& match, const char* member, const std::string& subject,
+                      std::string& out)
     {
         const YAML::Node value = match[member];
         if (!value) {
@@ -163,8 +159,8 @@ private:
         }
         for (std::size_t i = 0; i < many.size(); ++i) {
             if (!many[i].IsScalar()) {
-                return fail(subject + ": \"triggers\" item " + std::to_string(i + 1) + " is not a text (it is " +
-                            kindOf(many[i]) + ")" + lineOf(many[i]));
+                return fail(subject + ": \"triggers\" item " + std::to_string(i + 1) +
+                            " is not a text (it is " + kindOf(many[i]) + ")" + lineOf(many[i]));
             }
             if (!many[i].Scalar().empty()) {
                 triggers.push_back(many[i].Scalar());

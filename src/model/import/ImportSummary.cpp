@@ -28,7 +28,8 @@ ImportSummary ImportSummary::of(const std::vector<Snippet>& current, const Impor
 std::string ImportSummary::text() const
 {
     std::string text = "From " + m_format + ": " + std::to_string(m_added) + " added, " +
-                       std::to_string(m_replaced) + " replaced, " + std::to_string(m_skipped.size()) + " skipped.";
+                       std::to_string(m_replaced) + " replaced, " + std::to_string(m_skipped.size()) +
+                       " skipped.";
     if (m_skipped.empty()) {
         return text;
     }

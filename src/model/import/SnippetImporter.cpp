@@ -1,9 +1,9 @@
 #include "model/import/SnippetImporter.h"
 
+#include "model/AtomicFile.h"
 #include "model/import/AutoKeyImport.h"
 #include "model/import/BeeftextImport.h"
 #include "model/import/EspansoImport.h"
-#include "model/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>

@@ -16,7 +16,8 @@ public:
     static constexpr std::string_view kOwnFormat = "Wrenfold";
 
     // The bytes of the chosen file; an AutoKey file stands for the whole folder it is in.
-    static std::variant<ImportedList, DecodeError> decode(const std::filesystem::path& file, std::string_view bytes);
+    static std::variant<ImportedList, DecodeError> decode(const std::filesystem::path& file,
+                                                          std::string_view bytes);
 };
 
 } // namespace wf

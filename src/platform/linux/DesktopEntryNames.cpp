@@ -62,15 +62,17 @@ std::vector<fs::path> DesktopEntryNames::defaultFolders()
         folders.push_back(fs::path(home) / ".local/share/applications");
     }
     const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    std::vector<std::string> dirs = splitColons(dataDirs != nullptr && dataDirs[0] != '\0' ? dataDirs
-                                                                                          : "/usr/local/share:/usr/share");
+    std::vector<std::string> dirs =
+        splitColons(dataDirs != nullptr && dataDirs[0] != '\0' ? dataDirs : "/usr/local/share:/usr/share");
     for (const std::string& dir : dirs) {
         folders.push_back(fs::path(dir) / "applications");
     }
     return folders;
 }
 
-DesktopEntryNames::DesktopEntryNames(std::vector<fs::path> folders) : m_folders(std::move(folders)) {}
+DesktopEntryNames::DesktopEntryNames(std::vector<fs::path> folders) : m_folders(std::move(folders))
+{
+}
 
 void DesktopEntryNames::loadOnce()
 {
@@ -81,7 +83,8 @@ void DesktopEntryNames::loadOnce()
     std::set<std::string> seen;
     for (const fs::path& folder : m_folders) {
         std::error_code error;
-        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
             if (it->path().extension() != ".desktop" || !seen.insert(it->path().filename().string()).second) {
                 continue;
             }
@@ -122,7 +125,8 @@ void DesktopEntryNames::loadOnce()
     }
 }
 
-std::optional<std::string> DesktopEntryNames::nameFor(const std::string& className, const std::string& instanceName)
+std::optional<std::string> DesktopEntryNames::nameFor(const std::string& className,
+                                                      const std::string& instanceName)
 {
     const std::string key = className + '\n' + instanceName;
     if (const auto cached = m_cache.find(key); cached != m_cache.end()) {
@@ -134,12 +138,15 @@ std::optional<std::string> DesktopEntryNames::nameFor(const std::string& classNa
     // The surest sign first: the class the entry declares, then its file name, then its program.
     std::optional<std::string> found;
     for (const auto& matches : {
-             std::function<bool(const Entry&)>([&](const Entry& e) { return !e.wmClass.empty() && (e.wmClass == wanted || e.wmClass == program); }),
+             std::function<bool(const Entry&)>([&](const Entry& e) {
+                 return !e.wmClass.empty() && (e.wmClass == wanted || e.wmClass == program);
+             }),
              std::function<bool(const Entry&)>([&](const Entry& e) {
                  const std::string last = e.stem.substr(e.stem.rfind('.') + 1);
                  return e.stem == wanted || e.stem == program || last == wanted || last == program;
              }),
-             std::function<bool(const Entry&)>([&](const Entry& e) { return !e.program.empty() && e.program == program; }),
+             std::function<bool(const Entry&)>(
+                 [&](const Entry& e) { return !e.program.empty() && e.program == program; }),
          }) {
         const auto entry = std::find_if(m_entries->begin(), m_entries->end(), matches);
         if (entry != m_entries->end()) {

@@ -16,7 +16,8 @@ public:
         m_watcher.addPath(QString::fromStdString(file.parent_path().string()));
         watchFile();
         QObject::connect(&m_watcher, &QFileSystemWatcher::fileChanged, &m_watcher, [this] { touched(); });
-        QObject::connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_watcher, [this] { touched(); });
+        QObject::connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_watcher,
+                         [this] { touched(); });
     }
 
     void cancel() override
@@ -50,7 +51,8 @@ private:
 
 } // namespace
 
-std::shared_ptr<WorkItem> QtFileWatcher::watch(const std::filesystem::path& file, std::function<void()> changed)
+std::shared_ptr<WorkItem> QtFileWatcher::watch(const std::filesystem::path& file,
+                                               std::function<void()> changed)
 {
     return std::make_shared<QtFileWatch>(file, std::move(changed));
 }

@@ -8,7 +8,8 @@ namespace wf {
 // or created again, and the file's own watch is set anew each time.
 class QtFileWatcher : public FileWatcher {
 public:
-    std::shared_ptr<WorkItem> watch(const std::filesystem::path& file, std::function<void()> changed) override;
+    std::shared_ptr<WorkItem> watch(const std::filesystem::path& file,
+                                    std::function<void()> changed) override;
 };
 
 } // namespace wf

@@ -11,7 +11,8 @@ struct SimFileWatcher::Watch : WorkItem {
     void cancel() override { cancelled = true; }
 };
 
-std::shared_ptr<WorkItem> SimFileWatcher::watch(const std::filesystem::path& file, std::function<void()> changed)
+std::shared_ptr<WorkItem> SimFileWatcher::watch(const std::filesystem::path& file,
+                                                std::function<void()> changed)
 {
     auto watch = std::make_shared<Watch>();
     watch->file = file;

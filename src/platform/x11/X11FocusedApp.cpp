@@ -4,7 +4,8 @@
 
 namespace wf {
 
-X11FocusedApp::X11FocusedApp(X11Session& session, NameLookup nameOf) : m_session(session), m_nameOf(std::move(nameOf))
+X11FocusedApp::X11FocusedApp(X11Session& session, NameLookup nameOf)
+    : m_session(session), m_nameOf(std::move(nameOf))
 {
 }
 

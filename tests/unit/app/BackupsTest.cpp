@@ -1,5 +1,4 @@
 #include "AppFixture.h"
-
 #include "model/SnippetCodec.h"
 
 #include <algorithm>

@@ -1,5 +1,4 @@
 #include "AppFixture.h"
-
 #include "model/SnippetCodec.h"
 
 #include <cstdio>
@@ -41,7 +40,7 @@ protected:
         auto decoded = SnippetCodec::decodeList(TempFolder::read(file()));
         EXPECT_TRUE(std::holds_alternative<std::vector<Snippet>>(decoded));
         return std::holds_alternative<std::vector<Snippet>>(decoded) ? std::get<std::vector<Snippet>>(decoded)
-                                                                      : std::vector<Snippet>{};
+                                                                     : std::vector<Snippet>{};
     }
 
     // Another program's edit: the list written whole to a new file renamed over the old one.
@@ -194,8 +193,9 @@ TEST_F(OutsideEditTest, AnUndecodableEditIsNotTakenOverAndKeptAsideOnlyWhenWrenf
     ASSERT_TRUE(controller->store().movedAsidePath().has_value());
     EXPECT_EQ(TempFolder::read(*controller->store().movedAsidePath()), bad);
     EXPECT_TRUE(controller->fileSync().explainedMoveAside());
-    EXPECT_NE(controller->fileSync().notice()->find(controller->store().movedAsidePath()->filename().string()),
-              std::string::npos);
+    EXPECT_NE(
+        controller->fileSync().notice()->find(controller->store().movedAsidePath()->filename().string()),
+        std::string::npos);
     EXPECT_EQ(onDisk(), controller->store().snippets());
 }
 

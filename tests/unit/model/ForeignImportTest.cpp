@@ -2,7 +2,6 @@
 #include "model/import/ForeignDateFormat.h"
 #include "model/import/ImportSummary.h"
 #include "model/import/SnippetImporter.h"
-
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +17,8 @@ namespace fs = std::filesystem;
 
 const fs::path kFixtures = fs::path(WF_FIXTURES) / "import";
 
-using Row = std::tuple<std::string, std::string, std::string>;       // abbreviation, content, label
-using Skip = std::pair<std::string, std::string>;                    // name, reason
+using Row = std::tuple<std::string, std::string, std::string>; // abbreviation, content, label
+using Skip = std::pair<std::string, std::string>;              // name, reason
 
 ImportedList imported(const fs::path& file, std::optional<std::string> bytes = std::nullopt)
 {
@@ -62,14 +61,10 @@ std::vector<Skip> skipsOf(const ImportedList& list)
 TEST(ForeignDateFormat, StrftimeFormatsBecomePlaceholdersOnlyWhenTheyGiveTheSameText)
 {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
-        {"%d %b %Y", "{date}"},
-        {"%-I:%M %p", "{time}"},
-        {"%Y", "{year}"},
-        {"On %d %b %Y at %-I:%M %p, 100%%", "On {date} at {time}, 100%"},
-        {"%m/%d/%Y", std::nullopt},
-        {"%d %b %y", std::nullopt},
-        {"%I:%M %p", std::nullopt},
-        {"no directive", std::nullopt},
+        {"%d %b %Y", "{date}"},     {"%-I:%M %p", "{time}"},
+        {"%Y", "{year}"},           {"On %d %b %Y at %-I:%M %p, 100%%", "On {date} at {time}, 100%"},
+        {"%m/%d/%Y", std::nullopt}, {"%d %b %y", std::nullopt},
+        {"%I:%M %p", std::nullopt}, {"no directive", std::nullopt},
         {"100%%", std::nullopt},
     };
     for (const auto& [format, expected] : cases) {
@@ -121,17 +116,20 @@ TEST(EspansoImport, MatchesBecomeSnippetsAndTheRestIsListedWithItsReason)
 
 TEST(EspansoImport, AnUndeclaredClipboardVariableIsTheClipboard)
 {
-    const ImportedList list = imported("clip.yml", "matches:\n  - trigger: \":c\"\n    replace: \"<{{clipboard}}>\"\n");
+    const ImportedList list =
+        imported("clip.yml", "matches:\n  - trigger: \":c\"\n    replace: \"<{{clipboard}}>\"\n");
     EXPECT_EQ(rowsOf(list), (std::vector<Row>{{":c", "<{clipboard}>", ""}}));
 }
 
 TEST(EspansoImport, MalformedFilesAreRefusedNamingTheMatchAndMember)
 {
-    EXPECT_EQ(problemOf(kFixtures / "espanso-bad-replace.yaml", TempFolder::read(kFixtures / "espanso-bad-replace.yaml")),
+    EXPECT_EQ(problemOf(kFixtures / "espanso-bad-replace.yaml",
+                        TempFolder::read(kFixtures / "espanso-bad-replace.yaml")),
               "match 2: \"replace\" is not a text (it is a list) (at line 6)");
     EXPECT_EQ(problemOf(kFixtures / "espanso-broken.yml", TempFolder::read(kFixtures / "espanso-broken.yml")),
               "the file is not valid YAML (at line 4: end of sequence flow not found)");
-    EXPECT_EQ(problemOf("list.yml", "matches: {a: 1}\n"), "\"matches\" is not a list (it is a mapping) (at line 1)");
+    EXPECT_EQ(problemOf("list.yml", "matches: {a: 1}\n"),
+              "\"matches\" is not a list (it is a mapping) (at line 1)");
     EXPECT_EQ(problemOf("config.yml", "toggle_key: ALT\n"),
               "the file is not an espanso match file: it has no \"matches\" list");
     EXPECT_EQ(problemOf("vars.yml", "matches:\n  - trigger: a\n    replace: b\n    vars: [{type: date}]\n"),
@@ -142,12 +140,11 @@ TEST(BeeftextImport, CombosBecomeSnippetsAndTheRestIsListedWithItsReason)
 {
     const ImportedList list = imported(kFixtures / "beeftext.json");
     EXPECT_EQ(list.format, "Beeftext");
-    EXPECT_EQ(rowsOf(list),
-              (std::vector<Row>{
-                  {"adr", "12 High Street\nSpringfield", "Address"},
-                  {"rpl", "Dear {clipboard},\n\n{cursor}\n\nSent {date} at {time}", "Reply"},
-                  {"cpy", "(c) {year} 'quoted'", "Year note"},
-              }));
+    EXPECT_EQ(rowsOf(list), (std::vector<Row>{
+                                {"adr", "12 High Street\nSpringfield", "Address"},
+                                {"rpl", "Dear {clipboard},\n\n{cursor}\n\nSent {date} at {time}", "Reply"},
+                                {"cpy", "(c) {year} 'quoted'", "Year note"},
+                            }));
     ASSERT_EQ(list.snippets.size(), 3u);
     EXPECT_TRUE(list.snippets[0].enabled);
     EXPECT_FALSE(list.snippets[1].enabled);
@@ -162,14 +159,18 @@ TEST(BeeftextImport, CombosBecomeSnippetsAndTheRestIsListedWithItsReason)
 
 TEST(BeeftextImport, OlderMemberNamesAreReadAndMalformedFilesRefused)
 {
-    EXPECT_EQ(rowsOf(imported(kFixtures / "beeftext-old.json")), (std::vector<Row>{{"oldk", "kept", "Old style"}}));
+    EXPECT_EQ(rowsOf(imported(kFixtures / "beeftext-old.json")),
+              (std::vector<Row>{{"oldk", "kept", "Old style"}}));
     EXPECT_EQ(problemOf(kFixtures / "beeftext-bad.json", TempFolder::read(kFixtures / "beeftext-bad.json")),
               "combo 2: \"keyword\" is not a text (it is a number)");
     EXPECT_EQ(problemOf("c.json", R"({"combos": [{"keyword": "k"}]})"), "combo 1: \"snippet\" is missing");
-    EXPECT_EQ(problemOf("c.json", R"({"combos": {"keyword": "k"}})"), "\"combos\" is not a list (it is an object)");
-    const auto deep = BeeftextImport::read("{\"combos\": " + std::string(500, '[') + std::string(500, ']') + "}");
+    EXPECT_EQ(problemOf("c.json", R"({"combos": {"keyword": "k"}})"),
+              "\"combos\" is not a list (it is an object)");
+    const auto deep =
+        BeeftextImport::read("{\"combos\": " + std::string(500, '[') + std::string(500, ']') + "}");
     ASSERT_TRUE(std::holds_alternative<DecodeError>(deep));
-    EXPECT_EQ(std::get<DecodeError>(deep).description, "the file is nested too deeply (more than 100 levels)");
+    EXPECT_EQ(std::get<DecodeError>(deep).description,
+              "the file is nested too deeply (more than 100 levels)");
 }
 
 TEST(AutoKeyImport, EitherFileOfAPhraseImportsItsWholeFolder)
@@ -196,12 +197,15 @@ TEST(AutoKeyImport, AMalformedPhraseRefusesTheFolderNamingTheFile)
 {
     TempFolder folder;
     TempFolder::write(folder.path() / "Good.txt", "good");
-    TempFolder::write(folder.path() / ".Good.json", R"({"type": "phrase", "abbreviation": {"abbreviations": ["g"]}})");
-    TempFolder::write(folder.path() / "sub" / ".Bad.json", R"({"type": "phrase", "abbreviation": {"abbreviations": "b"}})");
+    TempFolder::write(folder.path() / ".Good.json",
+                      R"({"type": "phrase", "abbreviation": {"abbreviations": ["g"]}})");
+    TempFolder::write(folder.path() / "sub" / ".Bad.json",
+                      R"({"type": "phrase", "abbreviation": {"abbreviations": "b"}})");
     EXPECT_EQ(problemOf(folder.path() / ".Good.json", TempFolder::read(folder.path() / ".Good.json")),
               "\u201Csub/.Bad.json\u201D: \"abbreviation\": \"abbreviations\" is not a list");
     TempFolder::write(folder.path() / "sub" / ".Bad.json", "{\"type\": \"phrase\", ");
-    EXPECT_EQ(problemOf(folder.path() / "Good.txt", "good"), "\u201Csub/.Bad.json\u201D is not valid JSON (at byte 20)");
+    EXPECT_EQ(problemOf(folder.path() / "Good.txt", "good"),
+              "\u201Csub/.Bad.json\u201D is not valid JSON (at byte 20)");
 }
 
 TEST(SnippetImporter, TheFormatIsToldByContentNotByName)
