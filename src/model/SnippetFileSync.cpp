@@ -108,6 +108,14 @@ std::optional<SnippetFileSync::FileIdentity> SnippetFileSync::identityOf(const s
 
 void SnippetFileSync::aboutToWrite(std::uint64_t sequence)
 {
+    // An outside edit not read yet would be overwritten: it is taken in first. With a write of
+    // ours in flight the file may be that one, so only then is this left to the watch.
+    if (m_pendingWrites.empty() && identityOf(m_store.filePath()) != m_knownFile) {
+        if (m_settle) {
+            m_settle->cancel();
+        }
+        check();
+    }
     m_pendingWrites.emplace_back(sequence, hashesOfList(m_store.snippets()));
 }
 

@@ -164,6 +164,22 @@ TEST_F(OutsideEditTest, APendingChangeIsAppliedOnTopAndSnippetsChangedOnBothSide
     EXPECT_EQ(onDisk(), controller->store().snippets());
 }
 
+TEST_F(OutsideEditTest, AnEditNotSeenYetIsTakenInBeforeASaveCouldOverwriteIt)
+{
+    Snippet ty = named(".ty");
+    ty.content = "changed here";
+    controller->store().replaceSnippet(ty);
+    // Renamed over, but the watch has not spoken yet when the save is due.
+    const fs::path temporary = file().parent_path() / ".snippets.json.swp";
+    TempFolder::write(temporary, SnippetCodec::encodeList(edited(".seo", "changed there")));
+    fs::rename(temporary, file());
+    saved();
+    EXPECT_EQ(named(".seo").content, "changed there");
+    EXPECT_EQ(named(".ty").content, "changed here");
+    EXPECT_EQ(onDisk(), controller->store().snippets());
+    EXPECT_EQ(told, 0);
+}
+
 TEST_F(OutsideEditTest, AnUndecodableEditIsNotTakenOverAndKeptAsideOnlyWhenWrenfoldChangesASnippet)
 {
     const std::vector<Snippet> before = controller->store().snippets();
