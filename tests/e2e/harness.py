@@ -397,6 +397,9 @@ class AccessibleText:
     def caret(self):
         return self.atspi.Text.get_caret_offset(self.widget)
 
+    def description(self):
+        return self.widget.get_description()
+
     def selections(self):
         return self.atspi.Text.get_n_selections(self.widget)
 

@@ -13,6 +13,7 @@ keys through Mutter's RemoteDesktop) offer the same calls; start_ibus() starts i
 """
 import glob
 import os
+import re
 import select
 import shutil
 import subprocess
@@ -57,6 +58,8 @@ class ImSession(harness.Session):
     """What every kind of session shares: the private bus, AT-SPI, applications, input methods."""
 
     app_env = {}
+    # GTK on Wayland reaches fcitx5 through text-input-v3 by itself; Qt 6.4 and Qt 5 need its module.
+    fcitx5_app_env = {"QT_IM_MODULE": "fcitx"}
 
     def __init__(self):
         super().__init__()
@@ -99,19 +102,24 @@ class ImSession(harness.Session):
 
     def start_app(self, name, env=None, timeout=20):
         """Starts the application and waits until its text field has the keyboard focus."""
-        process = self.start(name.replace(":", "-"), self.app_argv(name),
-                             env=dict(self.app_env, **(env or {})), group=True)
+        argv = self.app_argv(name)
+        im_env = self.input_method.app_env if self.input_method else {}
+        process = self.start(name.replace(":", "-"), argv, env={**self.app_env, **im_env, **(env or {})},
+                             group=True)
         try:
             field = AccessibleText(self, process.pid, focused=True, timeout=timeout)
         except harness.Timeout:
             raise harness.Timeout(f"{name} showed no focused text field; its output:\n" +
                                   self.log(name.replace(":", "-")))
+        if self.input_method:
+            self.input_method.wait_focus([os.path.basename(word) for word in argv])
         return App(process, field)
 
     # --- input methods ---------------------------------------------------------------------
 
-    def start_fcitx5(self, input_methods, addon_dirs=(), layout="us", disable=()):
-        self.input_method = Fcitx5(self, input_methods, addon_dirs, layout, disable)
+    def start_fcitx5(self, input_methods, active=None, addon_dirs=(), layout="us", disable=()):
+        self.input_method = Fcitx5(self, input_methods, active or input_methods[0], addon_dirs, layout,
+                                   disable)
         return self.input_method
 
     def start_ibus(self, component_dirs=(), engine=None):
@@ -236,17 +244,20 @@ class VirtualKeyboard:
 
 
 class Fcitx5:
-    """fcitx5 with a profile of the test's own: the input methods in one group, the first active,
-    the same input method for every window; extra addon folders (their .so and .conf files)."""
+    """fcitx5 with a profile of the test's own: the input methods in one group, every window
+    starting with the active one and sharing it; extra addon folders (their .so and .conf files).
+    Choosing the input method before the app starts is deterministic; switch() afterwards is seen
+    by toolkit IM modules a moment later than fcitx5-remote reports it."""
 
-    def __init__(self, session, input_methods, addon_dirs, layout, disable):
+    def __init__(self, session, input_methods, active, addon_dirs, layout, disable):
         self.session = session
+        self.app_env = session.fcitx5_app_env
         config = os.path.join(session.env["XDG_CONFIG_HOME"], "fcitx5")
         os.makedirs(config, exist_ok=True)
         with open(os.path.join(config, "profile"), "w") as f:
-            f.write(self._profile(input_methods, layout))
+            f.write(self._profile(input_methods, active, layout))
         with open(os.path.join(config, "config"), "w") as f:
-            f.write("[Behavior]\nShareInputState=All\nShowInputMethodInformation=False\n")
+            f.write("[Behavior]\nActiveByDefault=True\nShareInputState=All\nShowInputMethodInformation=False\n")
         libraries = []
         confs = os.path.join(session.env["XDG_DATA_HOME"], "fcitx5", "addon")
         os.makedirs(confs, exist_ok=True)
@@ -258,11 +269,10 @@ class Fcitx5:
         argv = ["fcitx5", "--verbose=*=4"] + (["--disable=" + ",".join(disable)] if disable else [])
         self.process = session.start("fcitx5", argv, env=env, group=True)
         wait_for("fcitx5 on the session bus", lambda: self._remote() is not None, timeout=20)
-        wait_for(f"fcitx5's input method {input_methods[0]}", lambda: self.current() == input_methods[0])
 
     @staticmethod
-    def _profile(input_methods, layout):
-        lines = ["[Groups/0]", "Name=Default", f"Default Layout={layout}", f"DefaultIM={input_methods[0]}", ""]
+    def _profile(input_methods, active, layout):
+        lines = ["[Groups/0]", "Name=Default", f"Default Layout={layout}", f"DefaultIM={active}", ""]
         for index, name in enumerate(input_methods):
             lines += [f"[Groups/0/Items/{index}]", f"Name={name}", "Layout=", ""]
         return "\n".join(lines + ["[GroupOrder]", "0=Default", ""])
@@ -272,6 +282,18 @@ class Fcitx5:
             raise AssertionError("fcitx5 ended: " + self.session.log("fcitx5"))
         result = self.session.run(["fcitx5-remote"] + list(arguments), check=False)
         return result.stdout.decode().strip() if result.returncode == 0 else None
+
+    def wait_focus(self, programs):
+        """Until an input context of the program (or of the Wayland input method, which names
+        none) has the focus: before that, a toolkit IM module passes keys by fcitx5."""
+        def focused():
+            info = self.session.run(["gdbus", "call", "--session", "-d", "org.fcitx.Fcitx5", "-o", "/controller",
+                                     "-m", "org.fcitx.Fcitx.Controller1.DebugInfo"], check=False).stdout.decode()
+            for program, frontend in re.findall(r"program:(\S*) frontend:(\S+) cap:\S+ focus:1", info):
+                if program in programs or frontend == "wayland_v2":
+                    return True
+            return False
+        wait_for("fcitx5's input context of the focused window", focused)
 
     def current(self):
         """The current input method's name."""

@@ -1,6 +1,7 @@
 """A GTK 3 window with one focused text field of the kind named on the command line: text
 (multi-line), line, password (hidden, purpose password), hidden (hidden only, as GNOME's path
-sees a GTK 3 password entry), pin (hidden, purpose PIN)."""
+sees a GTK 3 password entry), pin (hidden, purpose PIN). The field's accessible description is
+the input method's open composition (preedit)."""
 import sys
 
 import gi
@@ -28,7 +29,10 @@ def main():
     window = Gtk.Window(title="wf-e2e-fields " + kind)
     window.set_default_size(600, 300)
     widget = field(kind)
-    widget.get_accessible().set_name("wf-e2e-field")
+    accessible = widget.get_accessible()
+    accessible.set_name("wf-e2e-field")
+    # The composition the input method shows, readable over AT-SPI as the field's description.
+    widget.connect("preedit-changed", lambda _, preedit: accessible.set_description(preedit))
     window.add(widget)
     window.connect("destroy", Gtk.main_quit)
     window.show_all()
