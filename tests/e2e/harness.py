@@ -156,6 +156,20 @@ class Session:
             raise RuntimeError("the session bus did not start: " + self.log("dbus"))
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
+    # --- X11 windows -----------------------------------------------------------------------
+
+    def window_of(self, pid, visible=True):
+        argv = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--pid", str(pid)]
+        result = self.run(argv, check=False)
+        windows = result.stdout.split()
+        return windows[-1].decode() if windows else None
+
+    def focus(self, window):
+        def focused():
+            self.run(["xdotool", "windowactivate", window], check=False)
+            return self.run(["xdotool", "getwindowfocus"], check=False).stdout.strip().decode() == window
+        wait_for(f"the focus on window {window}", focused)
+
 
 class Desktop(Session):
     def __init__(self):
@@ -204,18 +218,6 @@ class Desktop(Session):
         return self.wrenfold
 
     # --- windows and keys ------------------------------------------------------------------
-
-    def window_of(self, pid, visible=True):
-        argv = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--pid", str(pid)]
-        result = self.run(argv, check=False)
-        windows = result.stdout.split()
-        return windows[-1].decode() if windows else None
-
-    def focus(self, window):
-        def focused():
-            self.run(["xdotool", "windowactivate", window], check=False)
-            return self.run(["xdotool", "getwindowfocus"], check=False).stdout.strip().decode() == window
-        wait_for(f"the focus on window {window}", focused)
 
     def start_app(self, name, argv, env=None, window_timeout=20):
         process = self.start(name, argv, env=env)

@@ -107,6 +107,7 @@ class ImSession(harness.Session):
         process = self.start(name.replace(":", "-"), argv, env={**self.app_env, **im_env, **(env or {})},
                              group=True)
         try:
+            self._show(process, name, timeout)
             field = AccessibleText(self, process.pid, focused=True, timeout=timeout)
         except harness.Timeout:
             raise harness.Timeout(f"{name} showed no focused text field; its output:\n" +
@@ -115,6 +116,9 @@ class ImSession(harness.Session):
             self.input_method.wait_focus([os.path.basename(word) for word in argv])
         return App(process, field)
 
+    def _show(self, process, name, timeout):
+        """Wayland compositors focus a new window by themselves."""
+
     # --- input methods ---------------------------------------------------------------------
 
     def start_fcitx5(self, input_methods, active=None, addon_dirs=(), layout="us", disable=()):
@@ -122,9 +126,42 @@ class ImSession(harness.Session):
                                    disable)
         return self.input_method
 
-    def start_ibus(self, component_dirs=(), engine=None):
-        self.input_method = IBus(self, component_dirs, engine)
+    def start_ibus(self, engine, component_dirs=()):
+        self.input_method = IBus(self, engine, component_dirs)
         return self.input_method
+
+
+class X11Session(ImSession):
+    """Xvfb with openbox; keys through XTEST (xdotool), the layout set with setxkbmap."""
+
+    app_env = {"GDK_BACKEND": "x11", "QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+    fcitx5_app_env = {"GTK_IM_MODULE": "fcitx", "QT_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx"}
+    ibus_app_env = {"GTK_IM_MODULE": "ibus", "QT_IM_MODULE": "ibus", "XMODIFIERS": "@im=ibus"}
+
+    def __init__(self, layout="us", variant=""):
+        super().__init__()
+        try:
+            self._start_x()
+            self._start_private_bus()
+            self.start("openbox", ["openbox"], group=True)
+            self.set_layout(layout, variant)
+        except BaseException:
+            self.close()
+            raise
+
+    def _show(self, process, name, timeout):
+        self.focus(wait_for(f"a window of {name}", lambda: self.window_of(process.pid), timeout=timeout))
+
+    def type(self, text, delay_ms=30):
+        self.run(["xdotool", "type", "--delay", str(int(delay_ms)), "--", text],
+                 timeout=ANSWER_SECONDS + len(text) * delay_ms / 1000)
+
+    def key(self, *keys, delay_ms=30):
+        self.run(["xdotool", "key", "--delay", str(int(delay_ms))] + list(keys),
+                 timeout=ANSWER_SECONDS + len(keys) * delay_ms / 1000)
+
+    def set_layout(self, layout, variant=""):
+        self.run(["setxkbmap", layout] + (["-variant", variant] if variant else []))
 
 
 class ImSessionTest(unittest.TestCase):
@@ -284,16 +321,22 @@ class Fcitx5:
         return result.stdout.decode().strip() if result.returncode == 0 else None
 
     def wait_focus(self, programs):
-        """Until an input context of the program (or of the Wayland input method, which names
-        none) has the focus: before that, a toolkit IM module passes keys by fcitx5."""
+        """Until the program's IM module has an input context (Qt's on X11 takes the focus with the
+        first key), or the Wayland input method's (which names no program) has the focus: before
+        that, keys pass fcitx5 by."""
+        seen = []
+
         def focused():
             info = self.session.run(["gdbus", "call", "--session", "-d", "org.fcitx.Fcitx5", "-o", "/controller",
                                      "-m", "org.fcitx.Fcitx.Controller1.DebugInfo"], check=False).stdout.decode()
-            for program, frontend in re.findall(r"program:(\S*) frontend:(\S+) cap:\S+ focus:1", info):
-                if program in programs or frontend == "wayland_v2":
-                    return True
-            return False
-        wait_for("fcitx5's input context of the focused window", focused)
+            seen[:] = [info]
+            return any(program in programs or (frontend == "wayland_v2" and focus == "1")
+                       for program, frontend, focus in
+                       re.findall(r"program:(\S*) frontend:(\S+) cap:\S+ focus:(\d)", info))
+        try:
+            wait_for("fcitx5's input context of the focused window", focused)
+        except harness.Timeout:
+            raise harness.Timeout(f"no input context of {programs} has fcitx5's focus: {seen}")
 
     def current(self):
         """The current input method's name."""
@@ -305,6 +348,44 @@ class Fcitx5:
 
     def log(self):
         return self.session.log("fcitx5")
+
+    def stop(self):
+        self.session.stop(self.process)
+
+
+class IBus:
+    """ibus-daemon with components from the system and from extra folders, the engine given
+    selected for every window; no panel, no emoji extension, no cache."""
+
+    def __init__(self, session, engine, component_dirs):
+        self.session = session
+        self.app_env = session.ibus_app_env
+        path = ":".join(["/usr/share/ibus/component"] + [os.path.abspath(d) for d in component_dirs])
+        self.process = session.start("ibus-daemon", ["ibus-daemon", "--panel=disable", "--emoji-extension=disable",
+                                                     "--cache=none", "--replace", "--verbose"],
+                                     env={"IBUS_COMPONENT_PATH": path}, group=True)
+        wait_for("ibus-daemon", lambda: self._ibus("address") is not None, timeout=20)
+        self.switch(engine)
+
+    def _ibus(self, *arguments):
+        if self.process.poll() is not None:
+            raise AssertionError("ibus-daemon ended: " + self.session.log("ibus-daemon"))
+        result = self.session.run(["ibus"] + list(arguments), check=False)
+        return result.stdout.decode().strip() if result.returncode == 0 else None
+
+    def current(self):
+        return self._ibus("engine")
+
+    def switch(self, engine):
+        wait_for(f"the IBus engine {engine}", lambda: self._ibus("engine", engine) is not None and
+                 self.current() == engine)
+
+    def wait_focus(self, programs):
+        """IBus names no focused context from outside: a window's first keys reach it once its
+        IM module has connected, which happens before the window maps."""
+
+    def log(self):
+        return self.session.log("ibus-daemon")
 
     def stop(self):
         self.session.stop(self.process)
