@@ -104,6 +104,7 @@ class ImSession(harness.Session):
         """Starts the application and waits until its text field has the keyboard focus."""
         argv = self.app_argv(name)
         im_env = self.input_method.app_env if self.input_method else {}
+        before = self.input_method.focused_context() if self.input_method else None
         process = self.start(name.replace(":", "-"), argv, env={**self.app_env, **im_env, **(env or {})},
                              group=True)
         try:
@@ -113,7 +114,7 @@ class ImSession(harness.Session):
             raise harness.Timeout(f"{name} showed no focused text field; its output:\n" +
                                   self.log(name.replace(":", "-")))
         if self.input_method:
-            self.input_method.wait_focus([os.path.basename(word) for word in argv])
+            self.input_method.wait_focus([os.path.basename(word) for word in argv], before)
         return App(process, field)
 
     def _show(self, process, name, timeout):
@@ -320,7 +321,10 @@ class Fcitx5:
         result = self.session.run(["fcitx5-remote"] + list(arguments), check=False)
         return result.stdout.decode().strip() if result.returncode == 0 else None
 
-    def wait_focus(self, programs):
+    def focused_context(self):
+        return None
+
+    def wait_focus(self, programs, before):
         """Until the program's IM module has an input context (Qt's on X11 takes the focus with the
         first key), or the Wayland input method's (which names no program) has the focus: before
         that, keys pass fcitx5 by."""
@@ -380,9 +384,20 @@ class IBus:
         wait_for(f"the IBus engine {engine}", lambda: self._ibus("engine", engine) is not None and
                  self.current() == engine)
 
-    def wait_focus(self, programs):
-        """IBus names no focused context from outside: a window's first keys reach it once its
-        IM module has connected, which happens before the window maps."""
+    def focused_context(self):
+        """The object path of the input context that has IBus's focus."""
+        address = self._ibus("address")
+        result = self.session.run(["gdbus", "call", "--address", address, "-d", "org.freedesktop.IBus",
+                                   "-o", "/org/freedesktop/IBus", "-m", "org.freedesktop.DBus.Properties.Get",
+                                   "org.freedesktop.IBus", "CurrentInputContext"], check=False)
+        found = re.search(r"'(/org/freedesktop/IBus/InputContext_\d+)'", result.stdout.decode())
+        return found.group(1) if found else None
+
+    def wait_focus(self, programs, before):
+        """Until another input context than before has the focus: the new window's, whose keys
+        reach the engine from then on."""
+        wait_for(f"IBus's focus on an input context of {programs}",
+                 lambda: self.focused_context() not in (None, before))
 
     def log(self):
         return self.session.log("ibus-daemon")
