@@ -140,21 +140,21 @@ class Session:
                 number += chunk
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
-    def _start_session_bus(self, config=None):
+    def _start_session_bus(self, config=None, variable="DBUS_SESSION_BUS_ADDRESS", name="dbus"):
         read_end, write_end = os.pipe()
-        log = open(os.path.join(self.root, "dbus.log"), "ab")
+        log = open(os.path.join(self.root, f"{name}.log"), "ab")
         kind = [f"--config-file={config}"] if config else ["--session"]
         process = subprocess.Popen(["dbus-daemon"] + kind + ["--nofork", f"--print-address={write_end}"],
                                    pass_fds=(write_end,), stdout=log, stderr=log, env=self.env,
                                    start_new_session=True)
-        process.wf_name, process.wf_group = "dbus", True
+        process.wf_name, process.wf_group = name, True
         self.processes.append(process)
         os.close(write_end)
         with os.fdopen(read_end, "rb") as pipe:
             address = pipe.readline().decode().strip()
         if not address:
-            raise RuntimeError("the session bus did not start: " + self.log("dbus"))
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+            raise RuntimeError(f"the bus {name} did not start: " + self.log(name))
+        self.env[variable] = address
 
     # --- X11 windows -----------------------------------------------------------------------
 

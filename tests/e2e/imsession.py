@@ -55,7 +55,8 @@ class App:
 
 
 class ImSession(harness.Session):
-    """What every kind of session shares: the private bus, AT-SPI, applications, input methods."""
+    """What every kind of session shares: the private bus, AT-SPI, applications, input methods,
+    keys from self.keyboard."""
 
     app_env = {}
     # GTK on Wayland reaches fcitx5 through text-input-v3 by itself; Qt 6.4 and Qt 5 need its module.
@@ -120,6 +121,12 @@ class ImSession(harness.Session):
     def _show(self, process, name, timeout):
         """Wayland compositors focus a new window by themselves."""
 
+    def type(self, text, delay_ms=30):
+        self.keyboard.type(text, delay_ms)
+
+    def key(self, *keys, delay_ms=30):
+        self.keyboard.key(keys, delay_ms)
+
     # --- input methods ---------------------------------------------------------------------
 
     def start_fcitx5(self, input_methods, active=None, addon_dirs=(), layout="us", disable=()):
@@ -127,7 +134,7 @@ class ImSession(harness.Session):
                                    disable)
         return self.input_method
 
-    def start_ibus(self, engine, component_dirs=()):
+    def start_ibus(self, engine=None, component_dirs=()):
         self.input_method = IBus(self, engine, component_dirs)
         return self.input_method
 
@@ -221,25 +228,21 @@ class SwaySession(ImSession):
             return found and os.path.exists(self.env["SWAYSOCK"]) and os.path.basename(found[0])
         self.env["WAYLAND_DISPLAY"] = wait_for("sway's Wayland socket", socket, timeout=20)
 
-    def type(self, text, delay_ms=30):
-        self.keyboard.type(text, delay_ms)
-
-    def key(self, *keys, delay_ms=30):
-        self.keyboard.key(keys, delay_ms)
-
     def set_layout(self, layout, variant=""):
         self.keyboard.set_layout(layout, variant)
 
 
 class VirtualKeyboard:
-    """The session's one virtual keyboard: a process of our own, driven over its stdin."""
+    """The session's one virtual keyboard: a process of our own, driven over its stdin. With
+    strokes=True it only turns text and key names into evdev key codes for the layout."""
 
-    def __init__(self, session, layout, variant):
+    def __init__(self, session, layout, variant, strokes=False):
         if not VIRTUAL_KEYBOARD or not os.access(VIRTUAL_KEYBOARD, os.X_OK):
             raise AssertionError("WF_E2E_VIRTUAL_KEYBOARD must name the built virtual keyboard")
         self.session = session
-        self.process = session.start("virtual-keyboard", [VIRTUAL_KEYBOARD, layout, variant],
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, group=True)
+        self.name = "keycodes" if strokes else "virtual-keyboard"
+        argv = [VIRTUAL_KEYBOARD] + (["--strokes"] if strokes else []) + [layout, variant]
+        self.process = session.start(self.name, argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, group=True)
         self.pending = b""
         self._expect("ready", ANSWER_SECONDS)
 
@@ -252,33 +255,31 @@ class VirtualKeyboard:
                 raise harness.Timeout(f"the virtual keyboard gave no answer in {timeout} s")
             chunk = os.read(fd, 4096)
             if not chunk:
-                raise AssertionError("the virtual keyboard ended: " + self.session.log("virtual-keyboard"))
+                raise AssertionError("the virtual keyboard ended: " + self.session.log(self.name))
             self.pending += chunk
         line, self.pending = self.pending.split(b"\n", 1)
         return line.decode()
 
     def _expect(self, expected, timeout):
         answer = self._answer(timeout)
-        if answer != expected:
-            raise AssertionError(f"virtual keyboard: {answer} " + self.session.log("virtual-keyboard"))
+        if answer.split(" ", 1)[0] != expected:
+            raise AssertionError(f"virtual keyboard: {answer} " + self.session.log(self.name))
+        return answer[len(expected):].split()
 
-    def _command(self, line, keys):
+    def _command(self, line, keys, delay_ms):
         self.process.stdin.write(line.encode() + b"\n")
         self.process.stdin.flush()
-        self._expect("ok", ANSWER_SECONDS + keys * self.delay_seconds)
+        return self._expect("ok", ANSWER_SECONDS + keys * delay_ms / 1000)
 
     def type(self, text, delay_ms):
-        self.delay_seconds = delay_ms / 1000
         escaped = text.replace("\\", "\\\\").replace("\n", "\\n").replace("\t", "\\t")
-        self._command(f"type {int(delay_ms)} {escaped}", len(text))
+        return self._command(f"type {int(delay_ms)} {escaped}", len(text), delay_ms)
 
     def key(self, keys, delay_ms):
-        self.delay_seconds = delay_ms / 1000
-        self._command(f"key {int(delay_ms)} " + " ".join(keys), len(keys))
+        return self._command(f"key {int(delay_ms)} " + " ".join(keys), len(keys), delay_ms)
 
     def set_layout(self, layout, variant):
-        self.delay_seconds = 0
-        self._command(f"layout {layout} {variant}".rstrip(), 0)
+        self._command(f"layout {layout} {variant}".rstrip(), 0, 0)
 
 
 class Fcitx5:
@@ -357,6 +358,119 @@ class Fcitx5:
         self.session.stop(self.process)
 
 
+class GnomeSession(ImSession):
+    """Headless gnome-shell on a stand-in system bus, settings in a keyfile of its own, the input
+    sources given (("xkb", "de"), ("ibus", ENGINE)...), ibus-daemon started before the shell with
+    the extra component folders; the shell picks the engine from the sources. Keys through
+    Mutter's RemoteDesktop D-Bus API, as the xkb layout given (that of the sources) types them."""
+
+    app_env = {"GDK_BACKEND": "wayland", "QT_QPA_PLATFORM": "wayland",
+               "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+    # GTK reaches IBus through text-input-v3 and the shell; Qt 6.4 needs IBus's own module.
+    ibus_app_env = {"QT_IM_MODULE": "ibus"}
+    display_name = "wf-e2e-wayland"
+
+    def __init__(self, sources=(("xkb", "us"),), layout="us", variant="", component_dirs=()):
+        super().__init__()
+        try:
+            self.env["GSETTINGS_BACKEND"] = "keyfile"
+            self._start_private_bus()
+            config = os.path.join(self.root, "system-bus.conf")
+            with open(config, "w") as f:
+                f.write(BUS_CONFIG.format(runtime=self.env["XDG_RUNTIME_DIR"], services=self._folder("no-services")))
+            # Without a system bus the shell aborts in its login-manager code.
+            self._start_session_bus(config, "DBUS_SYSTEM_BUS_ADDRESS", "system-bus")
+            sources_text = "[" + ", ".join(f"('{kind}', '{name}')" for kind, name in sources) + "]"
+            self.run(["gsettings", "set", "org.gnome.desktop.input-sources", "sources", sources_text])
+            self.run(["gsettings", "set", "org.gnome.desktop.interface", "enable-animations", "false"])
+            self.env["WAYLAND_DISPLAY"] = self.display_name
+            self.start_ibus(component_dirs=component_dirs)
+            self._start_shell()
+            self.keyboard = RemoteDesktopKeyboard(self, layout, variant)
+        except BaseException:
+            self.close()
+            raise
+
+    def _gdbus(self, *arguments):
+        return self.run(["gdbus", "call", "--session"] + list(arguments), check=False)
+
+    def _start_shell(self):
+        shell = self.start("gnome-shell", ["gnome-shell", "--headless", "--wayland", "--no-x11",
+                                           f"--wayland-display={self.display_name}",
+                                           "--virtual-monitor", "1280x800"], group=True)
+
+        def answering():
+            if shell.poll() is not None:
+                raise AssertionError("gnome-shell ended: " + self.log("gnome-shell"))
+            return self._overview_active() is not None
+        wait_for("gnome-shell on the session bus", answering, timeout=60)
+
+    def _overview_active(self):
+        result = self._gdbus("-d", "org.gnome.Shell", "-o", "/org/gnome/Shell", "-m",
+                             "org.freedesktop.DBus.Properties.Get", "org.gnome.Shell", "OverviewActive")
+        return None if result.returncode != 0 else b"true" in result.stdout
+
+    def _show(self, process, name, timeout):
+        # The shell opens its overview, which holds the keyboard focus, when its start-up ends,
+        # maybe after the window maps: close it until the window's field has the focus.
+        def focused():
+            if self._overview_active():
+                self._gdbus("-d", "org.gnome.Shell", "-o", "/org/gnome/Shell", "-m",
+                            "org.freedesktop.DBus.Properties.Set", "org.gnome.Shell", "OverviewActive", "<false>")
+            try:
+                return AccessibleText(self, process.pid, focused=True, timeout=0)
+            except harness.Timeout:
+                return None
+        wait_for(f"{name} focused, out of the overview", focused, timeout)
+
+
+class RemoteDesktopKeyboard:
+    """Keys through a RemoteDesktop session of Mutter's, on a bus connection of our own (the
+    session lives as long as the connection). Key codes, with the modifiers pressed around each
+    key: with Mutter's keysym calls the app sees some level modifiers too late (gGgg for GGGG)."""
+
+    def __init__(self, session, layout, variant):
+        from gi.repository import Gio
+        self.codes = VirtualKeyboard(session, layout, variant, strokes=True)
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            session.env["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+        self.path = self._call("/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop",
+                               "CreateSession", None)[0]
+        self._call(self.path, "org.gnome.Mutter.RemoteDesktop.Session", "Start", None)
+        # The first event of a session is lost.
+        self._press(self.codes.key(["Shift_L"], 0), 0)
+
+    def _call(self, path, interface, method, parameters):
+        result = self.bus.call_sync("org.gnome.Mutter.RemoteDesktop", path, interface, method, parameters,
+                                    None, 0, int(ANSWER_SECONDS * 1000), None)
+        return result.unpack()
+
+    def _notify(self, keycode, pressed):
+        from gi.repository import GLib
+        self._call(self.path, "org.gnome.Mutter.RemoteDesktop.Session", "NotifyKeyboardKeycode",
+                   GLib.Variant("(ub)", (keycode, pressed)))
+
+    def _press(self, strokes, delay_ms):
+        for index, stroke in enumerate(strokes):
+            if index > 0:
+                time.sleep(delay_ms / 1000)
+            *modifiers, key = [int(code) for code in stroke.split("+")]
+            for modifier in modifiers:
+                self._notify(modifier, True)
+            self._notify(key, True)
+            self._notify(key, False)
+            for modifier in reversed(modifiers):
+                self._notify(modifier, False)
+
+    def type(self, text, delay_ms):
+        self._press(self.codes.type(text, 0), delay_ms)
+
+    def key(self, keys, delay_ms):
+        self._press(self.codes.key(keys, 0), delay_ms)
+
+
 class IBus:
     """ibus-daemon with components from the system and from extra folders, the engine given
     selected for every window; no panel, no emoji extension, no cache."""
@@ -369,7 +483,8 @@ class IBus:
                                                      "--cache=none", "--replace", "--verbose"],
                                      env={"IBUS_COMPONENT_PATH": path}, group=True)
         wait_for("ibus-daemon", lambda: self._ibus("address") is not None, timeout=20)
-        self.switch(engine)
+        if engine:
+            self.switch(engine)
 
     def _ibus(self, *arguments):
         if self.process.poll() is not None:
