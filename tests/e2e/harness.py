@@ -406,7 +406,11 @@ class AccessibleText:
         return self.atspi.Text.get_n_selections(self.widget)
 
     def wait_text(self, expected, timeout=10):
-        wait_for(f"the text {expected!r}", lambda: self.text() == expected, timeout)
+        seen = []
+        try:
+            wait_for(f"the text {expected!r}", lambda: seen.append(self.text()) or seen[-1] == expected, timeout)
+        except Timeout as timeout_error:
+            raise Timeout(f"{timeout_error}; the field holds {seen[-1]!r}") from None
 
 
 def png_image(width=3, height=2):

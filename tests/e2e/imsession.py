@@ -28,6 +28,7 @@ TEXT_FIELDS = os.environ.get("WF_E2E_TEXT_FIELDS", "")
 GTK_FIELDS = os.path.join(harness.HERE, "wayland", "text_fields.py")
 NOBODY = 65534
 ANSWER_SECONDS = 10.0
+MODIFIER_HOLD_MS = 25
 
 # Only the accessibility bus may be started on demand: nothing of the real desktop's services.
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -454,13 +455,18 @@ class RemoteDesktopKeyboard:
 
     def _press(self, strokes, delay_ms):
         for index, stroke in enumerate(strokes):
-            if index > 0:
-                time.sleep(delay_ms / 1000)
             *modifiers, key = [int(code) for code in stroke.split("+")]
+            if index > 0 and not held:
+                time.sleep(delay_ms / 1000)
             for modifier in modifiers:
                 self._notify(modifier, True)
             self._notify(key, True)
             self._notify(key, False)
+            held = bool(modifiers)
+            if held:
+                # The shell hands the key to IBus and on to the app later than the modifiers:
+                # held for a moment as a typist does, or the app sees the key without them.
+                time.sleep(max(delay_ms, MODIFIER_HOLD_MS) / 1000)
             for modifier in reversed(modifiers):
                 self._notify(modifier, False)
 

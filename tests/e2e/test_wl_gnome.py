@@ -27,6 +27,15 @@ class GnomeXkbSourceTest(GnomeTyping, imsession.ImSessionTest):
         self.assertEqual(self.session.input_method.current(), "xkb:us::eng")
 
 
+class GnomeIBusSourceTest(GnomeTyping, imsession.ImSessionTest):
+    def make_session(self):
+        return imsession.GnomeSession(sources=[("ibus", "xkb:de::deu"), ("xkb", "us")], layout="de")
+
+    def test_the_shell_selects_the_first_sources_engine_and_its_layout(self):
+        self.type_and_read_back(("mousepad",))
+        self.assertEqual(self.session.input_method.current(), "xkb:de::deu")
+
+
 if __name__ == "__main__":
     import unittest
     unittest.main()
