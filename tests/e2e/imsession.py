@@ -54,6 +54,17 @@ class App:
         self.process = process
         self.field = field
 
+    def true_text(self):
+        """The field's text as the test windows (qt6:*, gtk:*) report it, also of hidden fields,
+        whose text AT-SPI shows as ● or not at all."""
+        node = self.field.widget
+        while node.get_parent() is not None and node.get_parent().get_role() != self.field.atspi.Role.APPLICATION:
+            node = node.get_parent()
+        return node.get_description()
+
+    def wait_true_text(self, expected, timeout=10):
+        wait_for(f"the true text {expected!r}", lambda: self.true_text() == expected, timeout)
+
 
 class ImSession(harness.Session):
     """What every kind of session shares: the private bus, AT-SPI, applications, input methods,
@@ -116,7 +127,9 @@ class ImSession(harness.Session):
             raise harness.Timeout(f"{name} showed no focused text field; its output:\n" +
                                   self.log(name.replace(":", "-")))
         if self.input_method:
-            self.input_method.wait_focus([os.path.basename(word) for word in argv], before)
+            toolkit = "qt" if name == "featherpad" or name.startswith("qt6") else "gtk"
+            hidden = field.widget.get_role() == field.atspi.Role.PASSWORD_TEXT
+            self.input_method.wait_focus([os.path.basename(word) for word in argv], before, toolkit, hidden)
         return App(process, field)
 
     def _show(self, process, name, timeout):
@@ -326,7 +339,7 @@ class Fcitx5:
     def focused_context(self):
         return None
 
-    def wait_focus(self, programs, before):
+    def wait_focus(self, programs, before, toolkit, hidden):
         """Until the program's IM module has an input context (Qt's on X11 takes the focus with the
         first key), or the Wayland input method's (which names no program) has the focus: before
         that, keys pass fcitx5 by."""
@@ -514,11 +527,15 @@ class IBus:
         found = re.search(r"'(/org/freedesktop/IBus/InputContext_\d+)'", result.stdout.decode())
         return found.group(1) if found else None
 
-    def wait_focus(self, programs, before):
+    def wait_focus(self, programs, before, toolkit, hidden):
         """Until another input context than before has the focus: the new window's, whose keys
-        reach the engine from then on."""
+        reach the engine from then on. On GNOME the shell's one context serves every GTK window;
+        IBus's IM modules keep hidden fields to themselves."""
+        if hidden and (toolkit == "qt" or not isinstance(self.session, GnomeSession)):
+            return
+        shared = toolkit == "gtk" and isinstance(self.session, GnomeSession)
         wait_for(f"IBus's focus on an input context of {programs}",
-                 lambda: self.focused_context() not in (None, before))
+                 lambda: self.focused_context() not in (None, None if shared else before))
 
     def log(self):
         return self.session.log("ibus-daemon")

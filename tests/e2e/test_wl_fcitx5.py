@@ -31,6 +31,17 @@ class Fcitx5SwayTest(imsession.ImSessionTest):
         imsession.wait_for("the composition closed", lambda: app.field.description() == "")
         self.assertEqual(app.field.caret(), len("にほんご"))
 
+    def test_hidden_fields_take_typing_and_report_their_true_text(self):
+        self.session.start_fcitx5(["keyboard-de"], layout="de")
+        for name in ("gtk:password", "gtk:pin", "gtk:hidden", "qt6:password", "qt6:pin"):
+            with self.subTest(app=name):
+                app = self.session.start_app(name)
+                self.session.type("Pä55 wört", delay_ms=12)
+                self.session.key("BackSpace", delay_ms=12)
+                app.wait_true_text("Pä55 wör")
+                # Over AT-SPI a hidden field shows at most as many ● as it holds characters.
+                self.assertIn(app.field.text(), ("", "●" * len("Pä55 wör")))
+
 
 if __name__ == "__main__":
     import unittest
