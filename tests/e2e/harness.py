@@ -156,6 +156,21 @@ class Session:
             raise RuntimeError(f"the bus {name} did not start: " + self.log(name))
         self.env[variable] = address
 
+    # --- the snippets file ---------------------------------------------------------------
+
+    @property
+    def snippets_path(self):
+        return os.path.join(self.env["XDG_DATA_HOME"], "Wrenfold", "snippets.json")
+
+    def write_snippets(self, snippets):
+        os.makedirs(os.path.dirname(self.snippets_path), exist_ok=True)
+        with open(self.snippets_path, "w", encoding="utf-8") as f:
+            json.dump(snippets, f, indent=2, sort_keys=True, ensure_ascii=False)
+
+    def read_snippets(self):
+        with open(self.snippets_path, encoding="utf-8") as f:
+            return json.load(f)
+
     # --- X11 windows -----------------------------------------------------------------------
 
     def window_of(self, pid, visible=True):
@@ -192,19 +207,6 @@ class Desktop(Session):
         return result.stdout.strip() != b""
 
     # --- wrenfold --------------------------------------------------------------------------
-
-    @property
-    def snippets_path(self):
-        return os.path.join(self.env["XDG_DATA_HOME"], "Wrenfold", "snippets.json")
-
-    def write_snippets(self, snippets):
-        os.makedirs(os.path.dirname(self.snippets_path), exist_ok=True)
-        with open(self.snippets_path, "w", encoding="utf-8") as f:
-            json.dump(snippets, f, indent=2, sort_keys=True, ensure_ascii=False)
-
-    def read_snippets(self):
-        with open(self.snippets_path, encoding="utf-8") as f:
-            return json.load(f)
 
     def start_wrenfold(self, snippets=None):
         if snippets is not None:

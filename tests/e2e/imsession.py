@@ -1,15 +1,23 @@
-"""Desktop sessions for input-method tests, each with folders, a private session bus and AT-SPI
-of its own; every process in its own process group, every wait bounded, all torn down on failure.
+"""Desktop sessions for input-method tests, each with folders, a private session bus (only the
+accessibility bus may start on demand) and AT-SPI of its own; every process in its own process
+group, every wait bounded, everything torn down on failure. One session per test process
+(libatspi keeps the first bus it finds): ctest runs each test on its own.
 
-    with SwaySession(layout="de") as session:      # headless sway, one virtual keyboard ("de")
-        fcitx5 = session.start_fcitx5(["keyboard-de", "anthy"], addon_dirs=[built_addon_dir])
-        app = session.start_app("mousepad")          # or "featherpad", "qt6:text", "gtk:password"...
-        session.type("Stra", delay_ms=12); session.key("dead_circumflex", "e", "Return")
-        app.field.wait_text("Straê\\n"); app.field.caret()   # the focused field, over AT-SPI
-        fcitx5.switch("anthy"); fcitx5.current()
+    session = SwaySession(layout="de")    # headless sway, one virtual keyboard with the "de" keymap
+    fcitx5 = session.start_fcitx5(["keyboard-de", "anthy"], active="anthy", layout="de",
+                                  addon_dirs=[a folder with an addon's .so and .conf])
+    app = session.start_app("mousepad")   # featherpad, qt6:KIND, gtk:KIND (KIND: text, line,
+                                          # password, pin; gtk:hidden); returns once it has the focus
+    session.type("Grüße", delay_ms=12); session.key("dead_circumflex", "e", "Left", "ctrl+End")
+    app.field.wait_text("Grüßeê"); app.field.text(); app.field.caret()  # the focused field (AT-SPI)
+    app.field.description()               # gtk:*: the open composition (preedit)
+    app.true_text()                       # qt6:*, gtk:*: the field's text, of hidden fields too
+    fcitx5.switch("anthy"); fcitx5.current(); fcitx5.stop(); session.close()
 
-X11Session (Xvfb + openbox, xdotool keys) and GnomeSession (headless gnome-shell with ibus-daemon,
-keys through Mutter's RemoteDesktop) offer the same calls; start_ibus() starts ibus-daemon.
+X11Session(layout) is Xvfb + openbox with keys from xdotool; GnomeSession(sources, layout,
+component_dirs) is headless gnome-shell with ibus-daemon, keys through Mutter's RemoteDesktop.
+start_ibus(engine, component_dirs) starts ibus-daemon in the other two. ImSessionTest gives each
+test the session of its make_session() and prints the logs (ctest shows them on failure).
 """
 import glob
 import os
