@@ -17,8 +17,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -206,14 +208,11 @@ std::optional<std::string> strokesForText(const Keyboard& keyboard, const std::s
     const std::vector<char32_t> characters = decodeUtf8(escaped);
     for (size_t i = 0; i < characters.size(); ++i) {
         char32_t c = characters[i];
-        xkb_keysym_t keysym = 0;
         if (c == U'\\' && i + 1 < characters.size()) {
             const char32_t next = characters[++i];
-            keysym = next == U'n' ? XKB_KEY_Return : next == U't' ? XKB_KEY_Tab : XKB_KEY_backslash;
-            c = next == U'n' || next == U't' ? 0 : U'\\';
-        } else {
-            keysym = xkb_utf32_to_keysym(c);
+            c = next == U'n' ? U'\n' : next == U't' ? U'\t' : U'\\';
         }
+        const xkb_keysym_t keysym = c == U'\n' ? XKB_KEY_Return : c == U'\t' ? XKB_KEY_Tab : xkb_utf32_to_keysym(c);
         const std::optional<Stroke> stroke = strokeFor(keyboard, keysym);
         if (!stroke) {
             char name[16];
