@@ -37,6 +37,7 @@ GTK_FIELDS = os.path.join(harness.HERE, "wayland", "text_fields.py")
 NOBODY = 65534
 ANSWER_SECONDS = 10.0
 MODIFIER_HOLD_MS = 25
+FCITX5_X11_ENV = {"GTK_IM_MODULE": "fcitx", "QT_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx"}
 
 # Only the accessibility bus may be started on demand: nothing of the real desktop's services.
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -152,8 +153,7 @@ class ImSession(harness.Session):
     # --- input methods ---------------------------------------------------------------------
 
     def start_fcitx5(self, input_methods, active=None, addon_dirs=(), layout="us", disable=()):
-        self.input_method = Fcitx5(self, input_methods, active or input_methods[0], addon_dirs, layout,
-                                   disable)
+        self.input_method = Fcitx5(self, input_methods, addon_dirs, layout, disable, active)
         return self.input_method
 
     def start_ibus(self, engine=None, component_dirs=()):
@@ -165,7 +165,7 @@ class X11Session(ImSession):
     """Xvfb with openbox; keys through XTEST (xdotool), the layout set with setxkbmap."""
 
     app_env = {"GDK_BACKEND": "x11", "QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
-    fcitx5_app_env = {"GTK_IM_MODULE": "fcitx", "QT_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx"}
+    fcitx5_app_env = FCITX5_X11_ENV
     ibus_app_env = {"GTK_IM_MODULE": "ibus", "QT_IM_MODULE": "ibus", "XMODIFIERS": "@im=ibus"}
 
     def __init__(self, layout="us", variant=""):
@@ -222,7 +222,7 @@ class SwaySession(ImSession):
         super().__init__()
         try:
             # sway runs as nobody and must reach its runtime folder and configuration.
-            os.chmod(self.root, 0o755)
+            os.chmod(self.root, 0o711)
             self._start_private_bus()
             self._start_sway()
             self.keyboard = VirtualKeyboard(self, layout, variant)
@@ -231,15 +231,16 @@ class SwaySession(ImSession):
             raise
 
     def _start_sway(self):
-        runtime = self.env["XDG_RUNTIME_DIR"]
+        # sway's runtime folder is its own: a client's must belong to the client's user.
+        runtime = self._folder("sway-runtime", mode=0o700)
+        os.chown(runtime, NOBODY, NOBODY)
         config = os.path.join(self.root, "sway.conf")
         with open(config, "w") as f:
             f.write("output HEADLESS-1 resolution 1280x800\nxwayland disable\ndefault_border none\n")
-        os.chown(runtime, NOBODY, NOBODY)
         self.env["SWAYSOCK"] = os.path.join(runtime, "sway-ipc.sock")
         self.start("sway", ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
                             "sway", "-c", config],
-                   env={"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
+                   env={"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "XDG_RUNTIME_DIR": runtime,
                         "WLR_RENDERER": "pixman", "WLR_HEADLESS_OUTPUTS": "1"}, group=True)
         sway = self.processes[-1]
 
@@ -247,7 +248,8 @@ class SwaySession(ImSession):
             if sway.poll() is not None:
                 raise AssertionError("sway ended: " + self.log("sway"))
             found = glob.glob(os.path.join(runtime, "wayland-[0-9]"))
-            return found and os.path.exists(self.env["SWAYSOCK"]) and os.path.basename(found[0])
+            return found and os.path.exists(self.env["SWAYSOCK"]) and found[0]
+        # Clients find the socket by its full path, outside their own runtime folder.
         self.env["WAYLAND_DISPLAY"] = wait_for("sway's Wayland socket", socket, timeout=20)
 
     def set_layout(self, layout, variant=""):
@@ -310,9 +312,11 @@ class Fcitx5:
     Choosing the input method before the app starts is deterministic; switch() afterwards is seen
     by toolkit IM modules a moment later than fcitx5-remote reports it."""
 
-    def __init__(self, session, input_methods, active, addon_dirs, layout, disable):
+    def __init__(self, session, input_methods, addon_dirs=(), layout="us", disable=(), active=None):
         self.session = session
-        self.app_env = session.fcitx5_app_env
+        active = active or input_methods[0]
+        # Any session of harness.py is an X11 one.
+        self.app_env = getattr(session, "fcitx5_app_env", FCITX5_X11_ENV)
         config = os.path.join(session.env["XDG_CONFIG_HOME"], "fcitx5")
         os.makedirs(config, exist_ok=True)
         with open(os.path.join(config, "profile"), "w") as f:
