@@ -153,6 +153,7 @@ class ImSession(harness.Session):
     # --- input methods ---------------------------------------------------------------------
 
     def start_fcitx5(self, input_methods, active=None, addon_dirs=(), layout="us", disable=()):
+        """On Wayland give fcitx5 the session keyboard's layout: it reads keys with that keymap."""
         self.input_method = Fcitx5(self, input_methods, addon_dirs, layout, disable, active)
         return self.input_method
 
