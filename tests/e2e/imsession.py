@@ -213,8 +213,8 @@ class ImSessionTest(unittest.TestCase):
 
 
 class SwaySession(ImSession):
-    """Headless sway (as nobody: it refuses root) with one virtual keyboard for the whole session,
-    its keymap compiled from the xkb layout given."""
+    """Headless sway (as nobody when we are root: it refuses root) with one virtual keyboard for the
+    whole session, its keymap compiled from the xkb layout given."""
 
     app_env = {"GDK_BACKEND": "wayland", "QT_QPA_PLATFORM": "wayland",
                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
@@ -234,13 +234,15 @@ class SwaySession(ImSession):
     def _start_sway(self):
         # sway's runtime folder is its own: a client's must belong to the client's user.
         runtime = self._folder("sway-runtime", mode=0o700)
-        os.chown(runtime, NOBODY, NOBODY)
+        as_nobody = []
+        if os.getuid() == 0:
+            os.chown(runtime, NOBODY, NOBODY)
+            as_nobody = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"]
         config = os.path.join(self.root, "sway.conf")
         with open(config, "w") as f:
             f.write("output HEADLESS-1 resolution 1280x800\nxwayland disable\ndefault_border none\n")
         self.env["SWAYSOCK"] = os.path.join(runtime, "sway-ipc.sock")
-        self.start("sway", ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
-                            "sway", "-c", config],
+        self.start("sway", as_nobody + ["sway", "-c", config],
                    env={"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "XDG_RUNTIME_DIR": runtime,
                         "WLR_RENDERER": "pixman", "WLR_HEADLESS_OUTPUTS": "1"}, group=True)
         sway = self.processes[-1]
