@@ -155,7 +155,8 @@ class ImSession(harness.Session):
     # --- input methods ---------------------------------------------------------------------
 
     def start_fcitx5(self, input_methods, active=None, addon_dirs=(), layout="us", disable=()):
-        """On Wayland give fcitx5 the session keyboard's layout: it reads keys with that keymap."""
+        """On Wayland give fcitx5 the session keyboard's layout: it reads keys with that keymap. On
+        X11 its keyboard engine may set the X server's layout to its own."""
         self.input_method = Fcitx5(self, input_methods, addon_dirs, layout, disable, active)
         return self.input_method
 
