@@ -3,13 +3,8 @@ session's virtual keyboard and text read back over AT-SPI."""
 import unittest
 
 import imsession
-from fcitx5_wrenfold import wait_text, SNIPPETS, fcitx5_addon_dirs, start_wrenfold, use_counts
+from fcitx5_wrenfold import wait_expanding, wait_text, SNIPPETS, fcitx5_addon_dirs, start_wrenfold, use_counts
 from harness import today_texts, wait_for
-
-
-# Qt 6.4 speaks no text-input-v3: Qt apps reach fcitx5 through its own Qt module, as on a desktop
-# set up by the README. GTK 3 apps use the compositor's text-input-v3.
-QT_FCITX = {"QT_IM_MODULE": "fcitx"}
 
 
 class Fcitx5SwayTest(imsession.ImSessionTest):
@@ -26,12 +21,10 @@ class Fcitx5SwayTest(imsession.ImSessionTest):
 
     def start_app(self, name):
         """The app, its field focused and its input context in fcitx5 taking keys."""
-        app = self.session.start_app(name, env=QT_FCITX)
-        # The first keys can reach the field before fcitx5 has its input context: type until one
-        # arrives, as a person would see the field ready.
-        wait_for(f"{name} taking keys", lambda: self.session.type("#") or app.field.text().endswith("#"))
-        self.session.key("ctrl+a", "BackSpace")
-        wait_text(app.field, "")
+        app = self.session.start_app(name)
+        # Every window starts with the layout's input method; tests switch to others themselves.
+        self.session.input_method.switch(self.input_methods[0])
+        wait_expanding(self.session, app.field)
         return app
 
     def wait_any_text(self, field, texts):
@@ -47,7 +40,8 @@ class UsLayoutTest(Fcitx5SwayTest):
                 self.session.type("hi .ty .dt .cur")
                 self.session.type("X")
                 self.wait_any_text(app.field, {f"hi Thank you! {day} aXbc" for day in today_texts()})
-        wait_for("the use counts in the file", lambda: use_counts(self.session) == {
+        wait_for("the use counts in the file", lambda: {
+            k: v for k, v in use_counts(self.session).items() if k != ".wu"} == {
             ".ty": len(apps), ".dt": len(apps), ".cur": len(apps), ".caf\u00e9": 0})
 
     def test_typing_at_12_ms_per_key_comes_out_exact(self):
@@ -60,7 +54,7 @@ class UsLayoutTest(Fcitx5SwayTest):
 
     def test_password_and_pin_fields_are_never_expanded(self):
         for name in ("qt6:password", "qt6:pin"):
-            self.session.start_app(name, env=QT_FCITX)
+            self.session.start_app(name)
             self.session.type(".ty")
         # Keys reach fcitx5 in order and reports reach wrenfold in order: when the plain field's
         # expansion is counted, an expansion in a secret field would have been counted before it.
