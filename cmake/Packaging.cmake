@@ -1,7 +1,6 @@
 # The Debian package, built by `make package` (cpack -G DEB) from the install rules.
 set(WF_PACKAGE_MAINTAINER "Wrenfold maintainers <maintainers@wrenfold.invalid>"
     CACHE STRING "Maintainer named in the Debian package")
-set(WF_HOMEPAGE_URL "https://github.com/wrenfold/wrenfold" CACHE STRING "Home page named in the packages")
 
 set(CPACK_PACKAGE_NAME "wrenfold")
 set(CPACK_PACKAGE_VENDOR "The Wrenfold developers")
