@@ -181,28 +181,28 @@ SnippetStore::SnippetStore(MainQueue& mainQueue, const Clock& clock) : m_mainQue
 }
 
 std::shared_ptr<SnippetStore> SnippetStore::create(MainQueue& mainQueue, const Clock& clock,
-                                                   std::optional<fs::path> applicationSupportFolder)
+                                                   std::optional<fs::path> dataFolder)
 {
     std::shared_ptr<SnippetStore> store(new SnippetStore(mainQueue, clock));
-    store->load(std::move(applicationSupportFolder));
+    store->load(std::move(dataFolder));
     return store;
 }
 
-void SnippetStore::load(std::optional<fs::path> applicationSupportFolder)
+void SnippetStore::load(std::optional<fs::path> dataFolder)
 {
-    if (!applicationSupportFolder) {
+    if (!dataFolder) {
         // Nowhere to keep a file: the samples live in memory only.
         m_snippets = Snippet::samples();
         m_loaded = true;
         return;
     }
-    const fs::path folder = *applicationSupportFolder / kFolderName;
+    const fs::path folder = *dataFolder / kFolderName;
     std::error_code ignored;
     fs::create_directories(folder, ignored);
-    m_fileURL = folder / kFileName;
+    m_filePath = folder / kFileName;
 
     bool decoded = false;
-    if (const auto bytes = readWhole(m_fileURL)) {
+    if (const auto bytes = readWhole(m_filePath)) {
         auto list = SnippetCodec::decodeList(*bytes);
         if (auto* snippets = std::get_if<std::vector<Snippet>>(&list)) {
             m_snippets = std::move(*snippets);
@@ -214,7 +214,7 @@ void SnippetStore::load(std::optional<fs::path> applicationSupportFolder)
     }
     m_loaded = true;
 
-    if (!entryExists(m_fileURL)) {
+    if (!entryExists(m_filePath)) {
         m_unsaved = true;
         write();
     } else if (!decoded) {
@@ -403,7 +403,7 @@ void SnippetStore::scheduleSave()
 
 void SnippetStore::write()
 {
-    if (m_fileURL.empty()) {
+    if (m_filePath.empty()) {
         return;
     }
     const auto data = exportData();
@@ -415,10 +415,10 @@ void SnippetStore::write()
     if (m_fileUndecodable) {
         // The user's unreadable file is kept under another name; if that fails it stays
         // where it is and this save is skipped.
-        if (entryExists(m_fileURL)) {
-            const fs::path aside = freeAsideName(m_fileURL, m_clock.now());
+        if (entryExists(m_filePath)) {
+            const fs::path aside = freeAsideName(m_filePath, m_clock.now());
             std::error_code error;
-            fs::rename(m_fileURL, aside, error);
+            fs::rename(m_filePath, aside, error);
             if (error) {
                 return;
             }
@@ -427,7 +427,7 @@ void SnippetStore::write()
         }
         m_fileUndecodable = false;
     }
-    if (writeAtomically(writeTarget(m_fileURL), *bytes)) {
+    if (writeAtomically(writeTarget(m_filePath), *bytes)) {
         m_unsaved = false;
     }
     if (movedAside) {

@@ -27,9 +27,9 @@ class SnippetStore : public std::enable_shared_from_this<SnippetStore> {
 public:
     static constexpr double kSaveDelaySeconds = 0.4;
 
-    // Loads <applicationSupportFolder>/Wrenfold/snippets.json, or the samples.
+    // Loads <dataFolder>/Wrenfold/snippets.json, or the samples.
     static std::shared_ptr<SnippetStore> create(MainQueue& mainQueue, const Clock& clock,
-                                                std::optional<std::filesystem::path> applicationSupportFolder);
+                                                std::optional<std::filesystem::path> dataFolder);
 
     const std::vector<Snippet>& snippets() const { return m_snippets; }
     // Assigns the whole list: observers are told and, once loaded, a save is scheduled.
@@ -37,7 +37,7 @@ public:
     // Writes one edited element back over the first element with its id.
     void replaceSnippet(const Snippet& edited);
 
-    const std::filesystem::path& fileURL() const { return m_fileURL; }
+    const std::filesystem::path& filePath() const { return m_filePath; }
 
     std::int64_t totalExpansions() const;
     std::int64_t keystrokesSaved() const;
@@ -59,7 +59,7 @@ public:
 
 private:
     SnippetStore(MainQueue& mainQueue, const Clock& clock);
-    void load(std::optional<std::filesystem::path> applicationSupportFolder);
+    void load(std::optional<std::filesystem::path> dataFolder);
     // The list was assigned: observers are told and, once loaded, a save is scheduled.
     void assign();
     void scheduleSave();
@@ -69,7 +69,7 @@ private:
     MainQueue& m_mainQueue;
     const Clock& m_clock;
     std::vector<Snippet> m_snippets;
-    std::filesystem::path m_fileURL;
+    std::filesystem::path m_filePath;
     bool m_loaded = false;
     bool m_fileUndecodable = false;
     // The list holds changes the file does not have yet.

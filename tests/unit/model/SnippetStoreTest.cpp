@@ -90,7 +90,7 @@ protected:
 TEST_F(SnippetStoreTest, FirstRunWritesTheSamplesWithTheIdsInMemory)
 {
     auto store = create();
-    EXPECT_EQ(store->fileURL(), file());
+    EXPECT_EQ(store->filePath(), file());
     EXPECT_EQ(store->snippets(), Snippet::samples());
     EXPECT_EQ(fileSnippets(), Snippet::samples());
     EXPECT_EQ(m_queue.pendingCount(), 0U);
@@ -287,7 +287,7 @@ TEST_F(SnippetStoreTest, WithoutAFolderTheSamplesLiveInMemory)
 {
     auto store = SnippetStore::create(m_queue, m_clock, std::nullopt);
     EXPECT_EQ(store->snippets(), Snippet::samples());
-    EXPECT_TRUE(store->fileURL().empty());
+    EXPECT_TRUE(store->filePath().empty());
     store->addNew();
     m_queue.advance(SnippetStore::kSaveDelaySeconds);
     store->saveNow();
