@@ -2,12 +2,13 @@
 
 #include <ibus.h>
 
-// The IBus engine object ibus-daemon creates per input context. It derives from IBusEngineSimple,
-// the engine behind IBus's own xkb layouts, so dead keys and compose behave exactly as there.
-struct WfIbusEngine;
-struct WfIbusEngineClass {
-    IBusEngineSimpleClass parent;
-};
+namespace wf::ibus {
 
-GType wf_ibus_engine_get_type();
-#define WF_TYPE_IBUS_ENGINE (wf_ibus_engine_get_type())
+class EngineHost;
+
+// The GObject type of the engine ibus-daemon asks the factory for, one object per input context.
+// Each object hands IBus's calls to an EngineFrontEnd over the shared host; nothing thrown there
+// reaches IBus, and a failed call lets the key pass.
+GType registerEngineType(EngineHost& host);
+
+} // namespace wf::ibus

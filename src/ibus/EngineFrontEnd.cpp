@@ -1,0 +1,160 @@
+#include "ibus/EngineFrontEnd.h"
+
+#include "ibus/EngineHost.h"
+#include "ibus/IbusKeys.h"
+#include "imcore/InputOutcome.h"
+
+#include <chrono>
+#include <string>
+
+namespace wf::ibus {
+
+EngineFrontEnd::EngineFrontEnd(IBusEngine* engine, EngineHost& host)
+    : m_engine(engine), m_host(host),
+      // {clipboard} inserts nothing: the engine is no clipboard client (GNOME lets none read it).
+      m_session(host.mirror(), im::ExpansionSources{[] { return std::optional<std::string>(); },
+                                                    [] { return std::chrono::system_clock::now(); }})
+{
+}
+
+EngineFrontEnd::~EngineFrontEnd()
+{
+    cancelConfirmation();
+}
+
+im::FieldState EngineFrontEnd::fieldState() const
+{
+    im::FieldState field;
+    field.secret = m_secretPurpose;
+    field.hasSurroundingText = (m_engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) != 0;
+    if (field.hasSurroundingText) {
+        IBusText* text = nullptr;
+        guint cursor = 0;
+        guint anchor = 0;
+        ibus_engine_get_surrounding_text(m_engine, &text, &cursor, &anchor);
+        field.surroundingText = text ? ibus_text_get_text(text) : "";
+        field.cursor = cursor;
+        field.anchor = anchor;
+    }
+    // The one engine of the context is this one, and its own compose keys are not a composition.
+    field.preeditOpen = false;
+    return field;
+}
+
+bool EngineFrontEnd::keyEvent(std::uint32_t keyval, std::uint32_t state)
+{
+    if (state & IBUS_RELEASE_MASK) {
+        return false;
+    }
+    const im::KeyInput input = keyInput(keyval, state);
+    carryOut(m_session.keyPressed(input, fieldState()));
+    if (input == im::KeyInput::command || input == im::KeyInput::lineOrNavigation) {
+        m_compose.reset();
+        return false;
+    }
+    const auto step = m_compose.feed(keyval);
+    if (step == KeysymCompose::Step::swallowed) {
+        return true;
+    }
+    const bool composed = step == KeysymCompose::Step::composed;
+    const std::string text = composed ? m_compose.text() : keyText(keyval);
+    if (text.empty()) {
+        return false;
+    }
+    const im::InputOutcome outcome = m_session.typed(text, true, fieldState());
+    carryOut(outcome);
+    if (outcome.withholdKey) {
+        return true;
+    }
+    if (composed) {
+        ibus_engine_commit_text(m_engine, ibus_text_new_from_string(text.c_str()));
+        return true;
+    }
+    return false;
+}
+
+void EngineFrontEnd::surroundingTextChanged()
+{
+    if (m_session.awaitingConfirmation()) {
+        carryOut(m_session.surroundingTextChanged(fieldState()));
+    }
+}
+
+void EngineFrontEnd::contentTypeChanged(std::uint32_t purpose)
+{
+    m_secretPurpose = purpose == IBUS_INPUT_PURPOSE_PASSWORD || purpose == IBUS_INPUT_PURPOSE_PIN;
+    if (m_secretPurpose) {
+        startAfresh();
+    }
+}
+
+void EngineFrontEnd::focusIn()
+{
+    startAfresh();
+    // The first request makes the client start reporting its text around the caret.
+    if (m_engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) {
+        ibus_engine_get_surrounding_text(m_engine, nullptr, nullptr, nullptr);
+    }
+}
+
+void EngineFrontEnd::startAfresh()
+{
+    m_session.reset();
+    m_compose.reset();
+    cancelConfirmation();
+}
+
+void EngineFrontEnd::carryOut(const im::InputOutcome& outcome)
+{
+    if (outcome.awaitConfirmation) {
+        armConfirmation();
+    }
+    if (!outcome.plan) {
+        return;
+    }
+    cancelConfirmation();
+    const auto& plan = *outcome.plan;
+    if (plan.deletion == im::InsertionPlan::Deletion::surroundingText) {
+        if (plan.deleteScalars > 0) {
+            ibus_engine_delete_surrounding_text(m_engine, -static_cast<gint>(plan.deleteScalars),
+                                                static_cast<guint>(plan.deleteScalars));
+        }
+    } else {
+        forwardTap(IBUS_KEY_BackSpace, kBackSpaceKeycode, plan.deleteCharacters);
+    }
+    ibus_engine_commit_text(m_engine, ibus_text_new_from_string(plan.commitText.c_str()));
+    forwardTap(IBUS_KEY_Left, kLeftKeycode, plan.leftKeys);
+    m_host.link().reportExpansion(plan.snippetId);
+}
+
+void EngineFrontEnd::forwardTap(std::uint32_t keyval, std::uint32_t keycode, std::int64_t times)
+{
+    for (std::int64_t i = 0; i < times; ++i) {
+        ibus_engine_forward_key_event(m_engine, keyval, keycode, 0);
+        ibus_engine_forward_key_event(m_engine, keyval, keycode, IBUS_RELEASE_MASK);
+    }
+}
+
+void EngineFrontEnd::armConfirmation()
+{
+    cancelConfirmation();
+    m_confirmation = g_timeout_add(im::ImSession::kConfirmWindowMilliseconds, &EngineFrontEnd::confirmationEnded, this);
+}
+
+void EngineFrontEnd::cancelConfirmation()
+{
+    if (m_confirmation != 0) {
+        g_source_remove(m_confirmation);
+        m_confirmation = 0;
+    }
+}
+
+gboolean EngineFrontEnd::confirmationEnded(gpointer self)
+{
+    auto* frontEnd = static_cast<EngineFrontEnd*>(self);
+    frontEnd->m_confirmation = 0;
+    frontEnd->m_session.confirmationExpired();
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace wf::ibus
