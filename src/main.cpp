@@ -3,6 +3,7 @@
 #include "BuildInfo.h"
 #include "CommandLine.h"
 #include "app/AppController.h"
+#include "backend/InputMethodBackend.h"
 #include "backend/SessionProbe.h"
 #include "backend/X11Backend.h"
 #include "platform/linux/SyslogSystemLog.h"
@@ -12,6 +13,8 @@
 #include "platform/linux/XdgPaths.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/x11/X11Pasteboard.h"
+#include "platform/im/LinkService.h"
+#include "platform/im/LinkStatePublisher.h"
 #include "platform/qt/QtUrlOpener.h"
 #include "platform/x11/X11AccessPermission.h"
 #include "platform/x11/X11EventTap.h"
@@ -25,6 +28,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -54,7 +58,7 @@ std::string helpPageAddress()
 }
 
 // The backend the probe chose, or none with the reason printed.
-std::unique_ptr<wf::Backend> openBackend(wf::BackendKind kind, QGuiApplication& application)
+std::unique_ptr<wf::Backend> openBackend(wf::BackendKind kind, QGuiApplication& application, wf::LinkService& link)
 {
     switch (kind) {
     case wf::BackendKind::x11:
@@ -64,9 +68,7 @@ std::unique_ptr<wf::Backend> openBackend(wf::BackendKind kind, QGuiApplication& 
         std::fprintf(stderr, "Wrenfold needs an X11 session: the X display went away while starting.\n");
         return nullptr;
     case wf::BackendKind::inputMethod:
-        std::fprintf(stderr, "Wrenfold: the input-method backend is not available in this build; start it "
-                             "with --backend=x11 in a session with an X display.\n");
-        return nullptr;
+        return std::make_unique<wf::InputMethodBackend>(link);
     }
     return nullptr;
 }
@@ -114,7 +116,10 @@ int main(int argc, char** argv)
     wf::SyslogSystemLog systemLog;
     systemLog.write(std::string("Wrenfold backend: ") + std::string(wf::backendName(*choice.kind)) + " (" +
                     choice.reason + ")");
-    const std::unique_ptr<wf::Backend> backend = openBackend(*choice.kind, application);
+    // Served with either backend, so a running input-method component knows whether to expand.
+    wf::LinkService link(QDBusConnection::sessionBus(), systemLog);
+    link.start();
+    const std::unique_ptr<wf::Backend> backend = openBackend(*choice.kind, application, link);
     if (!backend) {
         return 1;
     }
@@ -139,6 +144,7 @@ int main(int argc, char** argv)
                                         helpPageAddress()};
     const std::shared_ptr<wf::AppController> controller = wf::AppController::create(platform);
 
+    wf::LinkStatePublisher publisher(link, controller, *choice.kind == wf::BackendKind::inputMethod);
     wf::AccessSettingsOpener settingsOpener(*controller, wf::GnomeInputSources::open(),
                                             [] { return wf::IbusComponentLocation::isInstalled(); });
     wf::WrenfoldApp ui(controller, instance, settingsOpener);

@@ -40,7 +40,9 @@ def snippet(abbreviation, content, label="", enabled=True, use_count=0):
             "content": content, "enabled": enabled, "useCount": use_count}
 
 
-class Desktop:
+class Session:
+    """Folders of its own, the processes started in them and their logs."""
+
     def __init__(self):
         self.root = tempfile.mkdtemp(prefix="wf-e2e-")
         self.processes = []
@@ -57,18 +59,6 @@ class Desktop:
             "GSETTINGS_BACKEND": "memory",
             "NO_AT_BRIDGE": "0",
         }
-        self.wrenfold = None
-        try:
-            self._start_x()
-            self._start_session_bus()
-            self.start("openbox", ["openbox"])
-            self.start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
-                                  "--width", "120", "--height", "24"])
-            # With a tray, wrenfold keeps its editor closed and the focus stays with the test's apps.
-            wait_for("the system tray", self._tray_window)
-        except BaseException:
-            self.close()
-            raise
 
     # --- processes -------------------------------------------------------------------------
 
@@ -150,10 +140,11 @@ class Desktop:
                 number += chunk
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
-    def _start_session_bus(self):
+    def _start_session_bus(self, config=None):
         read_end, write_end = os.pipe()
         log = open(os.path.join(self.root, "dbus.log"), "ab")
-        process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
+        kind = [f"--config-file={config}"] if config else ["--session"]
+        process = subprocess.Popen(["dbus-daemon"] + kind + ["--nofork", f"--print-address={write_end}"],
                                    pass_fds=(write_end,), stdout=log, stderr=log, env=self.env,
                                    start_new_session=True)
         process.wf_name, process.wf_group = "dbus", True
@@ -164,6 +155,23 @@ class Desktop:
         if not address:
             raise RuntimeError("the session bus did not start: " + self.log("dbus"))
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+
+class Desktop(Session):
+    def __init__(self):
+        super().__init__()
+        self.wrenfold = None
+        try:
+            self._start_x()
+            self._start_session_bus()
+            self.start("openbox", ["openbox"])
+            self.start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                  "--width", "120", "--height", "24"])
+            # With a tray, wrenfold keeps its editor closed and the focus stays with the test's apps.
+            wait_for("the system tray", self._tray_window)
+        except BaseException:
+            self.close()
+            raise
 
     def _tray_window(self):
         result = self.run(["xdotool", "search", "--classname", "trayer"], check=False)
@@ -328,19 +336,35 @@ class Desktop:
         return text.decode()
 
 
-class AccessibleText:
-    """The text of an application's editable text widget, read over AT-SPI without touching the
-    clipboard or the keyboard."""
+_atspi_bus = None
 
-    def __init__(self, desktop, pid):
+
+class AccessibleText:
+    """The text of an application's editable text widget (with focused=True: the one that has the
+    keyboard focus), read over AT-SPI without touching the clipboard or the keyboard."""
+
+    def __init__(self, desktop, pid, focused=False, timeout=20):
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = desktop.env["DBUS_SESSION_BUS_ADDRESS"]
-        os.environ["DISPLAY"] = desktop.env["DISPLAY"]
+        # On Wayland the accessibility bus is found over the session bus, not the X root window.
+        if "DISPLAY" in desktop.env:
+            os.environ["DISPLAY"] = desktop.env["DISPLAY"]
+        else:
+            os.environ.pop("DISPLAY", None)
         import gi
         gi.require_version("Atspi", "2.0")
         from gi.repository import Atspi
+        global _atspi_bus
+        if _atspi_bus not in (None, os.environ["DBUS_SESSION_BUS_ADDRESS"]):
+            # libatspi keeps the first accessibility bus it finds for the whole process.
+            raise AssertionError("AT-SPI reads one session per process: run one test per process "
+                                 "(ctest does)")
+        _atspi_bus = os.environ["DBUS_SESSION_BUS_ADDRESS"]
         self.atspi = Atspi
         self.pid = pid
-        self.widget = wait_for("the application's text widget over AT-SPI", self._find, timeout=20)
+        self.roles = {Atspi.Role.TEXT, Atspi.Role.ENTRY, Atspi.Role.PASSWORD_TEXT}
+        self.states = [Atspi.StateType.EDITABLE] + ([Atspi.StateType.FOCUSED] if focused else [])
+        what = "focused" if focused else "editable"
+        self.widget = wait_for(f"the application's {what} text widget over AT-SPI", self._find, timeout)
 
     def _find(self):
         desktop = self.atspi.get_desktop(0)
@@ -356,8 +380,8 @@ class AccessibleText:
         if node is None or depth > 40:
             return None
         try:
-            if node.get_role() == self.atspi.Role.TEXT and node.get_state_set().contains(
-                    self.atspi.StateType.EDITABLE):
+            if node.get_role() in self.roles and all(node.get_state_set().contains(state)
+                                                       for state in self.states):
                 return node
             for index in range(node.get_child_count()):
                 found = self._search(node.get_child_at_index(index), depth + 1)

@@ -1,0 +1,32 @@
+"""Typing into native Wayland applications on headless sway through the session's one virtual
+keyboard, read back over AT-SPI."""
+import imsession
+
+TYPED = "Grüße, Straße: @€ Ä|"
+
+
+class SwayTypingTest(imsession.ImSessionTest):
+    def make_session(self):
+        return imsession.SwaySession(layout="de")
+
+    def test_german_layout_with_dead_keys_reads_back_exactly(self):
+        for name in ("mousepad", "featherpad", "qt6:text"):
+            with self.subTest(app=name):
+                app = self.session.start_app(name)
+                self.session.type(TYPED, delay_ms=12)
+                self.session.key("dead_circumflex", "e", "dead_acute", "a", "Left", "BackSpace", "Return",
+                                 delay_ms=12)
+                app.field.wait_text(TYPED + "\ná")
+                self.assertEqual(app.field.caret(), len(TYPED) + 1)
+
+    def test_a_character_the_layout_cannot_type_is_refused(self):
+        app = self.session.start_app("gtk:line")
+        with self.assertRaisesRegex(AssertionError, "no key of the layout types U\\+00E9"):
+            self.session.type("café")
+        self.session.type("ok")
+        app.field.wait_text("ok")
+
+
+if __name__ == "__main__":
+    import unittest
+    unittest.main()
