@@ -2,12 +2,28 @@
 
 #include "ibus/EngineHost.h"
 #include "ibus/IbusKeys.h"
+#include "imcore/FieldText.h"
 #include "imcore/InputOutcome.h"
 
 #include <chrono>
 #include <string>
 
 namespace wf::ibus {
+
+namespace {
+
+// The character offset of a byte offset that starts a character; past the text or inside a
+// character it is no caret of this text, and the caret falls past the end (textBeforeCaret then
+// gives nothing).
+std::uint32_t characterOffset(const std::string& text, std::uint32_t bytes)
+{
+    if (bytes > text.size() || (bytes < text.size() && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)) {
+        return static_cast<std::uint32_t>(text.size()) + 1;
+    }
+    return static_cast<std::uint32_t>(g_utf8_pointer_to_offset(text.c_str(), text.c_str() + bytes));
+}
+
+} // namespace
 
 EngineFrontEnd::EngineFrontEnd(IBusEngine* engine, EngineHost& host)
     : m_engine(engine), m_host(host),
@@ -22,7 +38,7 @@ EngineFrontEnd::~EngineFrontEnd()
     cancelConfirmation();
 }
 
-im::FieldState EngineFrontEnd::fieldState() const
+im::FieldState EngineFrontEnd::fieldState()
 {
     im::FieldState field;
     field.secret = m_secretPurpose;
@@ -35,6 +51,17 @@ im::FieldState EngineFrontEnd::fieldState() const
         field.surroundingText = text ? ibus_text_get_text(text) : "";
         field.cursor = cursor;
         field.anchor = anchor;
+        // gnome-shell before 46.3 hands IBus text-input-v3's byte offsets where IBus counts
+        // characters. A caret past the last character can only be such a byte offset; until one
+        // shows, the text before the caret was ASCII, where both counts agree.
+        const auto characters = static_cast<std::uint32_t>(g_utf8_strlen(field.surroundingText.c_str(), -1));
+        if (cursor > characters || anchor > characters) {
+            m_offsetsInBytes = true;
+        }
+        if (m_offsetsInBytes) {
+            field.cursor = characterOffset(field.surroundingText, cursor);
+            field.anchor = characterOffset(field.surroundingText, anchor);
+        }
     }
     // The one engine of the context is this one, and its own compose keys are not a composition.
     field.preeditOpen = false;
@@ -61,16 +88,44 @@ bool EngineFrontEnd::keyEvent(std::uint32_t keyval, std::uint32_t state)
     if (text.empty()) {
         return false;
     }
-    const im::InputOutcome outcome = m_session.typed(text, true, fieldState());
+    const im::FieldState field = fieldState();
+    const im::InputOutcome outcome = m_session.typed(text, true, field);
     carryOut(outcome);
     if (outcome.withholdKey) {
         return true;
     }
     if (composed) {
+        // Apps need not report their text after an input method's commit (GTK on GNOME's path
+        // does not), but the text it would show is known: a composed character that completes
+        // an abbreviation is never committed, so it is never deleted either.
+        if (m_session.awaitingConfirmation()) {
+            im::InputOutcome confirmed = m_session.surroundingTextChanged(fieldAfterCommit(text));
+            if (confirmed.plan && confirmed.plan->deletion == im::InsertionPlan::Deletion::surroundingText) {
+                confirmed.plan->deleteScalars -= im::scalarCount(text);
+                carryOut(confirmed);
+                return true;
+            }
+            carryOut(confirmed);
+        }
         ibus_engine_commit_text(m_engine, ibus_text_new_from_string(text.c_str()));
         return true;
     }
     return false;
+}
+
+im::FieldState EngineFrontEnd::fieldAfterCommit(const std::string& committed)
+{
+    im::FieldState field = fieldState();
+    if (!field.hasSurroundingText || field.cursor != field.anchor ||
+        field.cursor > static_cast<std::uint32_t>(g_utf8_strlen(field.surroundingText.c_str(), -1))) {
+        return field;
+    }
+    const char* text = field.surroundingText.c_str();
+    const auto at = static_cast<std::size_t>(g_utf8_offset_to_pointer(text, field.cursor) - text);
+    field.surroundingText.insert(at, committed);
+    field.cursor += static_cast<std::uint32_t>(g_utf8_strlen(committed.c_str(), -1));
+    field.anchor = field.cursor;
+    return field;
 }
 
 void EngineFrontEnd::surroundingTextChanged()

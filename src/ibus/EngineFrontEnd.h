@@ -7,6 +7,7 @@
 #include <ibus.h>
 
 #include <cstdint>
+#include <string>
 
 namespace wf::ibus {
 
@@ -30,7 +31,9 @@ public:
     void startAfresh();
 
 private:
-    im::FieldState fieldState() const;
+    im::FieldState fieldState();
+    // The field once it has taken text this engine committed.
+    im::FieldState fieldAfterCommit(const std::string& committed);
     void carryOut(const im::InputOutcome& outcome);
     void forwardTap(std::uint32_t keyval, std::uint32_t keycode, std::int64_t times);
     void armConfirmation();
@@ -43,6 +46,7 @@ private:
     KeysymCompose m_compose;
     bool m_secretPurpose = false;
     guint m_confirmation = 0;
+    bool m_offsetsInBytes = false;
 };
 
 } // namespace wf::ibus
