@@ -11,7 +11,6 @@ from harness import wait_for
 COMPONENT_DIR = os.environ.get("WF_E2E_IBUS_COMPONENT_DIR", "")
 DISPLAY_NAME = "wf-gnome"
 SHELL = ("org.gnome.Shell", "/org/gnome/Shell")
-LEFT_SHIFT_KEYCODE = 42
 SHIFTED = set('~!@#$%^&*()_+{}|:"<>?')
 REMOTE_DESKTOP = ("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop")
 
@@ -126,17 +125,14 @@ class RemoteKeyboard:
         self._call("NotifyKeyboardKeycode", self.GLib.Variant("(ub)", (code, pressed)))
 
     def type(self, text, delay_ms):
-        """Text of a US keyboard: Mutter presses a keysym's key without the Shift its level needs."""
+        """Text whose keys need no Shift: Mutter presses a keysym's key without the modifiers its
+        level needs, and a Shift pressed beside it is not reliably in force."""
         for character in text:
-            shifted = character.isupper() or character in SHIFTED
-            # A capital letter is its key's small letter with Shift.
-            keysym = self.IBus.unicode_to_keyval(character.lower() if character.isupper() else character)
-            if shifted:
-                self._keycode(LEFT_SHIFT_KEYCODE, True)
+            if character.isupper() or character in SHIFTED:
+                raise ValueError(f"{character!r} needs Shift; type it by key code with press_codes()")
+            keysym = self.IBus.unicode_to_keyval(character)
             self._keysym(keysym, True)
             self._keysym(keysym, False)
-            if shifted:
-                self._keycode(LEFT_SHIFT_KEYCODE, False)
             time.sleep(delay_ms / 1000)
 
     def key(self, names, delay_ms):

@@ -59,11 +59,11 @@ class IbusGnomeTest(GnomeTestBase):
         self.session.type("hi .ty .cur")
         self.wait_text(field, "hi Thank you! onetwo")
         wait_for("the caret at the cursor", lambda: field.caret() == len("hi Thank you! one"))
-        self.session.type("X")
-        self.wait_text(field, "hi Thank you! oneXtwo")
+        self.session.type("x")
+        self.wait_text(field, "hi Thank you! onextwo")
         self.session.key("End")
         self.session.type(" .dt")
-        prefix = "hi Thank you! oneXtwo on "
+        prefix = "hi Thank you! onextwo on "
         text = wait_for("the date", lambda: (lambda t: t if t.startswith(prefix) and
                                              len(t) >= len(prefix + "01 Jan 2000") else None)(field.text()))
         self.assertIn(text[len(prefix):], harness.today_texts())
@@ -73,8 +73,8 @@ class IbusGnomeTest(GnomeTestBase):
     def test_fast_typing_comes_out_exact(self):
         self.start("wrenfold-us")
         field = self.session.start_app("gtk:text").field
-        self.session.type("fast .ty and .cur, then .ty!", delay_ms=12)
-        self.wait_text(field, "fast Thank you! and one, then Thank you!!two")
+        self.session.type("fast .ty and .cur, then .ty.", delay_ms=12)
+        self.wait_text(field, "fast Thank you! and one, then Thank you!.two")
 
     def test_hidden_entry_and_pin_field_are_not_expanded(self):
         self.start("wrenfold-us")
