@@ -15,7 +15,7 @@ IM_MODULES = {"GTK_IM_MODULE": "ibus", "QT_IM_MODULE": "ibus"}
 
 # Key codes of the evdev keyboard by position (the name is what a US layout prints there).
 KEYCODES = {"1": 10, "minus": 20, "q": 24, "e": 26, "y": 29, "bracketleft": 34, "semicolon": 47,
-            "apostrophe": 48, "grave": 49, "z": 52, "equal": 21, "shift": 50, "altgr": 108}
+            "apostrophe": 48, "grave": 49, "z": 52, "equal": 21, "t": 28, "shift": 50, "altgr": 108}
 
 
 class Keyboard:
