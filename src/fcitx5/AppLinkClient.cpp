@@ -20,12 +20,23 @@ std::string str(std::string_view view)
 
 } // namespace
 
-AppLinkClient::AppLinkClient(fcitx::dbus::Bus& bus, Callbacks callbacks)
-    : m_bus(bus), m_callbacks(std::move(callbacks)), m_watcher(bus)
+AppLinkClient::AppLinkClient(fcitx::dbus::Bus& bus, fcitx::EventLoop& loop, Callbacks callbacks)
+    : m_bus(bus), m_callbacks(std::move(callbacks)),
+      m_decoder(loop, StateDecoder::Callbacks{
+                          [this](std::uint64_t generation, std::shared_ptr<im::SnippetMirror> mirror) {
+                              if (generation == m_generation && !m_owner.empty()) {
+                                  m_callbacks.stateChanged(std::move(mirror));
+                              }
+                          },
+                          [](const std::string& description) {
+                              WF_FCITX_WARN() << "Dropped a state message from Wrenfold: " << description;
+                          }}),
+      m_watcher(bus)
 {
+    // Signals carry the sender's unique name, never the well-known one: the rule names no sender
+    // and stateSignal() checks it against the name's current owner.
     m_signalMatch = m_bus.addMatch(
-        fcitx::dbus::MatchRule(str(link::kBusName), str(link::kObjectPath), str(link::kInterface),
-                               str(link::kStateChangedSignal)),
+        fcitx::dbus::MatchRule("", str(link::kObjectPath), str(link::kInterface), str(link::kStateChangedSignal)),
         [this](fcitx::dbus::Message& message) { return stateSignal(message); });
     m_watch = m_watcher.watchService(str(link::kBusName),
                                      [this](const std::string&, const std::string&, const std::string& newOwner) {
@@ -37,6 +48,7 @@ void AppLinkClient::ownerChanged(const std::string& newOwner)
 {
     m_attachCall.reset();
     m_owner = newOwner;
+    ++m_generation;
     if (m_owner.empty()) {
         m_callbacks.disconnected();
         return;
@@ -63,7 +75,7 @@ void AppLinkClient::attached(fcitx::dbus::Message& reply)
         WF_FCITX_WARN() << "Dropped Wrenfold's answer to Attach: its signature is not (s)";
         return;
     }
-    acceptState(payload, "Attach");
+    acceptState(payload);
 }
 
 bool AppLinkClient::stateSignal(fcitx::dbus::Message& message)
@@ -78,18 +90,13 @@ bool AppLinkClient::stateSignal(fcitx::dbus::Message& message)
         WF_FCITX_WARN() << "Dropped a state message whose signature is not (s)";
         return true;
     }
-    acceptState(payload, "StateChanged");
+    acceptState(payload);
     return true;
 }
 
-void AppLinkClient::acceptState(const std::string& payload, const char* from)
+void AppLinkClient::acceptState(const std::string& payload)
 {
-    auto decoded = link::LinkCodec::decodeState(payload);
-    if (auto* error = std::get_if<link::LinkError>(&decoded)) {
-        WF_FCITX_WARN() << "Dropped Wrenfold's " << from << " message: " << error->description;
-        return;
-    }
-    m_callbacks.stateChanged(std::move(std::get<link::StateMessage>(decoded)));
+    m_decoder.decode(payload, m_generation);
 }
 
 void AppLinkClient::reportExpansion(const Uuid& snippetId)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fcitx5/StateDecoder.h"
+#include "imcore/SnippetMirror.h"
 #include "link/LinkProtocol.h"
 
 #include <fcitx-utils/dbus/bus.h>
@@ -18,12 +20,13 @@ public:
     static constexpr std::uint64_t kAttachTimeoutMicroseconds = 5'000'000;
 
     struct Callbacks {
-        std::function<void(link::StateMessage)> stateChanged;
+        // The program's newest state, as a mirror built off fcitx5's loop.
+        std::function<void(std::shared_ptr<im::SnippetMirror>)> stateChanged;
         // The program left the bus or did not answer.
         std::function<void()> disconnected;
     };
 
-    AppLinkClient(fcitx::dbus::Bus& bus, Callbacks callbacks);
+    AppLinkClient(fcitx::dbus::Bus& bus, fcitx::EventLoop& loop, Callbacks callbacks);
 
     void reportExpansion(const Uuid& snippetId);
 
@@ -31,10 +34,13 @@ private:
     void ownerChanged(const std::string& newOwner);
     void attached(fcitx::dbus::Message& reply);
     bool stateSignal(fcitx::dbus::Message& message);
-    void acceptState(const std::string& payload, const char* from);
+    void acceptState(const std::string& payload);
 
     fcitx::dbus::Bus& m_bus;
     Callbacks m_callbacks;
+    // Raised with every change of owner, so a state decoded for an earlier owner is dropped.
+    std::uint64_t m_generation = 0;
+    StateDecoder m_decoder;
     fcitx::dbus::ServiceWatcher m_watcher;
     std::unique_ptr<fcitx::dbus::ServiceWatcherEntry> m_watch;
     std::unique_ptr<fcitx::dbus::Slot> m_signalMatch;

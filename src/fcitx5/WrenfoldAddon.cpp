@@ -53,13 +53,11 @@ WrenfoldAddon::WrenfoldAddon(fcitx::Instance* instance)
     auto* bus = dbusAddon ? dbusAddon->call<fcitx::IDBusModule::bus>() : nullptr;
     if (bus) {
         m_link = std::make_unique<AppLinkClient>(
-            *bus, AppLinkClient::Callbacks{[this](link::StateMessage state) {
-                                               guarded("a state update", [&] {
-                                                   m_mirror.update(std::move(state.snippets), state.paused,
-                                                                   state.backendActive);
-                                               });
-                                           },
-                                           [this] { m_mirror.disconnect(); }});
+            *bus, instance->eventLoop(),
+            AppLinkClient::Callbacks{[this](std::shared_ptr<im::SnippetMirror> mirror) {
+                                         guarded("a state update", [&] { m_mirror = std::move(*mirror); });
+                                     },
+                                     [this] { m_mirror.disconnect(); }});
     } else {
         WF_FCITX_WARN() << "Wrenfold cannot reach the session bus through fcitx5's dbus addon; "
                            "snippets will not expand";
@@ -103,6 +101,9 @@ bool WrenfoldAddon::follow(fcitx::InputContext& context)
 
 void WrenfoldAddon::startAfresh()
 {
+    if (m_session.awaitingConfirmation()) {
+        WF_FCITX_DEBUG() << "a focus change or reset dropped a waiting abbreviation";
+    }
     m_session.reset();
     m_confirmation.reset();
     m_context.unwatch();
@@ -137,7 +138,10 @@ void WrenfoldAddon::committed(fcitx::CommitStringEvent& event)
         return;
     }
     auto& context = *event.inputContext();
-    carryOut(context, m_session.typed(event.text(), false, fieldState(context)));
+    auto field = fieldState(context);
+    // The commit ends the composition that may still show (a dead key's accent, say).
+    field.preeditOpen = false;
+    carryOut(context, m_session.typed(event.text(), false, field));
 }
 
 void WrenfoldAddon::surroundingTextUpdated(fcitx::InputContext& context)
@@ -151,6 +155,7 @@ void WrenfoldAddon::surroundingTextUpdated(fcitx::InputContext& context)
 void WrenfoldAddon::carryOut(fcitx::InputContext& context, const im::InputOutcome& outcome)
 {
     if (outcome.awaitConfirmation) {
+        WF_FCITX_DEBUG() << "abbreviation typed, waiting for the field's text";
         armConfirmation();
     }
     if (!outcome.plan) {
@@ -181,6 +186,7 @@ void WrenfoldAddon::armConfirmation()
                           im::ImSession::kConfirmWindowMilliseconds * kMicrosecondsPerMillisecond;
     m_confirmation = m_instance->eventLoop().addTimeEvent(
         CLOCK_MONOTONIC, deadline, 0, [this](fcitx::EventSourceTime*, std::uint64_t) {
+            WF_FCITX_DEBUG() << "the field's text did not show the abbreviation in time";
             guarded("the end of a wait", [this] { m_session.confirmationExpired(); });
             m_confirmation.reset();
             return true;

@@ -57,8 +57,14 @@ void ImSession::confirmationExpired()
 
 bool ImSession::watching(const FieldState& field)
 {
-    if (!m_mirror.connected() || isSecretField(field) || field.preeditOpen) {
+    if (!m_mirror.connected() || isSecretField(field)) {
         reset();
+        return false;
+    }
+    // The keys of an open composition are the input method's; what it commits comes as typed
+    // text afterwards, so a dead key's accent joins the word typed before it.
+    if (field.preeditOpen) {
+        m_pending.reset();
         return false;
     }
     // Paused: keys do not touch the buffer, which keeps what it held.

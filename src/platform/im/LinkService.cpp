@@ -96,12 +96,13 @@ QString LinkService::introspect(const QString&) const
 
 bool LinkService::handleMessage(const QDBusMessage& message, const QDBusConnection&)
 {
-    if (message.type() != QDBusMessage::MethodCallMessage) {
+    // Introspection and the rest of the standard interfaces are Qt's to answer.
+    if (message.type() != QDBusMessage::MethodCallMessage || message.interface() != q(link::kInterface)) {
         return false;
     }
-    if (message.interface() == q(link::kInterface) && message.member() == q(link::kAttachMethod)) {
+    if (message.member() == q(link::kAttachMethod)) {
         attach(message);
-    } else if (message.interface() == q(link::kInterface) && message.member() == q(link::kReportExpansionMethod)) {
+    } else if (message.member() == q(link::kReportExpansionMethod)) {
         report(message);
     } else {
         refuse(message, kUnknownMethod, QStringLiteral("no method %1.%2").arg(message.interface(), message.member()));
@@ -143,6 +144,9 @@ void LinkService::admit(const QDBusMessage& call, const QString& component, bool
     m_watcher.addWatchedService(call.service());
     m_log.write("Wrenfold input method attached: " + component.toStdString());
     m_connection.send(call.createReply(QString::fromStdString(m_statePayload)));
+    if (onAttachmentChanged) {
+        onAttachmentChanged();
+    }
 }
 
 void LinkService::report(const QDBusMessage& call)
@@ -160,6 +164,9 @@ void LinkService::report(const QDBusMessage& call)
     if (const auto* error = std::get_if<link::LinkError>(&expansion)) {
         refuse(call, kInvalidArgs, QString::fromStdString(error->description));
         return;
+    }
+    if (call.isReplyRequired()) {
+        m_connection.send(call.createReply());
     }
     if (onExpansion) {
         onExpansion(std::get<link::ExpansionMessage>(expansion).snippetId);
@@ -181,6 +188,9 @@ void LinkService::detach(const QString& uniqueName)
     m_watcher.removeWatchedService(uniqueName);
     if (m_components.remove(uniqueName)) {
         m_log.write("Wrenfold input method detached: " + uniqueName.toStdString());
+        if (onAttachmentChanged) {
+            onAttachmentChanged();
+        }
     }
 }
 

@@ -32,6 +32,8 @@ public:
 
     // Called with each snippet an admitted component expanded.
     std::function<void(const Uuid&)> onExpansion;
+    // Called when a component attaches or detaches, so input access shows at once.
+    std::function<void()> onAttachmentChanged;
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;

@@ -16,6 +16,13 @@ LinkStatePublisher::LinkStatePublisher(LinkService& service, const std::shared_p
             owner->store().recordUse(id);
         }
     };
+    if (m_backendActive) {
+        m_service.onAttachmentChanged = [weak = m_controller] {
+            if (auto owner = weak.lock()) {
+                owner->requestAccess(false);
+            }
+        };
+    }
     publishNow();
 }
 

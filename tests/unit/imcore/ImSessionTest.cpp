@@ -266,6 +266,20 @@ TEST_F(ImSessionTest, TextTheInputMethodCommittedIsErasedWhole)
     EXPECT_EQ(m_field.text, "coffee");
 }
 
+TEST_F(ImSessionTest, AComposedLetterJoinsTheWordTypedBeforeIt)
+{
+    // A dead key opens a composition; the next key goes to it and the letter comes as a commit.
+    typeAndReport("caf");
+    m_field.preedit = true;
+    m_session.keyPressed(KeyInput::other, m_field.state());
+    m_session.keyPressed(KeyInput::character, m_field.state());
+    m_field.preedit = false;
+    m_session.typed(kEAcute, false, m_field.state());
+    m_field.text += kEAcute;
+    ASSERT_TRUE(report());
+    EXPECT_EQ(m_field.text, "coffee");
+}
+
 TEST_F(ImSessionTest, KeysThatMoveTheCaretOrChordsStartAfresh)
 {
     for (KeyInput key : {KeyInput::lineOrNavigation, KeyInput::command}) {
