@@ -19,13 +19,15 @@ class SwayTypingTest(imsession.ImSessionTest):
                 app.field.wait_text(TYPED + "\ná")
                 self.assertEqual(app.field.caret(), len(TYPED) + 1)
 
-    def test_a_character_the_layout_cannot_type_is_refused(self):
+    def test_a_character_the_layout_cannot_type_is_refused_until_a_layout_has_it(self):
         app = self.session.start_app("gtk:line")
         with self.assertRaisesRegex(AssertionError, "no key of the layout types U\\+00E9"):
             self.session.type("café")
-        self.session.type("ok")
-        app.field.wait_text("ok")
-
+        self.session.type("ok ")
+        # The same keyboard takes the French keymap; the app must read its keys with it too.
+        self.session.set_layout("fr")
+        self.session.type("café")
+        app.field.wait_text("ok café")
 
 if __name__ == "__main__":
     import unittest

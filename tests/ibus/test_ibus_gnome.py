@@ -1,15 +1,14 @@
 """Expansion on GNOME's own path: headless gnome-shell picks the engine from the input sources,
 GTK 3 applications use their default (Wayland) input method, the program runs its input-method
 backend."""
-import json
 import os
 import unittest
 
-import gnome_session
 import harness
 import imsession
 from harness import snippet, wait_for
 
+COMPONENT_DIR = os.environ.get("WF_E2E_IBUS_COMPONENT_DIR", "")
 SNIPPETS = [
     snippet(".ty", "Thank you!"),
     snippet(".cur", "one{cursor}two"),
@@ -19,29 +18,24 @@ SNIPPETS = [
 
 
 class GnomeTestBase(imsession.ImSessionTest):
-    sources = []
+    sources = ()
+    layout = "us"
 
     def make_session(self):
-        return gnome_session.GnomeSession(self.sources)
-
-    @property
-    def snippets_path(self):
-        return os.path.join(self.session.env["XDG_DATA_HOME"], "Wrenfold", "snippets.json")
-
-    def use_counts(self):
-        with open(self.snippets_path, encoding="utf-8") as f:
-            return {s["abbreviation"]: s["useCount"] for s in json.load(f)}
+        return imsession.GnomeSession(sources=self.sources, layout=self.layout, component_dirs=[COMPONENT_DIR])
 
     def start(self, engine):
-        self.session.wait_engine(engine)
-        os.makedirs(os.path.dirname(self.snippets_path), exist_ok=True)
-        with open(self.snippets_path, "w", encoding="utf-8") as f:
-            json.dump(SNIPPETS, f, ensure_ascii=False)
+        wait_for(f"the shell choosing {engine}", lambda: self.session.input_method.current() == engine, timeout=20)
+        self.session.write_snippets(SNIPPETS)
+        # No tray here: offscreen, the editor it then opens takes no focus from the test's windows.
         wrenfold = self.session.start("wrenfold", [harness.WRENFOLD, "--backend=input-method"],
-                                      env={"QT_QPA_PLATFORM": "offscreen"})
+                                      env={"QT_QPA_PLATFORM": "offscreen"}, group=True)
         wait_for("the engine attached to wrenfold", lambda: wrenfold.poll() is not None or
                  "input method attached: ibus" in self.session.log("wrenfold"), timeout=20)
         self.assertIsNone(wrenfold.poll(), self.session.log("wrenfold"))
+
+    def use_counts(self):
+        return {s["abbreviation"]: s["useCount"] for s in self.session.read_snippets()}
 
     def wait_text(self, field, expected, timeout=10):
         try:
@@ -51,7 +45,7 @@ class GnomeTestBase(imsession.ImSessionTest):
 
 
 class IbusGnomeTest(GnomeTestBase):
-    sources = [("ibus", "wrenfold-us"), ("xkb", "us")]
+    sources = (("ibus", "wrenfold-us"), ("xkb", "us"))
 
     def test_gtk3_app_expands_cursor_and_date_and_counts_each_use(self):
         self.start("wrenfold-us")
@@ -59,11 +53,11 @@ class IbusGnomeTest(GnomeTestBase):
         self.session.type("hi .ty .cur")
         self.wait_text(field, "hi Thank you! onetwo")
         wait_for("the caret at the cursor", lambda: field.caret() == len("hi Thank you! one"))
-        self.session.type("x")
-        self.wait_text(field, "hi Thank you! onextwo")
+        self.session.type("X")
+        self.wait_text(field, "hi Thank you! oneXtwo")
         self.session.key("End")
         self.session.type(" .dt")
-        prefix = "hi Thank you! onextwo on "
+        prefix = "hi Thank you! oneXtwo on "
         text = wait_for("the date", lambda: (lambda t: t if t.startswith(prefix) and
                                              len(t) >= len(prefix + "01 Jan 2000") else None)(field.text()))
         self.assertIn(text[len(prefix):], harness.today_texts())
@@ -73,37 +67,35 @@ class IbusGnomeTest(GnomeTestBase):
     def test_fast_typing_comes_out_exact(self):
         self.start("wrenfold-us")
         field = self.session.start_app("gtk:text").field
-        self.session.type("fast .ty and .cur, then .ty.", delay_ms=12)
-        self.wait_text(field, "fast Thank you! and one, then Thank you!.two")
+        self.session.type("fast .ty and .cur, then .ty!", delay_ms=12)
+        self.wait_text(field, "fast Thank you! and one, then Thank you!!two")
 
     def test_hidden_entry_and_pin_field_are_not_expanded(self):
         self.start("wrenfold-us")
         for kind in ("hidden", "pin"):
-            app = self.session.start_app(f"gtk:{kind}")
-            self.session.type(".ty1")
-            # A hidden entry reports its text as dots, one per character typed.
-            self.wait_text(app.field, "\u25cf" * len(".ty1"))
-            self.session.stop(app.process)
+            with self.subTest(field=kind):
+                app = self.session.start_app(f"gtk:{kind}")
+                self.session.type(".ty1")
+                app.wait_true_text(".ty1")
+                self.session.stop(app.process)
         field = self.session.start_app("gtk:line").field
         self.session.type(".ty")
         self.wait_text(field, "Thank you!")
 
 
 class IbusGnomeGermanTest(GnomeTestBase):
-    sources = [("ibus", "wrenfold-de"), ("xkb", "de")]
+    sources = (("ibus", "wrenfold-de"), ("xkb", "de"))
+    layout = "de"
 
     def test_german_variant_types_the_layout_and_expands_after_a_dead_key(self):
         self.start("wrenfold-de")
         field = self.session.start_app("gtk:text").field
-        # By position on the keyboard: y z - [ (z y ß ü on a German layout), then ".caf" with
-        # the dead acute (the key right of ß) and e.
-        for code in (21, 44, 12, 26):
-            self.session.press_codes(code)
-        self.wait_text(field, "zyßü")
+        self.session.type("Grüße, ")
+        self.session.key("dead_circumflex", "e")
+        self.wait_text(field, "Grüße, ê")
         self.session.type(" .caf")
-        self.session.press_codes(13)
-        self.session.press_codes(18)
-        self.wait_text(field, "zyßü coffee")
+        self.session.key("dead_acute", "e")
+        self.wait_text(field, "Grüße, ê coffee")
 
 
 if __name__ == "__main__":
