@@ -98,5 +98,69 @@ class IbusGnomeGermanTest(GnomeTestBase):
         self.wait_text(field, "Grüße, ê coffee")
 
 
+class IbusGnomeConsentTest(GnomeTestBase):
+    """A German user without the Wrenfold source: the program's editor (no tray on GNOME) shows
+    the access banner, whose Open Settings asks before it adds the source."""
+    sources = (("xkb", "de"),)
+    layout = "de"
+
+    def open_settings(self):
+        self.session.write_snippets(SNIPPETS)
+        self.wrenfold = self.session.start(
+            "wrenfold", [harness.WRENFOLD, "--backend=input-method"], group=True,
+            env={"QT_QPA_PLATFORM": "wayland", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+                 "IBUS_COMPONENT_PATH": "/usr/share/ibus/component:" + COMPONENT_DIR})
+        wait_for("the banner's Open Settings", lambda: self.button("Open Settings"), timeout=20).do_action(0)
+        return wait_for("the question before anything changes", lambda: self.button("Add Input Source"))
+
+    def button(self, name):
+        """A push button of wrenfold's windows, over AT-SPI (of this session, as AccessibleText)."""
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.session.env["DBUS_SESSION_BUS_ADDRESS"]
+        os.environ.pop("DISPLAY", None)
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi
+
+        def search(node, depth):
+            if node is None or depth > 30:
+                return None
+            if node.get_role() == Atspi.Role.PUSH_BUTTON and node.get_name() == name:
+                return node
+            for index in range(node.get_child_count()):
+                found = search(node.get_child_at_index(index), depth + 1)
+                if found is not None:
+                    return found
+            return None
+        desktop = Atspi.get_desktop(0)
+        for index in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(index)
+            if app is not None and app.get_process_id() == self.wrenfold.pid:
+                try:
+                    return search(app, 0)
+                except Exception:
+                    return None
+        return None
+
+    def sources_now(self):
+        return self.session.run(["gsettings", "get", "org.gnome.desktop.input-sources", "sources"]).stdout.decode().strip()
+
+    def test_accepting_adds_the_source_and_the_shell_expands_with_it(self):
+        self.open_settings().do_action(0)
+        wait_for("the source added", lambda: self.sources_now() == "[('ibus', 'wrenfold-de'), ('xkb', 'de')]")
+        wait_for("the shell choosing it", lambda: self.session.input_method.current() == "wrenfold-de", timeout=20)
+        wait_for("the engine attached to wrenfold", lambda: "input method attached: ibus" in self.session.log("wrenfold"),
+                 timeout=20)
+        field = self.session.start_app("gtk:text").field
+        self.session.type("Grüße .ty")
+        self.wait_text(field, "Grüße Thank you!")
+
+    def test_declining_changes_nothing(self):
+        self.open_settings()
+        self.button("Not Now").do_action(0)
+        wait_for("the question gone", lambda: self.button("Add Input Source") is None)
+        self.assertEqual(self.sources_now(), "[('xkb', 'de')]")
+        self.assertEqual(self.session.input_method.current(), "xkb:us::eng")
+
+
 if __name__ == "__main__":
     unittest.main()
