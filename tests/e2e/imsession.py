@@ -82,6 +82,8 @@ class ImSession(harness.Session):
     app_env = {}
     # GTK on Wayland reaches fcitx5 through text-input-v3 by itself; Qt 6.4 and Qt 5 need its module.
     fcitx5_app_env = {"QT_IM_MODULE": "fcitx"}
+    # IBus 1.5.27 speaks no input-method-v2 (sway's): the toolkits reach it through its modules.
+    ibus_app_env = {"GTK_IM_MODULE": "ibus", "QT_IM_MODULE": "ibus"}
 
     def __init__(self):
         super().__init__()
@@ -153,7 +155,8 @@ class ImSession(harness.Session):
     # --- input methods ---------------------------------------------------------------------
 
     def start_fcitx5(self, input_methods, active=None, addon_dirs=(), layout="us", disable=()):
-        """On Wayland give fcitx5 the session keyboard's layout: it reads keys with that keymap."""
+        """On Wayland give fcitx5 the session keyboard's layout: it reads keys with that keymap. On
+        X11 its keyboard engine may set the X server's layout to its own."""
         self.input_method = Fcitx5(self, input_methods, addon_dirs, layout, disable, active)
         return self.input_method
 
@@ -530,8 +533,11 @@ class IBus:
         return self._ibus("engine")
 
     def switch(self, engine):
-        wait_for(f"the IBus engine {engine}", lambda: self._ibus("engine", engine) is not None and
-                 self.current() == engine)
+        def switched():
+            # Without an X display the call fails in its setxkbmap step after setting the engine.
+            self._ibus("engine", engine)
+            return self.current() == engine
+        wait_for(f"the IBus engine {engine}", switched)
 
     def focused_context(self):
         """The object path of the input context that has IBus's focus."""

@@ -227,12 +227,12 @@ std::optional<std::string> strokesForText(const Keyboard& keyboard, const std::s
 std::optional<std::string> strokesForKeys(const Keyboard& keyboard, std::istringstream& words,
                                           std::vector<Stroke>& strokes)
 {
-    std::string spec;
-    while (words >> spec) {
+    std::string chord;
+    while (words >> chord) {
         xkb_mod_mask_t mods = 0;
         size_t plus = 0;
-        while ((plus = spec.find('+')) != std::string::npos && plus + 1 < spec.size()) {
-            const std::string name = spec.substr(0, plus);
+        while ((plus = chord.find('+')) != std::string::npos && plus + 1 < chord.size()) {
+            const std::string name = chord.substr(0, plus);
             const xkb_mod_mask_t mod = name == "ctrl"    ? modMask(keyboard, XKB_MOD_NAME_CTRL)
                                        : name == "shift" ? modMask(keyboard, XKB_MOD_NAME_SHIFT)
                                        : name == "alt"   ? modMask(keyboard, XKB_MOD_NAME_ALT)
@@ -242,15 +242,15 @@ std::optional<std::string> strokesForKeys(const Keyboard& keyboard, std::istring
                 return "unknown modifier " + name;
             }
             mods |= mod;
-            spec.erase(0, plus + 1);
+            chord.erase(0, plus + 1);
         }
-        xkb_keysym_t keysym = xkb_keysym_from_name(spec.c_str(), XKB_KEYSYM_NO_FLAGS);
+        xkb_keysym_t keysym = xkb_keysym_from_name(chord.c_str(), XKB_KEYSYM_NO_FLAGS);
         if (keysym == XKB_KEY_NoSymbol) {
-            keysym = xkb_keysym_from_name(spec.c_str(), XKB_KEYSYM_CASE_INSENSITIVE);
+            keysym = xkb_keysym_from_name(chord.c_str(), XKB_KEYSYM_CASE_INSENSITIVE);
         }
         const std::optional<Stroke> stroke = keysym == XKB_KEY_NoSymbol ? std::nullopt : strokeFor(keyboard, keysym);
         if (!stroke) {
-            return "no key of the layout gives " + spec;
+            return "no key of the layout gives " + chord;
         }
         strokes.push_back(Stroke{stroke->keycode, stroke->mods | mods});
     }
