@@ -23,6 +23,18 @@ std::uint32_t characterOffset(const std::string& text, std::uint32_t bytes)
     return static_cast<std::uint32_t>(g_utf8_pointer_to_offset(text.c_str(), text.c_str() + bytes));
 }
 
+// The bytes of the last `scalars` characters before the caret.
+std::int64_t bytesBeforeCaret(const im::FieldState& field, std::int64_t scalars)
+{
+    const char* text = field.surroundingText.c_str();
+    const char* caret = g_utf8_offset_to_pointer(text, field.cursor);
+    const char* from = caret;
+    for (std::int64_t i = 0; i < scalars && from > text; ++i) {
+        from = g_utf8_prev_char(from);
+    }
+    return caret - from;
+}
+
 } // namespace
 
 EngineFrontEnd::EngineFrontEnd(IBusEngine* engine, EngineHost& host)
@@ -74,7 +86,8 @@ bool EngineFrontEnd::keyEvent(std::uint32_t keyval, std::uint32_t state)
         return false;
     }
     const im::KeyInput input = keyInput(keyval, state);
-    carryOut(m_session.keyPressed(input, fieldState()));
+    const im::FieldState before = fieldState();
+    carryOut(m_session.keyPressed(input, before), before);
     if (input == im::KeyInput::command || input == im::KeyInput::lineOrNavigation) {
         m_compose.reset();
         return false;
@@ -90,7 +103,7 @@ bool EngineFrontEnd::keyEvent(std::uint32_t keyval, std::uint32_t state)
     }
     const im::FieldState field = fieldState();
     const im::InputOutcome outcome = m_session.typed(text, true, field);
-    carryOut(outcome);
+    carryOut(outcome, field);
     if (outcome.withholdKey) {
         return true;
     }
@@ -102,10 +115,10 @@ bool EngineFrontEnd::keyEvent(std::uint32_t keyval, std::uint32_t state)
             im::InputOutcome confirmed = m_session.surroundingTextChanged(fieldAfterCommit(text));
             if (confirmed.plan && confirmed.plan->deletion == im::InsertionPlan::Deletion::surroundingText) {
                 confirmed.plan->deleteScalars -= im::scalarCount(text);
-                carryOut(confirmed);
+                carryOut(confirmed, field);
                 return true;
             }
-            carryOut(confirmed);
+            carryOut(confirmed, field);
         }
         ibus_engine_commit_text(m_engine, ibus_text_new_from_string(text.c_str()));
         return true;
@@ -131,7 +144,8 @@ im::FieldState EngineFrontEnd::fieldAfterCommit(const std::string& committed)
 void EngineFrontEnd::surroundingTextChanged()
 {
     if (m_session.awaitingConfirmation()) {
-        carryOut(m_session.surroundingTextChanged(fieldState()));
+        const im::FieldState field = fieldState();
+        carryOut(m_session.surroundingTextChanged(field), field);
     }
 }
 
@@ -159,7 +173,7 @@ void EngineFrontEnd::startAfresh()
     cancelConfirmation();
 }
 
-void EngineFrontEnd::carryOut(const im::InputOutcome& outcome)
+void EngineFrontEnd::carryOut(const im::InputOutcome& outcome, const im::FieldState& field)
 {
     if (outcome.awaitConfirmation) {
         armConfirmation();
@@ -170,9 +184,10 @@ void EngineFrontEnd::carryOut(const im::InputOutcome& outcome)
     cancelConfirmation();
     const auto& plan = *outcome.plan;
     if (plan.deletion == im::InsertionPlan::Deletion::surroundingText) {
-        if (plan.deleteScalars > 0) {
-            ibus_engine_delete_surrounding_text(m_engine, -static_cast<gint>(plan.deleteScalars),
-                                                static_cast<guint>(plan.deleteScalars));
+        // The same client counts what it deletes in bytes too.
+        const auto count = m_offsetsInBytes ? bytesBeforeCaret(field, plan.deleteScalars) : plan.deleteScalars;
+        if (count > 0) {
+            ibus_engine_delete_surrounding_text(m_engine, -static_cast<gint>(count), static_cast<guint>(count));
         }
     } else {
         forwardTap(IBUS_KEY_BackSpace, kBackSpaceKeycode, plan.deleteCharacters);

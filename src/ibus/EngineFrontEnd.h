@@ -34,7 +34,8 @@ private:
     im::FieldState fieldState();
     // The field once it has taken text this engine committed.
     im::FieldState fieldAfterCommit(const std::string& committed);
-    void carryOut(const im::InputOutcome& outcome);
+    // `field` is the state the outcome was decided on.
+    void carryOut(const im::InputOutcome& outcome, const im::FieldState& field);
     void forwardTap(std::uint32_t keyval, std::uint32_t keycode, std::int64_t times);
     void armConfirmation();
     void cancelConfirmation();

@@ -14,6 +14,7 @@ SNIPPETS = [
     snippet(".cur", "one{cursor}two"),
     snippet(".dt", "on {date}"),
     snippet(".caf\u00e9", "coffee"),
+    snippet(".gr\u00fc", "Gr\u00fc\u00dfe!"),
 ]
 
 
@@ -61,7 +62,8 @@ class IbusGnomeTest(GnomeTestBase):
         text = wait_for("the date", lambda: (lambda t: t if t.startswith(prefix) and
                                              len(t) >= len(prefix + "01 Jan 2000") else None)(field.text()))
         self.assertIn(text[len(prefix):], harness.today_texts())
-        wait_for("the uses in the file", lambda: self.use_counts() == {".ty": 1, ".cur": 1, ".dt": 1, ".caf\u00e9": 0},
+        wait_for("the uses in the file", lambda: self.use_counts() == {".ty": 1, ".cur": 1, ".dt": 1, ".caf\u00e9": 0,
+                                                                ".gr\u00fc": 0},
                  timeout=5)
 
     def test_fast_typing_comes_out_exact(self):
@@ -96,6 +98,9 @@ class IbusGnomeGermanTest(GnomeTestBase):
         self.session.type(" .caf")
         self.session.key("dead_acute", "e")
         self.wait_text(field, "Grüße, ê coffee")
+        # An abbreviation with a letter of the layout's own: GNOME 43 counts what it deletes in bytes.
+        self.session.type(" .grü")
+        self.wait_text(field, "Grüße, ê coffee Grüße!")
 
 
 class IbusGnomeConsentTest(GnomeTestBase):
