@@ -57,9 +57,11 @@ void AppLink::busReady(GObject*, GAsyncResult* result, gpointer self)
     const std::string name = str(link::kBusName);
     link->m_subscription = g_dbus_connection_signal_subscribe(
         connection, name.c_str(), str(link::kInterface).c_str(), str(link::kStateChangedSignal).c_str(),
-        str(link::kObjectPath).c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &AppLink::stateSignal, link, nullptr);
-    link->m_watch = g_bus_watch_name_on_connection(connection, name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                   &AppLink::nameAppeared, &AppLink::nameVanished, link, nullptr);
+        str(link::kObjectPath).c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &AppLink::stateSignal, link,
+        nullptr);
+    link->m_watch =
+        g_bus_watch_name_on_connection(connection, name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                       &AppLink::nameAppeared, &AppLink::nameVanished, link, nullptr);
 }
 
 void AppLink::nameAppeared(GDBusConnection* connection, const gchar*, const gchar* owner, gpointer self)
@@ -103,8 +105,8 @@ void AppLink::stateSignal(GDBusConnection*, const gchar* sender, const gchar*, c
 {
     auto* link = static_cast<AppLink*>(self);
     if (link->m_owner.empty() || sender == nullptr || link->m_owner != sender) {
-        warn(std::string("dropped a state message from ") + (sender ? sender : "nobody") + ", which does not own " +
-             str(link::kBusName));
+        warn(std::string("dropped a state message from ") + (sender ? sender : "nobody") +
+             ", which does not own " + str(link::kBusName));
         return;
     }
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
@@ -134,8 +136,8 @@ void AppLink::reportExpansion(const Uuid& snippetId)
     const std::string expansion = link::LinkCodec::encode(link::ExpansionMessage{snippetId});
     g_dbus_connection_call(m_connection, m_owner.c_str(), str(link::kObjectPath).c_str(),
                            str(link::kInterface).c_str(), str(link::kReportExpansionMethod).c_str(),
-                           g_variant_new("(s)", expansion.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1,
-                           nullptr, nullptr, nullptr);
+                           g_variant_new("(s)", expansion.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                           -1, nullptr, nullptr, nullptr);
 }
 
 } // namespace wf::ibus

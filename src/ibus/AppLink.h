@@ -3,9 +3,8 @@
 #include "link/LinkProtocol.h"
 #include "model/Uuid.h"
 
-#include <gio/gio.h>
-
 #include <functional>
+#include <gio/gio.h>
 #include <string>
 
 namespace wf::ibus {
@@ -33,7 +32,8 @@ public:
 
 private:
     static void busReady(GObject* source, GAsyncResult* result, gpointer self);
-    static void nameAppeared(GDBusConnection* connection, const gchar* name, const gchar* owner, gpointer self);
+    static void nameAppeared(GDBusConnection* connection, const gchar* name, const gchar* owner,
+                             gpointer self);
     static void nameVanished(GDBusConnection* connection, const gchar* name, gpointer self);
     static void attached(GObject* source, GAsyncResult* result, gpointer self);
     static void stateSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,

@@ -6,7 +6,7 @@ namespace wf {
 
 // What ibus-daemon needs to know to list the engines and start the engine process.
 struct ComponentFacts {
-    std::string execPath;  // the engine program; started with "--ibus"
+    std::string execPath; // the engine program; started with "--ibus"
     std::string version;
     std::string iconPath;
     std::string homepage;

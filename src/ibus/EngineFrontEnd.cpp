@@ -17,7 +17,8 @@ namespace {
 // gives nothing).
 std::uint32_t characterOffset(const std::string& text, std::uint32_t bytes)
 {
-    if (bytes > text.size() || (bytes < text.size() && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)) {
+    if (bytes > text.size() ||
+        (bytes < text.size() && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)) {
         return static_cast<std::uint32_t>(text.size()) + 1;
     }
     return static_cast<std::uint32_t>(g_utf8_pointer_to_offset(text.c_str(), text.c_str() + bytes));
@@ -185,9 +186,11 @@ void EngineFrontEnd::carryOut(const im::InputOutcome& outcome, const im::FieldSt
     const auto& plan = *outcome.plan;
     if (plan.deletion == im::InsertionPlan::Deletion::surroundingText) {
         // The same client counts what it deletes in bytes too.
-        const auto count = m_offsetsInBytes ? bytesBeforeCaret(field, plan.deleteScalars) : plan.deleteScalars;
+        const auto count =
+            m_offsetsInBytes ? bytesBeforeCaret(field, plan.deleteScalars) : plan.deleteScalars;
         if (count > 0) {
-            ibus_engine_delete_surrounding_text(m_engine, -static_cast<gint>(count), static_cast<guint>(count));
+            ibus_engine_delete_surrounding_text(m_engine, -static_cast<gint>(count),
+                                                static_cast<guint>(count));
         }
     } else {
         forwardTap(IBUS_KEY_BackSpace, kBackSpaceKeycode, plan.deleteCharacters);
@@ -208,7 +211,8 @@ void EngineFrontEnd::forwardTap(std::uint32_t keyval, std::uint32_t keycode, std
 void EngineFrontEnd::armConfirmation()
 {
     cancelConfirmation();
-    m_confirmation = g_timeout_add(im::ImSession::kConfirmWindowMilliseconds, &EngineFrontEnd::confirmationEnded, this);
+    m_confirmation =
+        g_timeout_add(im::ImSession::kConfirmWindowMilliseconds, &EngineFrontEnd::confirmationEnded, this);
 }
 
 void EngineFrontEnd::cancelConfirmation()

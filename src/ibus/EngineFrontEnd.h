@@ -4,9 +4,8 @@
 #include "imcore/FieldState.h"
 #include "imcore/ImSession.h"
 
-#include <ibus.h>
-
 #include <cstdint>
+#include <ibus.h>
 #include <string>
 
 namespace wf::ibus {

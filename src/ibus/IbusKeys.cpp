@@ -13,8 +13,8 @@ im::KeyInput keyInput(std::uint32_t keyval, std::uint32_t state)
     if (XkbKeyboard::isModifierKeysym(keyval)) {
         return im::KeyInput::other;
     }
-    constexpr std::uint32_t kCommandMasks =
-        IBUS_CONTROL_MASK | IBUS_MOD1_MASK | IBUS_MOD4_MASK | IBUS_SUPER_MASK | IBUS_HYPER_MASK | IBUS_META_MASK;
+    constexpr std::uint32_t kCommandMasks = IBUS_CONTROL_MASK | IBUS_MOD1_MASK | IBUS_MOD4_MASK |
+                                            IBUS_SUPER_MASK | IBUS_HYPER_MASK | IBUS_META_MASK;
     if (state & kCommandMasks) {
         return im::KeyInput::command;
     }

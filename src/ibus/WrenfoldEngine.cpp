@@ -41,30 +41,57 @@ template <typename Work> auto guarded(const char* what, Work&& work, decltype(wo
 
 gboolean processKeyEvent(IBusEngine* engine, guint keyval, guint, guint state)
 {
-    return guarded("a key", [&] { return frontEndOf(engine)->keyEvent(keyval, state); }, false) ? TRUE : FALSE;
+    return guarded(
+               "a key", [&] { return frontEndOf(engine)->keyEvent(keyval, state); }, false)
+               ? TRUE
+               : FALSE;
 }
 
 void setSurroundingText(IBusEngine* engine, IBusText* text, guint cursor, guint anchor)
 {
     parentClass->set_surrounding_text(engine, text, cursor, anchor);
-    guarded("a text update", [&] { frontEndOf(engine)->surroundingTextChanged(); return true; }, false);
+    guarded(
+        "a text update",
+        [&] {
+            frontEndOf(engine)->surroundingTextChanged();
+            return true;
+        },
+        false);
 }
 
 void setContentType(IBusEngine* engine, guint purpose, guint hints)
 {
     parentClass->set_content_type(engine, purpose, hints);
-    guarded("a content type", [&] { frontEndOf(engine)->contentTypeChanged(purpose); return true; }, false);
+    guarded(
+        "a content type",
+        [&] {
+            frontEndOf(engine)->contentTypeChanged(purpose);
+            return true;
+        },
+        false);
 }
 
 void focusIn(IBusEngine* engine)
 {
     parentClass->focus_in(engine);
-    guarded("a focus change", [&] { frontEndOf(engine)->focusIn(); return true; }, false);
+    guarded(
+        "a focus change",
+        [&] {
+            frontEndOf(engine)->focusIn();
+            return true;
+        },
+        false);
 }
 
 void startAfresh(IBusEngine* engine)
 {
-    guarded("a reset", [&] { frontEndOf(engine)->startAfresh(); return true; }, false);
+    guarded(
+        "a reset",
+        [&] {
+            frontEndOf(engine)->startAfresh();
+            return true;
+        },
+        false);
 }
 
 void focusOut(IBusEngine* engine)
@@ -96,7 +123,8 @@ void destroy(IBusObject* object)
 void instanceInit(GTypeInstance* instance, gpointer klass)
 {
     auto* self = reinterpret_cast<WrenfoldEngine*>(instance);
-    self->frontEnd = new EngineFrontEnd(IBUS_ENGINE(instance), *static_cast<WrenfoldEngineClass*>(klass)->host);
+    self->frontEnd =
+        new EngineFrontEnd(IBUS_ENGINE(instance), *static_cast<WrenfoldEngineClass*>(klass)->host);
 }
 
 void classInit(gpointer klass, gpointer host)
@@ -118,7 +146,7 @@ void classInit(gpointer klass, gpointer host)
 
 GType registerEngineType(EngineHost& host)
 {
-    const GTypeInfo info{sizeof(WrenfoldEngineClass), nullptr, nullptr, classInit, nullptr, &host,
+    const GTypeInfo info{sizeof(WrenfoldEngineClass), nullptr, nullptr,      classInit, nullptr, &host,
                          sizeof(WrenfoldEngine),      0,       instanceInit, nullptr};
     return g_type_register_static(IBUS_TYPE_ENGINE, "WrenfoldEngine", &info, GTypeFlags(0));
 }

@@ -4,11 +4,10 @@
 #include "ibus/LayoutVariants.h"
 #include "ibus/WrenfoldEngine.h"
 
-#include <ibus.h>
-
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <ibus.h>
 
 int main(int argc, char** argv)
 {
@@ -21,7 +20,8 @@ int main(int argc, char** argv)
     ibus_init();
     IBusBus* bus = ibus_bus_new();
     if (!ibus_bus_is_connected(bus)) {
-        std::fprintf(stderr, "wrenfold-ibus: cannot reach ibus-daemon; start it with \"ibus-daemon --xim -d\".\n");
+        std::fprintf(stderr,
+                     "wrenfold-ibus: cannot reach ibus-daemon; start it with \"ibus-daemon --xim -d\".\n");
         return 1;
     }
     // ibus-daemon going away ends the engine: it starts a new one when it comes back.

@@ -9,7 +9,8 @@
 
 namespace wf {
 
-AccessSettingsOpener::AccessSettingsOpener(AppController& controller, std::unique_ptr<GnomeInputSources> sources,
+AccessSettingsOpener::AccessSettingsOpener(AppController& controller,
+                                           std::unique_ptr<GnomeInputSources> sources,
                                            std::function<bool()> engineInstalled, QObject* parent)
     : QObject(parent), m_controller(controller), m_sources(std::move(sources)),
       m_engineInstalled(std::move(engineInstalled))
@@ -28,9 +29,9 @@ void AccessSettingsOpener::open(QWidget* parent)
         m_dialog->activateWindow();
         return;
     }
-    const LayoutVariant* variant =
-        m_sources && m_engineInstalled() ? InputSourcePlan::offer(m_sources->sources(), m_sources->mruSources())
-                                         : nullptr;
+    const LayoutVariant* variant = m_sources && m_engineInstalled()
+                                       ? InputSourcePlan::offer(m_sources->sources(), m_sources->mruSources())
+                                       : nullptr;
     if (!variant) {
         m_controller.openAccessibilitySettings();
         return;
@@ -57,8 +58,8 @@ void AccessSettingsOpener::addSource(const LayoutVariant& variant)
     const auto sources = m_sources->sources();
     const bool added = InputSourcePlan::hasWrenfold(sources) ||
                        m_sources->setSources(InputSourcePlan::withVariant(sources, variant));
-    if (!added ||
-        !QProcess::startDetached(QString::fromLatin1(kKeyboardSettingsProgram), {QStringLiteral("keyboard")})) {
+    if (!added || !QProcess::startDetached(QString::fromLatin1(kKeyboardSettingsProgram),
+                                           {QStringLiteral("keyboard")})) {
         m_controller.openAccessibilitySettings();
     }
 }

@@ -12,7 +12,8 @@ std::unique_ptr<GnomeInputSources> GnomeInputSources::open()
     if (!schema) {
         return nullptr;
     }
-    const bool complete = g_settings_schema_has_key(schema, "sources") && g_settings_schema_has_key(schema, "mru-sources");
+    const bool complete =
+        g_settings_schema_has_key(schema, "sources") && g_settings_schema_has_key(schema, "mru-sources");
     g_settings_schema_unref(schema);
     if (!complete) {
         return nullptr;
@@ -20,7 +21,9 @@ std::unique_ptr<GnomeInputSources> GnomeInputSources::open()
     return std::unique_ptr<GnomeInputSources>(new GnomeInputSources(g_settings_new(kSchema)));
 }
 
-GnomeInputSources::GnomeInputSources(GSettings* settings) : m_settings(settings) {}
+GnomeInputSources::GnomeInputSources(GSettings* settings) : m_settings(settings)
+{
+}
 
 GnomeInputSources::~GnomeInputSources()
 {

@@ -17,12 +17,14 @@ public:
     // The variant of the layout in use (the first used source that is a plain layout, else the
     // first such source); none when a Wrenfold source is there already or no engine types exactly
     // like that layout.
-    static const LayoutVariant* offer(const std::vector<InputSource>& sources, const std::vector<InputSource>& mru);
+    static const LayoutVariant* offer(const std::vector<InputSource>& sources,
+                                      const std::vector<InputSource>& mru);
 
     static bool hasWrenfold(const std::vector<InputSource>& sources);
 
     // The same list with the variant's source at the top.
-    static std::vector<InputSource> withVariant(const std::vector<InputSource>& sources, const LayoutVariant& variant);
+    static std::vector<InputSource> withVariant(const std::vector<InputSource>& sources,
+                                                const LayoutVariant& variant);
 };
 
 } // namespace wf

@@ -1,10 +1,10 @@
 // The component description as ibus-daemon reads it: parsed by libibus itself.
 #include "ibus/ComponentXml.h"
+
 #include "ibus/LayoutVariants.h"
 
 #include <gtest/gtest.h>
 #include <ibus.h>
-
 #include <map>
 #include <string>
 
@@ -90,8 +90,8 @@ std::map<std::string, std::string> xkbDescriptions()
 
 TEST(ComponentXml, IBusReadsOneEnginePerLayoutWithItsLayoutAndGnomeStyleName)
 {
-    const std::string xml = wf::componentXml({"/usr/libexec/wrenfold-ibus", "1.0.0", "/usr/share/icons/w.svg",
-                                              "https://example.invalid/"});
+    const std::string xml = wf::componentXml(
+        {"/usr/libexec/wrenfold-ibus", "1.0.0", "/usr/share/icons/w.svg", "https://example.invalid/"});
     IBusComponent* component = parse(xml);
     ASSERT_NE(component, nullptr) << xml;
     EXPECT_EQ(text(ibus_component_get_name(component)), "io.github.wrenfold.Wrenfold.IBus");
@@ -136,7 +136,8 @@ TEST(ComponentXml, IBusReadsOneEnginePerLayoutWithItsLayoutAndGnomeStyleName)
 TEST(ComponentXml, MarkupInThePathsIsEscaped)
 {
     const std::string exec = "/opt/R&D <tools>/wrenfold-ibus";
-    IBusComponent* component = parse(wf::componentXml({exec, "1.0.0", "/icons/a&b.svg", "https://x.invalid/?a=1&b=2"}));
+    IBusComponent* component =
+        parse(wf::componentXml({exec, "1.0.0", "/icons/a&b.svg", "https://x.invalid/?a=1&b=2"}));
     ASSERT_NE(component, nullptr);
     EXPECT_EQ(text(ibus_component_get_exec(component)), exec + " --ibus");
     EXPECT_EQ(text(ibus_component_get_homepage(component)), "https://x.invalid/?a=1&b=2");
@@ -158,10 +159,17 @@ TEST(LayoutVariants, EachIsNamedAsXkeyboardConfigNamesItsLayout)
 TEST(LayoutVariants, FindsTheVariantOfAGnomeSourceOnlyForAnExactLayout)
 {
     const std::map<std::string, std::string> cases{
-        {"de", "wrenfold-de"}, {"us", "wrenfold-us"}, {"us+dvorak", "wrenfold-us-dvorak"},
-        {"us+colemak", "wrenfold-us-colemak"}, {"ch", "wrenfold-ch"},
+        {"de", "wrenfold-de"},
+        {"us", "wrenfold-us"},
+        {"us+dvorak", "wrenfold-us-dvorak"},
+        {"us+colemak", "wrenfold-us-colemak"},
+        {"ch", "wrenfold-ch"},
         // A variant we have no engine for types differently: no stand-in.
-        {"de+neo", ""}, {"fr+bepo", ""}, {"jp", ""}, {"", ""}, {"us+", ""}};
+        {"de+neo", ""},
+        {"fr+bepo", ""},
+        {"jp", ""},
+        {"", ""},
+        {"us+", ""}};
     for (const auto& [source, engine] : cases) {
         SCOPED_TRACE(source);
         const auto* variant = wf::variantForXkbSource(source);

@@ -3,10 +3,9 @@
 #include "ibus/IbusKeys.h"
 #include "ibus/KeysymCompose.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <ibus.h>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -62,10 +61,14 @@ TEST(KeysymCompose, DeadKeysAndComposeGiveTheirCharacter)
     const std::vector<Case> cases{
         {{IBUS_KEY_dead_acute, IBUS_KEY_e}, {Step::swallowed, Step::composed}, "\xC3\xA9"},
         {{IBUS_KEY_dead_circumflex, IBUS_KEY_E}, {Step::swallowed, Step::composed}, "\xC3\x8A"},
-        {{IBUS_KEY_Multi_key, IBUS_KEY_o, IBUS_KEY_c}, {Step::swallowed, Step::swallowed, Step::composed}, "\xC2\xA9"},
+        {{IBUS_KEY_Multi_key, IBUS_KEY_o, IBUS_KEY_c},
+         {Step::swallowed, Step::swallowed, Step::composed},
+         "\xC2\xA9"},
         // A plain key is no sequence; a sequence that goes wrong types nothing and ends.
         {{IBUS_KEY_x}, {Step::none}, ""},
-        {{IBUS_KEY_dead_acute, IBUS_KEY_Cyrillic_ha, IBUS_KEY_x}, {Step::swallowed, Step::swallowed, Step::none}, ""},
+        {{IBUS_KEY_dead_acute, IBUS_KEY_Cyrillic_ha, IBUS_KEY_x},
+         {Step::swallowed, Step::swallowed, Step::none},
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ibus_keyval_name(c.keys.front()));

@@ -1,7 +1,9 @@
 // "Open Settings" on GNOME with the IBus engine installed: the consent dialog, over a GSettings
 // keyfile store of the test's own, read back by the real gsettings program.
+// clang-format off
 // GIO first: Qt's "signals" keyword would break its headers.
 #include <gio/gio.h>
+// clang-format on
 
 #include "UiFixture.h"
 #include "ui/AccessSettingsOpener.h"
@@ -43,8 +45,9 @@ void store(const char* key, const Sources& sources)
 QString storedSources()
 {
     QProcess gsettings;
-    gsettings.start(QStringLiteral("gsettings"), {QStringLiteral("get"), QString::fromLatin1(wf::GnomeInputSources::kSchema),
-                                                  QStringLiteral("sources")});
+    gsettings.start(QStringLiteral("gsettings"),
+                    {QStringLiteral("get"), QString::fromLatin1(wf::GnomeInputSources::kSchema),
+                     QStringLiteral("sources")});
     if (!gsettings.waitForFinished() || gsettings.exitCode() != 0) {
         return QStringLiteral("gsettings failed: ") + QString::fromUtf8(gsettings.readAllStandardError());
     }
@@ -87,7 +90,8 @@ void InputSourceConsentTest::initTestCase()
     const QString bin = m_home.filePath(QStringLiteral("bin"));
     QVERIFY(QDir().mkpath(bin));
     m_launchedFile = m_home.filePath(QStringLiteral("launched"));
-    QFile program(QDir(bin).filePath(QString::fromLatin1(wf::AccessSettingsOpener::kKeyboardSettingsProgram)));
+    QFile program(
+        QDir(bin).filePath(QString::fromLatin1(wf::AccessSettingsOpener::kKeyboardSettingsProgram)));
     QVERIFY(program.open(QIODevice::WriteOnly));
     program.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(m_launchedFile).toUtf8());
     program.close();
@@ -122,15 +126,30 @@ void InputSourceConsentTest::offer_data()
     QTest::addColumn<QString>("sources");
     QTest::addColumn<QString>("mru");
     QTest::addColumn<QString>("offered");
-    QTest::newRow("the one layout") << "xkb:de" << "" << "wrenfold-de";
-    QTest::newRow("the layout in use, not the first") << "xkb:us xkb:ru" << "xkb:ru xkb:us" << "wrenfold-ru";
-    QTest::newRow("a variant") << "xkb:us+dvorak" << "" << "wrenfold-us-dvorak";
-    QTest::newRow("an engine in use: its layout beside it") << "ibus:anthy xkb:fr" << "ibus:anthy xkb:fr"
+    QTest::newRow("the one layout") << "xkb:de"
+                                    << ""
+                                    << "wrenfold-de";
+    QTest::newRow("the layout in use, not the first") << "xkb:us xkb:ru"
+                                                      << "xkb:ru xkb:us"
+                                                      << "wrenfold-ru";
+    QTest::newRow("a variant") << "xkb:us+dvorak"
+                               << ""
+                               << "wrenfold-us-dvorak";
+    QTest::newRow("an engine in use: its layout beside it") << "ibus:anthy xkb:fr"
+                                                            << "ibus:anthy xkb:fr"
                                                             << "wrenfold-fr";
-    QTest::newRow("used before, since removed") << "xkb:gb" << "xkb:de xkb:gb" << "wrenfold-gb";
-    QTest::newRow("a layout without a stand-in") << "xkb:de+neo xkb:us" << "xkb:de+neo" << "";
-    QTest::newRow("already there") << "xkb:de ibus:wrenfold-us" << "" << "";
-    QTest::newRow("no sources") << "" << "" << "";
+    QTest::newRow("used before, since removed") << "xkb:gb"
+                                                << "xkb:de xkb:gb"
+                                                << "wrenfold-gb";
+    QTest::newRow("a layout without a stand-in") << "xkb:de+neo xkb:us"
+                                                 << "xkb:de+neo"
+                                                 << "";
+    QTest::newRow("already there") << "xkb:de ibus:wrenfold-us"
+                                   << ""
+                                   << "";
+    QTest::newRow("no sources") << ""
+                                << ""
+                                << "";
 }
 
 void InputSourceConsentTest::offer()
@@ -166,7 +185,8 @@ void InputSourceConsentTest::acceptingAddsTheSourceAndOpensKeyboardSettings()
     QCOMPARE(storedSources(), QStringLiteral("[('xkb', 'us'), ('xkb', 'de'), ('ibus', 'anthy')]"));
 
     QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
-    QCOMPARE(storedSources(), QStringLiteral("[('ibus', 'wrenfold-de'), ('xkb', 'us'), ('xkb', 'de'), ('ibus', 'anthy')]"));
+    QCOMPARE(storedSources(),
+             QStringLiteral("[('ibus', 'wrenfold-de'), ('xkb', 'us'), ('xkb', 'de'), ('ibus', 'anthy')]"));
     QTRY_VERIFY(launched());
     QFile launchedArguments(m_launchedFile);
     QVERIFY(launchedArguments.open(QIODevice::ReadOnly));
@@ -187,7 +207,8 @@ void InputSourceConsentTest::decliningChangesNothing()
     UiFixture fixture(false);
     wf::InputSourceConsentDialog* dialog = openSettings(fixture, true);
     QVERIFY(dialog != nullptr);
-    QCOMPARE(dialog->text(), QStringLiteral("Add the input source \u201CEnglish (US) \u2014 Wrenfold\u201D?"));
+    QCOMPARE(dialog->text(),
+             QStringLiteral("Add the input source \u201CEnglish (US) \u2014 Wrenfold\u201D?"));
     QTest::mouseClick(dialog->declineButton(), Qt::LeftButton);
     QCOMPARE(storedSources(), QStringLiteral("[('xkb', 'us')]"));
     // The help page says how to add it by hand.
@@ -207,8 +228,9 @@ void InputSourceConsentTest::noOfferWithoutTheEngineOrWithItsSourceThere()
 {
     QFETCH(bool, installed);
     QFETCH(QString, before);
-    store("sources", before.contains(QStringLiteral("wrenfold")) ? Sources{{"xkb", "de"}, {"ibus", "wrenfold-de"}}
-                                                                  : Sources{{"xkb", "de"}});
+    store("sources", before.contains(QStringLiteral("wrenfold"))
+                         ? Sources{{"xkb", "de"}, {"ibus", "wrenfold-de"}}
+                         : Sources{{"xkb", "de"}});
     store("mru-sources", {});
     UiFixture fixture(false);
     QVERIFY(openSettings(fixture, installed) == nullptr);
