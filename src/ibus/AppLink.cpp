@@ -3,6 +3,7 @@
 #include "link/LinkCodec.h"
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <variant>
 
@@ -125,7 +126,12 @@ void AppLink::acceptState(const char* payload, const char* from)
         warn(std::string("dropped Wrenfold's ") + from + " message: " + error->description);
         return;
     }
-    m_callbacks.stateChanged(std::move(std::get<link::StateMessage>(decoded)));
+    // Called from GDBus: nothing may be thrown back into it.
+    try {
+        m_callbacks.stateChanged(std::move(std::get<link::StateMessage>(decoded)));
+    } catch (const std::exception& error) {
+        warn(std::string("dropped Wrenfold's ") + from + " message: " + error.what());
+    }
 }
 
 void AppLink::reportExpansion(const Uuid& snippetId)

@@ -27,71 +27,46 @@ EngineFrontEnd* frontEndOf(IBusEngine* engine)
 }
 
 // Runs a call so that nothing it throws reaches IBus.
-template <typename Work> auto guarded(const char* what, Work&& work, decltype(work()) fallback)
+template <typename Work> void guarded(const char* what, Work&& work)
 {
     try {
-        return work();
+        work();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "wrenfold-ibus: skipped %s: %s\n", what, error.what());
     } catch (...) {
         std::fprintf(stderr, "wrenfold-ibus: skipped %s after an unknown error\n", what);
     }
-    return fallback;
 }
 
 gboolean processKeyEvent(IBusEngine* engine, guint keyval, guint, guint state)
 {
-    return guarded(
-               "a key", [&] { return frontEndOf(engine)->keyEvent(keyval, state); }, false)
-               ? TRUE
-               : FALSE;
+    bool usedUp = false;
+    // A key whose handling failed passes on to the app.
+    guarded("a key", [&] { usedUp = frontEndOf(engine)->keyEvent(keyval, state); });
+    return usedUp ? TRUE : FALSE;
 }
 
 void setSurroundingText(IBusEngine* engine, IBusText* text, guint cursor, guint anchor)
 {
     parentClass->set_surrounding_text(engine, text, cursor, anchor);
-    guarded(
-        "a text update",
-        [&] {
-            frontEndOf(engine)->surroundingTextChanged();
-            return true;
-        },
-        false);
+    guarded("a text update", [&] { frontEndOf(engine)->surroundingTextChanged(); });
 }
 
 void setContentType(IBusEngine* engine, guint purpose, guint hints)
 {
     parentClass->set_content_type(engine, purpose, hints);
-    guarded(
-        "a content type",
-        [&] {
-            frontEndOf(engine)->contentTypeChanged(purpose);
-            return true;
-        },
-        false);
+    guarded("a content type", [&] { frontEndOf(engine)->contentTypeChanged(purpose); });
 }
 
 void focusIn(IBusEngine* engine)
 {
     parentClass->focus_in(engine);
-    guarded(
-        "a focus change",
-        [&] {
-            frontEndOf(engine)->focusIn();
-            return true;
-        },
-        false);
+    guarded("a focus change", [&] { frontEndOf(engine)->focusIn(); });
 }
 
 void startAfresh(IBusEngine* engine)
 {
-    guarded(
-        "a reset",
-        [&] {
-            frontEndOf(engine)->startAfresh();
-            return true;
-        },
-        false);
+    guarded("a reset", [&] { frontEndOf(engine)->startAfresh(); });
 }
 
 void focusOut(IBusEngine* engine)
