@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <variant>
 
 namespace wf::ibus {
 
@@ -97,7 +96,7 @@ void AppLink::attached(GObject* source, GAsyncResult* result, gpointer self)
     }
     const gchar* payload = nullptr;
     g_variant_get(reply, "(&s)", &payload);
-    static_cast<AppLink*>(self)->acceptState(payload, "Attach");
+    static_cast<AppLink*>(self)->acceptState(payload);
     g_variant_unref(reply);
 }
 
@@ -116,21 +115,16 @@ void AppLink::stateSignal(GDBusConnection*, const gchar* sender, const gchar*, c
     }
     const gchar* payload = nullptr;
     g_variant_get(parameters, "(&s)", &payload);
-    link->acceptState(payload, "StateChanged");
+    link->acceptState(payload);
 }
 
-void AppLink::acceptState(const char* payload, const char* from)
+void AppLink::acceptState(const char* payload)
 {
-    auto decoded = link::LinkCodec::decodeState(payload);
-    if (auto* error = std::get_if<link::LinkError>(&decoded)) {
-        warn(std::string("dropped Wrenfold's ") + from + " message: " + error->description);
-        return;
-    }
     // Called from GDBus: nothing may be thrown back into it.
     try {
-        m_callbacks.stateChanged(std::move(std::get<link::StateMessage>(decoded)));
+        m_callbacks.stateChanged(payload);
     } catch (const std::exception& error) {
-        warn(std::string("dropped Wrenfold's ") + from + " message: " + error.what());
+        warn(std::string("dropped Wrenfold's state message: ") + error.what());
     }
 }
 

@@ -10,15 +10,16 @@
 namespace wf::ibus {
 
 // The engine's end of the link to the wrenfold program, on the session bus through GDBus, on the
-// engine's main loop. Every call is asynchronous; only messages from the current owner of the
-// program's name count, and each is decoded and checked before it is used.
+// engine's main loop. Every call is asynchronous, and only messages from the current owner of the
+// program's name count; their payloads are decoded and checked elsewhere (StateDecoder).
 class AppLink {
 public:
     // How long the program may take to answer Attach before the link counts as down.
     static constexpr int kAttachTimeoutMilliseconds = 5000;
 
     struct Callbacks {
-        std::function<void(link::StateMessage)> stateChanged;
+        // The payload of a state message (Attach's answer or StateChanged) from the program.
+        std::function<void(std::string payload)> stateChanged;
         // The program left the bus, refused the engine or did not answer.
         std::function<void()> disconnected;
     };
@@ -38,7 +39,7 @@ private:
     static void attached(GObject* source, GAsyncResult* result, gpointer self);
     static void stateSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
                             const gchar* interface, const gchar* signal, GVariant* parameters, gpointer self);
-    void acceptState(const char* payload, const char* from);
+    void acceptState(const char* payload);
 
     Callbacks m_callbacks;
     GCancellable* m_cancellable;

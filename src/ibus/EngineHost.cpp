@@ -1,15 +1,27 @@
 #include "ibus/EngineHost.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace wf::ibus {
 
 EngineHost::EngineHost()
-    : m_link(AppLink::Callbacks{[this](link::StateMessage state) {
-                                    m_mirror.update(std::move(state.snippets), state.paused,
-                                                    state.backendActive);
-                                },
-                                [this] { m_mirror.disconnect(); }})
+    : m_decoder(StateDecoder::Callbacks{
+          [this](std::uint64_t generation, im::SnippetMirror mirror) {
+              if (generation == m_generation) {
+                  m_mirror = std::move(mirror);
+              }
+          },
+          [](const std::string& description) {
+              std::fprintf(stderr, "wrenfold-ibus: dropped Wrenfold's state message: %s\n",
+                           description.c_str());
+          }}),
+      m_link(AppLink::Callbacks{
+          [this](std::string payload) { m_decoder.decode(std::move(payload), m_generation); },
+          [this] {
+              ++m_generation;
+              m_mirror.disconnect();
+          }})
 {
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "ibus/AppLink.h"
+#include "ibus/StateDecoder.h"
 #include "imcore/SnippetMirror.h"
+
+#include <cstdint>
 
 namespace wf::ibus {
 
@@ -16,6 +19,9 @@ public:
 
 private:
     im::SnippetMirror m_mirror;
+    // Raised whenever the program goes away: a state decoded for an earlier link is stale.
+    std::uint64_t m_generation = 0;
+    StateDecoder m_decoder;
     AppLink m_link;
 };
 
