@@ -23,6 +23,9 @@
 #include "platform/x11/X11EventTap.h"
 #include "platform/x11/X11Session.h"
 #include "platform/x11/XTestKeyPoster.h"
+#include "ui/AccessSettingsOpener.h"
+#include "ui/GnomeInputSources.h"
+#include "ui/IbusComponentLocation.h"
 #include "ui/PreferencesDialog.h"
 #include "ui/ExclusionsPage.h"
 #include "ui/SingleInstance.h"
@@ -153,7 +156,9 @@ int main(int argc, char** argv)
     const std::shared_ptr<wf::AppController> controller = wf::AppController::create(platform);
 
     wf::LinkStatePublisher publisher(link, controller, *choice.kind == wf::BackendKind::inputMethod);
-    wf::WrenfoldApp ui(controller, instance);
+    wf::AccessSettingsOpener settingsOpener(*controller, wf::GnomeInputSources::open(),
+                                            [] { return wf::IbusComponentLocation::isInstalled(); });
+    wf::WrenfoldApp ui(controller, instance, settingsOpener);
 
     // The picker on its shortcut and from the menu, and the preferences that choose the shortcut.
     wf::SettingsStore& settings = controller->settings();

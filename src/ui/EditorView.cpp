@@ -1,5 +1,7 @@
 #include "ui/EditorView.h"
 
+#include "ui/AccessSettingsOpener.h"
+
 #include "model/SnippetCodec.h"
 #include "model/import/ImportSummary.h"
 #include "model/import/SnippetImporter.h"
@@ -93,8 +95,8 @@ bool matches(const Snippet& snippet, const QString& search)
 
 } // namespace
 
-EditorView::EditorView(AppController& controller, QWidget* parent)
-    : QMainWindow(parent), m_controller(controller), m_store(controller.store())
+EditorView::EditorView(AppController& controller, AccessSettingsOpener& settingsOpener, QWidget* parent)
+    : QMainWindow(parent), m_controller(controller), m_settingsOpener(settingsOpener), m_store(controller.store())
 {
     QToolBar* toolbar = addToolBar(QStringLiteral("Snippets"));
     toolbar->setObjectName(QStringLiteral("toolbar"));
@@ -253,7 +255,7 @@ QFrame* EditorView::makeBanner()
     auto* openSettings = new QPushButton(QStringLiteral("Open Settings"), banner);
     openSettings->setObjectName(QStringLiteral("openSettings"));
     openSettings->setAutoDefault(false);
-    connect(openSettings, &QPushButton::clicked, this, [this] { m_controller.openAccessibilitySettings(); });
+    connect(openSettings, &QPushButton::clicked, this, [this] { m_settingsOpener.open(this); });
     layout->addWidget(openSettings, 0, Qt::AlignVCenter);
     return banner;
 }

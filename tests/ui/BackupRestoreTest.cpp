@@ -80,7 +80,7 @@ void BackupRestoreTest::listsNewestFirstWithDatesAndCounts()
                 {UiFixture::snippet(".a", "1"), UiFixture::snippet(".b", "2")});
     writeBackup(fixture, "snippets-2024-03-02-140501.json", {});
     UiFixture::writeFile(backupFolder(fixture) / "snippets-2024-02-28.json", "[{]");
-    wf::EditorView editor(*fixture.controller);
+    wf::EditorView editor(*fixture.controller, *fixture.settingsOpener);
     auto* dialog = open(editor);
     QVERIFY(dialog != nullptr);
     QCOMPARE(rows(*dialog),
@@ -101,7 +101,7 @@ void BackupRestoreTest::restoreReplacesTheListAfterConfirmingAndCanBeTakenBack()
     UiFixture fixture;
     const std::vector<wf::Snippet> before = fixture.store().snippets();
     writeBackup(fixture, "snippets-2024-03-01.json", {UiFixture::snippet(".old", "from the backup")});
-    wf::EditorView editor(*fixture.controller);
+    wf::EditorView editor(*fixture.controller, *fixture.settingsOpener);
     auto* dialog = open(editor);
     restoreRow(*dialog, 0, true);
     QCOMPARE(fixture.store().snippets().size(), std::size_t{1});
@@ -123,7 +123,7 @@ void BackupRestoreTest::cancellingTheConfirmationChangesNothing()
     UiFixture fixture;
     const std::vector<wf::Snippet> before = fixture.store().snippets();
     writeBackup(fixture, "snippets-2024-03-01.json", {UiFixture::snippet(".old", "from the backup")});
-    wf::EditorView editor(*fixture.controller);
+    wf::EditorView editor(*fixture.controller, *fixture.settingsOpener);
     auto* dialog = open(editor);
     restoreRow(*dialog, 0, false);
     QCOMPARE(fixture.store().snippets(), before);
