@@ -3,28 +3,42 @@
 #include "BuildInfo.h"
 #include "CommandLine.h"
 #include "app/AppController.h"
+#include "backend/InputMethodBackend.h"
 #include "backend/SessionProbe.h"
 #include "backend/X11Backend.h"
+#include "model/SettingsStore.h"
+#include "platform/linux/ExitHook.h"
 #include "platform/linux/SyslogSystemLog.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TerminationSignals.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/linux/XdgPaths.h"
+#include "platform/qt/QtFileWatcher.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/x11/X11Pasteboard.h"
+#include "platform/im/LinkService.h"
+#include "platform/im/LinkStatePublisher.h"
 #include "platform/qt/QtUrlOpener.h"
 #include "platform/x11/X11AccessPermission.h"
 #include "platform/x11/X11EventTap.h"
 #include "platform/x11/X11Session.h"
 #include "platform/x11/XTestKeyPoster.h"
+#include "ui/AccessSettingsOpener.h"
+#include "ui/GnomeInputSources.h"
+#include "ui/IbusComponentLocation.h"
+#include "ui/PreferencesDialog.h"
+#include "ui/ExclusionsPage.h"
 #include "ui/SingleInstance.h"
+#include "ui/SnippetPickerFlow.h"
 #include "ui/WrenfoldApp.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QSystemTrayIcon>
 
 #include <QTextStream>
 
@@ -51,7 +65,8 @@ std::string helpPageAddress()
 }
 
 // The backend the probe chose, or none with the reason printed.
-std::unique_ptr<wf::Backend> openBackend(wf::BackendKind kind, QGuiApplication& application, wf::SystemLog& log)
+std::unique_ptr<wf::Backend> openBackend(wf::BackendKind kind, QGuiApplication& application, wf::LinkService& link,
+                                         wf::SystemLog& log)
 {
     switch (kind) {
     case wf::BackendKind::x11:
@@ -61,9 +76,7 @@ std::unique_ptr<wf::Backend> openBackend(wf::BackendKind kind, QGuiApplication& 
         std::fprintf(stderr, "Wrenfold needs an X11 session: the X display went away while starting.\n");
         return nullptr;
     case wf::BackendKind::inputMethod:
-        std::fprintf(stderr, "Wrenfold: the input-method backend is not available in this build; start it "
-                             "with --backend=x11 in a session with an X display.\n");
-        return nullptr;
+        return std::make_unique<wf::InputMethodBackend>(link);
     }
     return nullptr;
 }
@@ -111,7 +124,10 @@ int main(int argc, char** argv)
     wf::SyslogSystemLog systemLog;
     systemLog.write(std::string("Wrenfold backend: ") + std::string(wf::backendName(*choice.kind)) + " (" +
                     choice.reason + ")");
-    const std::unique_ptr<wf::Backend> backend = openBackend(*choice.kind, application, systemLog);
+    // Served with either backend, so a running input-method component knows whether to expand.
+    wf::LinkService link(QDBusConnection::sessionBus(), systemLog);
+    link.start();
+    const std::unique_ptr<wf::Backend> backend = openBackend(*choice.kind, application, link, systemLog);
     if (!backend) {
         return 1;
     }
@@ -122,6 +138,7 @@ int main(int argc, char** argv)
     wf::XdgAutostartLoginItem loginItem(wf::XdgPaths::configHome(),
                                         wf::XdgAutostartLoginItem::runningExecutable());
     wf::QtUrlOpener urlOpener;
+    wf::QtFileWatcher fileWatcher;
     const wf::PlatformServices platform{mainQueue,
                                         clock,
                                         input.eventTaps,
@@ -134,16 +151,45 @@ int main(int argc, char** argv)
                                         urlOpener,
                                         systemLog,
                                         wf::XdgPaths::dataHome(),
-                                        helpPageAddress()};
+                                        helpPageAddress(),
+                                        fileWatcher,
+                                        input.focusedApp,
+                                        wf::XdgPaths::configHome()};
     const std::shared_ptr<wf::AppController> controller = wf::AppController::create(platform);
 
-    wf::WrenfoldApp ui(controller, instance);
+    wf::LinkStatePublisher publisher(link, controller, *choice.kind == wf::BackendKind::inputMethod);
+    wf::AccessSettingsOpener settingsOpener(*controller, wf::GnomeInputSources::open(),
+                                            [] { return wf::IbusComponentLocation::isInstalled(); });
+    wf::WrenfoldApp ui(controller, instance, settingsOpener);
+
+    // The picker on its shortcut and from the menu, and the preferences that choose the shortcut.
+    wf::SettingsStore& settings = controller->settings();
+    const wf::PickerServices pickerServices = backend->pickerServices();
+    wf::GlobalShortcut* const shortcut = pickerServices.shortcut;
+    wf::SnippetPickerFlow picker(*controller, pickerServices.focus);
+    wf::PreferencesDialog preferences(settings, shortcut);
+    wf::ExclusionsPage::addTo(preferences);
+    const auto tell = [&ui](const QString& message) {
+        ui.tray()->showMessage(QStringLiteral("Wrenfold"), message, QSystemTrayIcon::Warning);
+    };
+    QObject::connect(&picker, &wf::SnippetPickerFlow::insertionFailed, &application, tell);
+    QObject::connect(&ui, &wf::WrenfoldApp::insertSnippetRequested, &picker, [&picker] { picker.open(); });
+    QObject::connect(&ui, &wf::WrenfoldApp::preferencesRequested, &preferences,
+                     &wf::PreferencesDialog::present);
+    if (shortcut != nullptr) {
+        shortcut->onActivated = [&picker] { picker.open(); };
+        if (const auto problem = shortcut->setShortcut(settings.settings().pickerShortcut())) {
+            tell(QString::fromStdString(problem->description));
+        }
+    }
 
     // Whatever way the program ends, a change still waiting for its delayed save is written.
     const auto saveNow = [&controller] { controller->store().saveNow(); };
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
                      [saveNow](QSessionManager&) { saveNow(); });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &application, saveNow);
+    // The display going away ends the process through exit(), past the event loop.
+    const wf::ExitHook exitHook(saveNow);
     wf::TerminationSignals terminationSignals;
     QSocketNotifier signalNotifier(terminationSignals.readableDescriptor(), QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &application,

@@ -3,9 +3,12 @@
 #include "platform/AccessPermission.h"
 #include "platform/EventTap.h"
 #include "platform/ExpansionSchedule.h"
+#include "platform/FocusedApp.h"
+#include "platform/GlobalShortcut.h"
 #include "platform/KeyEventPoster.h"
 #include "platform/PasteChord.h"
 #include "platform/Pasteboard.h"
+#include "platform/WindowFocus.h"
 
 namespace wf {
 
@@ -17,6 +20,14 @@ struct InputServices {
     PasteChordSource& pasteChords;
     ExpansionSchedule& expansionSchedule;
     AccessPermission& accessPermission;
+    FocusedApp& focusedApp;
+};
+
+// What the snippet picker needs: its shortcut and the way back to the user's window; either is
+// none where the backend cannot serve it.
+struct PickerServices {
+    GlobalShortcut* shortcut = nullptr;
+    WindowFocus* focus = nullptr;
 };
 
 // One way of serving the session, chosen at start.
@@ -24,6 +35,7 @@ class Backend {
 public:
     virtual ~Backend() = default;
     virtual InputServices inputServices() = 0;
+    virtual PickerServices pickerServices() { return {}; }
 };
 
 } // namespace wf
