@@ -220,5 +220,109 @@ TEST_F(ExpanderTest, KeepsItselfAliveUntilTheRestore)
     EXPECT_EQ(platform.pasteboard.string(kPlainTextType), "old");
 }
 
+// A platform that tells what the user typed during the expansion: each step runs at once and
+// the answers come in the order the test gives them.
+class TypingSchedule final : public ExpansionSchedule {
+public:
+    void whenMayErase(double, std::function<void()> erase) override { erase(); }
+    TypedMeanwhile typedMeanwhile() override
+    {
+        if (answers.empty()) {
+            return {};
+        }
+        TypedMeanwhile answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    void whenMayPaste(double, std::function<void()> paste) override { paste(); }
+    void whenPasteFetched(double, std::function<void(const TypedWhilePasting&)> moveCursor) override
+    {
+        moveCursor(whilePasting);
+    }
+    void whenMayRestore(double, std::function<void()> restore) override { restore(); }
+
+    std::vector<TypedMeanwhile> answers;
+    TypedWhilePasting whilePasting;
+};
+
+struct TypingCase {
+    const char* name;
+    RenderedSnippet rendered;
+    std::vector<TypedMeanwhile> typed;
+    TypedWhilePasting whilePasting;
+    const char* transcript;
+    // The application's text and caret afterwards; it held "hi .sig" and what was typed before
+    // the erasing.
+    const char* field;
+};
+
+void PrintTo(const TypingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ExpanderTypingTest : public ::testing::TestWithParam<TypingCase> {
+protected:
+    SimPlatform platform;
+    TypingSchedule schedule;
+    std::shared_ptr<Expander> expander =
+        Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, schedule);
+};
+
+// The abbreviation ".sig" is 4 characters; what the user typed after it stands after it in the
+// application, so it is erased with it and pasted after the snippet.
+TEST_P(ExpanderTypingTest, KeysTypedMeanwhileEndUpAfterTheSnippet)
+{
+    std::string reached = "hi .sig";
+    for (const TypedMeanwhile& typed : GetParam().typed) {
+        reached += typed.text;
+    }
+    platform.field.setText(reached);
+    platform.pasteboard.copyText("mine");
+    schedule.answers = GetParam().typed;
+    schedule.whilePasting = GetParam().whilePasting;
+    EXPECT_TRUE(expander->run(4, GetParam().rendered));
+    EXPECT_EQ(platform.keyPoster.transcript(), GetParam().transcript);
+    EXPECT_EQ(platform.field.textWithCaret(), GetParam().field);
+    EXPECT_FALSE(expander->isBusy());
+    EXPECT_EQ(platform.pasteboard.string(kPlainTextType), "mine");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typing, ExpanderTypingTest,
+    ::testing::Values(
+        TypingCase{"BeforeTheErase", {"Kind regards", 0}, {{", o", false}}, {}, "⌫⌫⌫⌫⌫⌫⌫ ⌘V", "hi Kind regards, o|"},
+        TypingCase{"BeforeThePaste", {"Kind regards", 0}, {{}, {"k", false}}, {}, "⌫⌫⌫⌫⌫ ⌘V", "hi Kind regardsk|"},
+        TypingCase{"AccentedCharacterIsOneBackSpace", {"Hi", 0}, {{"e\u0301", false}}, {}, "⌫⌫⌫⌫⌫ ⌘V", "hi Hie\u0301|"},
+        TypingCase{"CaretGoesBackPastThemToThePlaceholder", {"abcd", 2}, {{"x", false}}, {}, "⌫⌫⌫⌫⌫ ⌘V ←←←", "hi ab|cdx"},
+        TypingCase{"AndPastWhatWasTypedWhilePasting", {"abcd", 2}, {}, {2, false}, "⌫⌫⌫⌫ ⌘V ←←←←", "hi |abcd"},
+        TypingCase{"WithoutAPlaceholderTheCaretStays", {"abcd", 0}, {{"x", false}}, {1, false}, "⌫⌫⌫⌫⌫ ⌘V", "hi abcdx|"},
+        TypingCase{"CaretMovedWhilePastingStaysWhereItWent", {"abcd", 2}, {}, {0, true}, "⌫⌫⌫⌫ ⌘V", "hi abcd|"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExpanderTest, CaretMovedBeforeTheErasingCallsTheExpansionOff)
+{
+    TypingSchedule schedule;
+    schedule.answers = {{"", true}};
+    auto typing = Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, schedule);
+    platform.pasteboard.copyText("mine");
+    EXPECT_FALSE(typing->run(4, RenderedSnippet{"Kind regards", 0}));
+    EXPECT_EQ(platform.keyPoster.transcript(), "");
+    EXPECT_FALSE(typing->isBusy());
+    EXPECT_EQ(platform.pasteboard.string(kPlainTextType), "mine");
+}
+
+TEST_F(ExpanderTest, CaretMovedBeforeThePasteSendsNoPasteAndGivesTheClipboardBack)
+{
+    TypingSchedule schedule;
+    schedule.answers = {{}, {"", true}};
+    auto typing = Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, schedule);
+    platform.pasteboard.copyText("mine");
+    EXPECT_TRUE(typing->run(4, RenderedSnippet{"Kind regards", 0}));
+    EXPECT_EQ(platform.keyPoster.transcript().find("V"), std::string::npos);
+    EXPECT_FALSE(typing->isBusy());
+    EXPECT_EQ(platform.pasteboard.string(kPlainTextType), "mine");
+}
+
 } // namespace
 } // namespace wf
