@@ -85,8 +85,8 @@ void Expander::erase(std::int64_t deleteCount, const std::string& typedAfter)
 
 void Expander::paste(Pending pending)
 {
-    // Where the erasing has not gone out yet, keys typed meanwhile stand before it: they go
-    // with the abbreviation, and after the snippet.
+    // Asked last before the keys go out: where the erasing has not gone out yet, keys typed
+    // meanwhile stand before it, so they go with the abbreviation, and after the snippet.
     const TypedMeanwhile typed = m_schedule.typedMeanwhile();
     if (typed.cancelled) {
         m_poster.discard();
@@ -96,27 +96,32 @@ void Expander::paste(Pending pending)
         });
         return;
     }
-    if (!typed.text.empty()) {
-        erase(0, typed.text);
-        pending.text += typed.text;
-        pending.typedAfter += text::graphemeCount(typed.text);
-        m_pasteboard.setString(pending.text, kPlainTextType);
-        m_ownChangeCount = m_pasteboard.changeCount();
-    }
+    erase(0, typed.text);
     m_poster.setPressIntervalSeconds(0);
-    if (pending.chord.fromPrimarySelection) {
-        m_pasteboard.mirrorToPrimarySelection();
-    }
     press(pending.chord.key, pending.chord.modifiers);
+    pending.text += typed.text;
+    pending.typedAfter += text::graphemeCount(typed.text);
+    // Known once the text is complete, below.
+    auto changeCount = std::make_shared<std::int64_t>(*m_ownChangeCount);
     // Told before the keys go out, so what it does at once goes in the same batch.
     m_schedule.whenPasteFetched(kCursorDelaySeconds, [self = shared_from_this(), pending,
-                                                      changeCount = *m_ownChangeCount](const TypedWhilePasting& typed) {
+                                                      changeCount](const TypedWhilePasting& typed) {
         // Without a cursor placeholder the caret stays after what the user typed.
         const bool moves = pending.cursorOffsetFromEnd > 0 && !typed.caretMoved;
         self->moveCursor(moves ? pending.cursorOffsetFromEnd + pending.typedAfter + typed.charactersAfter : 0,
-                         changeCount);
+                         *changeCount);
     });
     m_poster.flush();
+    // The application asks for the text only once the keys have reached it: nothing between the
+    // last look at the typing and the keys, the text completed after.
+    if (!typed.text.empty()) {
+        m_pasteboard.setString(pending.text, kPlainTextType);
+        m_ownChangeCount = m_pasteboard.changeCount();
+        *changeCount = *m_ownChangeCount;
+    }
+    if (pending.chord.fromPrimarySelection) {
+        m_pasteboard.mirrorToPrimarySelection();
+    }
 }
 
 void Expander::moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount)

@@ -121,17 +121,17 @@ void X11ExpansionSchedule::whenPasteFetched(double boundSeconds,
 {
     const std::uint64_t run = m_run;
     m_moveCursor = std::move(moveCursor);
+    // Some applications take keys that come before the paste has arrived as typed before it:
+    // until then the user's keys come to us, and are typed again after it. The hold goes out
+    // right behind the paste keys, so no key of the user's can fall between them.
+    m_poster.emitQueued();
+    m_session.holdKeyboard();
     const QPointer<QObject> context(m_context.get());
     m_pasteboard.whenFetched(m_pastedInto, [this, context, run] {
         if (context) {
             fetched(run);
         }
     });
-    // Some applications take keys that come before the paste has arrived as typed before it:
-    // until then the user's keys come to us, and are typed again after it. The hold goes out
-    // right behind the paste keys, so no key of the user's can fall between them.
-    m_poster.emitQueued();
-    m_session.holdKeyboard();
     QTimer::singleShot(milliseconds(boundSeconds), m_context.get(), [this, run] { fetched(run); });
 }
 
