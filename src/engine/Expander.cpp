@@ -85,6 +85,10 @@ void Expander::erase(std::int64_t deleteCount, const std::string& typedAfter)
 
 void Expander::paste(Pending pending)
 {
+    // The selection must be ours before the keys reach the application.
+    if (pending.chord.fromPrimarySelection) {
+        m_pasteboard.mirrorToPrimarySelection();
+    }
     // Asked last before the keys go out: where the erasing has not gone out yet, keys typed
     // meanwhile stand before it, so they go with the abbreviation, and after the snippet.
     const TypedMeanwhile typed = m_schedule.typedMeanwhile();
@@ -118,9 +122,9 @@ void Expander::paste(Pending pending)
         m_pasteboard.setString(pending.text, kPlainTextType);
         m_ownChangeCount = m_pasteboard.changeCount();
         *changeCount = *m_ownChangeCount;
-    }
-    if (pending.chord.fromPrimarySelection) {
-        m_pasteboard.mirrorToPrimarySelection();
+        if (pending.chord.fromPrimarySelection) {
+            m_pasteboard.mirrorToPrimarySelection();
+        }
     }
 }
 
