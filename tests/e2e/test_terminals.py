@@ -1,7 +1,8 @@
 """Expansion in applications that paste with keys of their own: xterm pastes the primary
 selection with Shift+Insert, lxterminal the clipboard with Ctrl+Shift+V (each running cat in the
 tty's line mode, which applies the erasing; Return hands the line to a file), gvim in Insert mode
-the primary selection with Shift+Insert (its Ctrl+V takes the next key literally)."""
+the primary selection with Shift+Insert (its Ctrl+V takes the next key literally), Emacs the
+clipboard with Shift+Insert (its Ctrl+V scrolls)."""
 import os
 import time
 
@@ -47,6 +48,19 @@ class TerminalTest(harness.DesktopTest):
         def saved():
             return os.path.exists(output) and open(output, encoding="utf-8").read()
         self.assertEqual(wait_for("the file gvim wrote", saved), "say from the terminal\n")
+
+    def test_emacs(self):
+        self.desktop.start_wrenfold(SNIPPETS)
+        output = os.path.join(self.desktop.root, "typed.txt")
+        self.desktop.start_app("emacs", ["emacs", "-Q", "--no-splash", output])
+        self.desktop.copy_text("before")
+        self.desktop.type("say .tm")
+        self.desktop.wait_expansion_done("from the terminal", "before")
+        self.desktop.key("ctrl+x", "ctrl+s")
+
+        def saved():
+            return os.path.exists(output) and open(output, encoding="utf-8").read()
+        self.assertEqual(wait_for("the file Emacs wrote", saved), "say from the terminal\n")
 
     def test_xfce4_terminals_unsafe_paste_question(self):
         """xfce4-terminal asks before it pastes several lines: the snippet waits on the clipboard
