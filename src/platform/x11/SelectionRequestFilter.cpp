@@ -13,7 +13,6 @@ namespace wf {
 SelectionRequestFilter::SelectionRequestFilter(xcb_connection_t* connection) : m_connection(connection)
 {
     m_clipboard = atom("CLIPBOARD");
-    m_targets = atom("TARGETS");
     const char* text[] = {"UTF8_STRING", "STRING", "TEXT", "COMPOUND_TEXT", "text/plain", "text/plain;charset=utf-8"};
     for (std::size_t i = 0; i < std::size(text); ++i) {
         m_textTargets[i] = atom(text[i]);
@@ -42,14 +41,9 @@ bool SelectionRequestFilter::nativeEventFilter(const QByteArray& eventType, void
     if (request->selection != m_clipboard) {
         return false;
     }
-    Asked asked = Asked::other;
-    if (request->target == m_targets) {
-        asked = Asked::types;
-    } else if (std::find(std::begin(m_textTargets), std::end(m_textTargets), request->target) !=
-               std::end(m_textTargets)) {
-        asked = Asked::text;
-    }
-    onRequest(request->requestor, asked);
+    const bool text = std::find(std::begin(m_textTargets), std::end(m_textTargets), request->target) !=
+                      std::end(m_textTargets);
+    onRequest(request->requestor, text ? Asked::text : Asked::other);
     return false;
 }
 

@@ -13,7 +13,7 @@ namespace wf {
 // them, so we know who asked for what; it answers them as ever.
 class SelectionRequestFilter final : public QAbstractNativeEventFilter {
 public:
-    enum class Asked { types, text, other };
+    enum class Asked { text, other };
 
     explicit SelectionRequestFilter(xcb_connection_t* connection);
 
@@ -27,7 +27,6 @@ private:
 
     xcb_connection_t* m_connection;
     std::uint32_t m_clipboard = 0;
-    std::uint32_t m_targets = 0;
     std::uint32_t m_textTargets[6] = {};
 };
 

@@ -71,7 +71,6 @@ public:
     bool holdKeyboard();
     // Gives the keyboard back and types the keys held meanwhile into the focused window, as one batch.
     void releaseKeyboard(const std::vector<std::uint32_t>& retype, std::int64_t sourceUserData);
-    bool keyboardHeld() const { return m_holding; }
 
     // The window with the keyboard focus; 0 when there is none or the focus follows the pointer.
     unsigned long focusedWindow();
