@@ -195,7 +195,10 @@ TEST_F(SnippetStoreChangesTest, StatisticsEqualARecountAfterRandomEdits)
                                          "caf\xC3\xA9",
                                          "cafe\xCC\x81",
                                          "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
-                                         "{date}"};
+                                         "{date}",
+                                         "Zo\xC3\xAB \xE2\x80\x94 5 \xE2\x82\xAC\r\n.",
+                                         "a\xE2\x80\x8D\xE2\x80\x8D" "b",
+                                         "x\r\r\n\xE2\x80\xA6\xCC\x81"};
     auto store = seeded({snippet(".a", "alpha", 3), snippet(".b", "", 2), snippet("caf\xC3\xA9", "x", 1)});
     std::mt19937 random(12345);
     const auto pick = [&](std::size_t n) {
