@@ -15,7 +15,6 @@
 #include <system_error>
 #include <unistd.h>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace wf {
 
@@ -217,7 +216,7 @@ void SnippetStore::load(std::optional<fs::path> applicationSupportFolder)
     if (!decoded) {
         m_snippets = Snippet::samples();
     }
-    giveDuplicatesFreshIds(m_snippets);
+    indexIds();
     recountStatistics();
     m_loaded = true;
 
@@ -233,8 +232,8 @@ void SnippetStore::load(std::optional<fs::path> applicationSupportFolder)
 
 void SnippetStore::setSnippets(std::vector<Snippet> snippets)
 {
-    giveDuplicatesFreshIds(snippets);
     m_snippets = std::move(snippets);
+    indexIds();
     recountStatistics();
     changed(StoreChange{.kind = StoreChange::Kind::Reset, .snippets = {}});
 }
@@ -272,23 +271,31 @@ void SnippetStore::changed(const StoreChange& change)
     }
 }
 
-std::optional<std::size_t> SnippetStore::indexOf(const Uuid& id) const
+std::optional<std::size_t> SnippetStore::indexOf(const Uuid& id)
 {
-    const auto found = std::find_if(m_snippets.begin(), m_snippets.end(),
-                                    [&id](const Snippet& snippet) { return snippet.id == id; });
-    if (found == m_snippets.end()) {
+    const auto found = m_positions.find(id);
+    if (found == m_positions.end()) {
         return std::nullopt;
     }
-    return static_cast<std::size_t>(found - m_snippets.begin());
+    // Removals since the positions were taken only moved snippets towards the front.
+    const std::size_t known = found->second;
+    for (std::size_t back = 0; back <= m_removalsSinceIndexed && back <= known; ++back) {
+        if (known - back < m_snippets.size() && m_snippets[known - back].id == id) {
+            found->second = known - back;
+            return found->second;
+        }
+    }
+    return std::nullopt;
 }
 
-void SnippetStore::giveDuplicatesFreshIds(std::vector<Snippet>& snippets)
+void SnippetStore::indexIds()
 {
-    std::unordered_set<Uuid, UuidHash> seen;
-    seen.reserve(snippets.size());
-    for (Snippet& snippet : snippets) {
-        while (!seen.insert(snippet.id).second) {
-            snippet.id = Uuid::random();
+    m_positions.clear();
+    m_positions.reserve(m_snippets.size());
+    m_removalsSinceIndexed = 0;
+    for (std::size_t i = 0; i < m_snippets.size(); ++i) {
+        while (!m_positions.try_emplace(m_snippets[i].id, i).second) {
+            m_snippets[i].id = Uuid::random();
         }
     }
 }
@@ -360,6 +367,7 @@ Snippet SnippetStore::addNew()
     }
     Snippet snippet{.abbreviation = kNewAbbreviationPrefix + std::to_string(n), .label = "", .content = ""};
     m_snippets.push_back(snippet);
+    m_positions.emplace(snippet.id, m_snippets.size() - 1);
     changed(StoreChange{.kind = StoreChange::Kind::Edit,
                         .snippets = {SnippetChange{.kind = SnippetChange::Kind::Added,
                                                    .id = snippet.id,
@@ -369,8 +377,10 @@ Snippet SnippetStore::addNew()
     return snippet;
 }
 
-void SnippetStore::remove(const Uuid& id)
+void SnippetStore::remove(const Uuid& given)
 {
+    // A copy: the caller's may live in the element about to go.
+    const Uuid id = given;
     StoreChange change{.kind = StoreChange::Kind::Edit, .snippets = {}};
     if (const auto index = indexOf(id)) {
         addToStatistics(m_snippets[*index], -1);
@@ -380,6 +390,10 @@ void SnippetStore::remove(const Uuid& id)
                                                 .members = SnippetChange::kAllMembers,
                                                 .previous = std::move(m_snippets[*index])});
         m_snippets.erase(m_snippets.begin() + static_cast<std::ptrdiff_t>(*index));
+        m_positions.erase(id);
+        if (++m_removalsSinceIndexed > kRemovalsBeforeReindexing) {
+            indexIds();
+        }
     }
     changed(change);
 }
@@ -422,6 +436,7 @@ void SnippetStore::merge(const std::vector<Snippet>& incoming)
             Snippet added = snippet;
             added.id = Uuid::random();
             added.useCount = 0;
+            m_positions.emplace(added.id, m_snippets.size());
             m_snippets.push_back(std::move(added));
             continue;
         }
