@@ -168,16 +168,16 @@ SnippetStore::~SnippetStore()
 
 std::shared_ptr<SnippetStore> SnippetStore::create(MainQueue& mainQueue, const Clock& clock,
                                                    SystemLog& systemLog,
-                                                   std::optional<fs::path> applicationSupportFolder)
+                                                   std::optional<fs::path> dataFolder)
 {
     std::shared_ptr<SnippetStore> store(new SnippetStore(mainQueue, clock, systemLog));
-    store->load(std::move(applicationSupportFolder));
+    store->load(std::move(dataFolder));
     return store;
 }
 
-void SnippetStore::load(std::optional<fs::path> applicationSupportFolder)
+void SnippetStore::load(std::optional<fs::path> dataFolder)
 {
-    if (!applicationSupportFolder) {
+    if (!dataFolder) {
         // Nowhere to keep a file: the samples live in memory only.
         m_snippets = Snippet::samples();
         recountStatistics();
@@ -185,17 +185,17 @@ void SnippetStore::load(std::optional<fs::path> applicationSupportFolder)
         return;
     }
     const auto startedAt = fs::file_time_type::clock::now();
-    const fs::path folder = *applicationSupportFolder / kFolderName;
+    const fs::path folder = *dataFolder / kFolderName;
     std::error_code ignored;
     fs::create_directories(folder, ignored);
-    m_fileURL = folder / kFileName;
+    m_filePath = folder / kFileName;
 
     // A link whose target is missing (a dotfile manager that has not deployed yet) counts as no
     // file: the first save creates its target.
-    const bool exists = fs::exists(fs::status(m_fileURL, ignored));
+    const bool exists = fs::exists(fs::status(m_filePath, ignored));
     bool decoded = false;
     if (exists) {
-        auto bytes = readWhole(m_fileURL);
+        auto bytes = readWhole(m_filePath);
         if (auto* file = std::get_if<FileBytes>(&bytes)) {
             auto list =
                 SnippetCodec::decodeList(std::string_view(file->data.get(), file->size), file->capacity);
@@ -204,12 +204,12 @@ void SnippetStore::load(std::optional<fs::path> applicationSupportFolder)
                 m_snippets = std::move(*snippets);
                 decoded = true;
             } else {
-                m_systemLog.write("The snippets file " + m_fileURL.string() + " could not be used (" +
+                m_systemLog.write("The snippets file " + m_filePath.string() + " could not be used (" +
                                   std::get<DecodeError>(list).description +
                                   "); it is kept beside the new one.");
             }
         } else {
-            m_systemLog.write("The snippets file " + m_fileURL.string() + " was not read (" +
+            m_systemLog.write("The snippets file " + m_filePath.string() + " was not read (" +
                               std::get<1>(bytes) + "); it is kept beside the new one.");
         }
     }
@@ -220,7 +220,7 @@ void SnippetStore::load(std::optional<fs::path> applicationSupportFolder)
     recountStatistics();
     m_loaded = true;
 
-    m_writer = std::make_unique<SnippetFileWriter>(m_fileURL, exists && !decoded);
+    m_writer = std::make_unique<SnippetFileWriter>(m_filePath, exists && !decoded);
     m_writer->sweepStaleTemporaries(startedAt);
     m_writer->reset(m_snippets);
     if (!exists) {
@@ -566,7 +566,7 @@ void SnippetStore::collectResults()
             }
             if (m_saveError) {
                 m_saveError.reset();
-                m_systemLog.write("The snippets are saved again to " + m_fileURL.string() + ".");
+                m_systemLog.write("The snippets are saved again to " + m_filePath.string() + ".");
                 m_saveStateChanged.notify();
             }
         }

@@ -200,7 +200,7 @@ void MenuTest::actions()
 
     entry(menu, kAllow)->trigger();
     QCOMPARE(fixture.platform.urlOpener.opened(),
-             std::vector<std::string>{wf::SimPlatform::kAccessibilitySettingsAddress});
+             std::vector<std::string>{wf::SimPlatform::kInputAccessHelpAddress});
     entry(menu, QStringLiteral("Open Snippets\u2026"))->trigger();
     QCOMPARE(open.count(), 1);
     QCOMPARE(quit.count(), 0);

@@ -1,6 +1,6 @@
-#include "platform/qt/PasteboardMimeData.h"
+#include "platform/x11/PasteboardMimeData.h"
 
-#include "platform/qt/PasteboardText.h"
+#include "platform/x11/PasteboardText.h"
 
 namespace wf {
 

@@ -1,7 +1,7 @@
-#include "platform/qt/QtPasteboard.h"
+#include "platform/x11/X11Pasteboard.h"
 
-#include "platform/qt/PasteboardMimeData.h"
-#include "platform/qt/PasteboardText.h"
+#include "platform/x11/PasteboardMimeData.h"
+#include "platform/x11/PasteboardText.h"
 #include "platform/x11/X11Selection.h"
 
 #include <QGuiApplication>
@@ -13,7 +13,7 @@ namespace wf {
 
 namespace {
 
-constexpr std::chrono::milliseconds kReadBound{QtPasteboard::kReadBoundMilliseconds};
+constexpr std::chrono::milliseconds kReadBound{X11Pasteboard::kReadBoundMilliseconds};
 
 X11Selection::Name selectionName(QClipboard::Mode mode)
 {
@@ -27,12 +27,12 @@ Bytes bytesOf(const std::string& text)
 
 } // namespace
 
-struct QtPasteboard::Reading {
+struct X11Pasteboard::Reading {
     std::vector<std::string> types;
     PasteboardItem data;
 };
 
-QtPasteboard::QtPasteboard(QGuiApplication& application) : m_clipboard(*QGuiApplication::clipboard())
+X11Pasteboard::X11Pasteboard(QGuiApplication& application) : m_clipboard(*QGuiApplication::clipboard())
 {
     if (auto* x11 = application.nativeInterface<QNativeInterface::QX11Application>()) {
         m_selection = X11Selection::open(x11->connection());
@@ -45,19 +45,19 @@ QtPasteboard::QtPasteboard(QGuiApplication& application) : m_clipboard(*QGuiAppl
     });
 }
 
-QtPasteboard::~QtPasteboard()
+X11Pasteboard::~X11Pasteboard()
 {
     QObject::disconnect(m_dataChanged);
 }
 
-std::size_t QtPasteboard::itemCount()
+std::size_t X11Pasteboard::itemCount()
 {
     m_readingCount = changeCount();
     m_reading = std::make_unique<Reading>(read(QClipboard::Clipboard));
     return m_reading->types.empty() ? 0 : 1;
 }
 
-std::vector<std::string> QtPasteboard::types(std::size_t item)
+std::vector<std::string> X11Pasteboard::types(std::size_t item)
 {
     if (!m_reading || m_readingCount != changeCount()) {
         itemCount();
@@ -65,7 +65,7 @@ std::vector<std::string> QtPasteboard::types(std::size_t item)
     return item == 0 ? m_reading->types : std::vector<std::string>{};
 }
 
-std::optional<Bytes> QtPasteboard::data(std::size_t item, const std::string& type)
+std::optional<Bytes> X11Pasteboard::data(std::size_t item, const std::string& type)
 {
     if (!m_reading || m_readingCount != changeCount()) {
         itemCount();
@@ -77,7 +77,7 @@ std::optional<Bytes> QtPasteboard::data(std::size_t item, const std::string& typ
     return found->second;
 }
 
-std::optional<std::string> QtPasteboard::string(const std::string& type)
+std::optional<std::string> X11Pasteboard::string(const std::string& type)
 {
     const bool plain = type == kPlainTextType;
     std::optional<Bytes> bytes;
@@ -97,12 +97,12 @@ std::optional<std::string> QtPasteboard::string(const std::string& type)
     return plain ? PasteboardText::validUtf8(*bytes) : std::string(bytes->begin(), bytes->end());
 }
 
-void QtPasteboard::clearContents()
+void X11Pasteboard::clearContents()
 {
     take(new PasteboardMimeData);
 }
 
-void QtPasteboard::setString(const std::string& text, const std::string& type)
+void X11Pasteboard::setString(const std::string& text, const std::string& type)
 {
     PasteboardMimeData& data = writableClipboard();
     data.set(type, bytesOf(text));
@@ -118,13 +118,13 @@ void QtPasteboard::setString(const std::string& text, const std::string& type)
     m_reading.reset();
 }
 
-std::int64_t QtPasteboard::changeCount()
+std::int64_t X11Pasteboard::changeCount()
 {
     const auto foreign = m_selection ? static_cast<std::int64_t>(m_selection->clipboardChanges()) : 0;
     return m_ownChanges + m_toolkitChanges + foreign;
 }
 
-void QtPasteboard::writeItems(const std::vector<PasteboardItem>& items)
+void X11Pasteboard::writeItems(const std::vector<PasteboardItem>& items)
 {
     if (items.empty()) {
         return;
@@ -133,7 +133,7 @@ void QtPasteboard::writeItems(const std::vector<PasteboardItem>& items)
     givePrimaryBack();
 }
 
-void QtPasteboard::mirrorToPrimary()
+void X11Pasteboard::mirrorToPrimarySelection()
 {
     if (!owns(QClipboard::Clipboard)) {
         return;
@@ -154,7 +154,7 @@ void QtPasteboard::mirrorToPrimary()
     m_primaryData = data;
 }
 
-QtPasteboard::Reading QtPasteboard::read(QClipboard::Mode mode)
+X11Pasteboard::Reading X11Pasteboard::read(QClipboard::Mode mode)
 {
     Reading reading;
     if (owns(mode)) {
@@ -177,7 +177,7 @@ QtPasteboard::Reading QtPasteboard::read(QClipboard::Mode mode)
     return reading;
 }
 
-std::optional<Bytes> QtPasteboard::ownData(QClipboard::Mode mode, const std::string& type)
+std::optional<Bytes> X11Pasteboard::ownData(QClipboard::Mode mode, const std::string& type)
 {
     const QMimeData* own = m_clipboard.mimeData(mode);
     const QString format = QString::fromStdString(type);
@@ -188,7 +188,7 @@ std::optional<Bytes> QtPasteboard::ownData(QClipboard::Mode mode, const std::str
     return Bytes(bytes.begin(), bytes.end());
 }
 
-std::optional<Bytes> QtPasteboard::ownText(QClipboard::Mode mode)
+std::optional<Bytes> X11Pasteboard::ownText(QClipboard::Mode mode)
 {
     for (const std::string& type : PasteboardText::types()) {
         if (const auto bytes = ownData(mode, type)) {
@@ -198,7 +198,7 @@ std::optional<Bytes> QtPasteboard::ownText(QClipboard::Mode mode)
     return std::nullopt;
 }
 
-bool QtPasteboard::owns(QClipboard::Mode mode)
+bool X11Pasteboard::owns(QClipboard::Mode mode)
 {
     const bool toolkitOwns =
         mode == QClipboard::Selection ? m_clipboard.ownsSelection() : m_clipboard.ownsClipboard();
@@ -206,7 +206,7 @@ bool QtPasteboard::owns(QClipboard::Mode mode)
     return toolkitOwns && (!m_selection || m_selection->ownedByToolkit(selectionName(mode)));
 }
 
-PasteboardMimeData& QtPasteboard::writableClipboard()
+PasteboardMimeData& X11Pasteboard::writableClipboard()
 {
     if (!m_clipboardData || !owns(QClipboard::Clipboard) ||
         m_clipboard.mimeData() != m_clipboardData.data()) {
@@ -215,7 +215,7 @@ PasteboardMimeData& QtPasteboard::writableClipboard()
     return *m_clipboardData;
 }
 
-void QtPasteboard::take(PasteboardMimeData* data)
+void X11Pasteboard::take(PasteboardMimeData* data)
 {
     // Qt owns the data from here and deletes it when another owner takes over.
     m_clipboard.setMimeData(data, QClipboard::Clipboard);
@@ -224,7 +224,7 @@ void QtPasteboard::take(PasteboardMimeData* data)
     m_reading.reset();
 }
 
-void QtPasteboard::givePrimaryBack()
+void X11Pasteboard::givePrimaryBack()
 {
     if (!m_primaryBefore) {
         return;

@@ -1,4 +1,6 @@
-#include "platform/x11/PasteChord.h"
+#include "platform/x11/X11PasteChordSource.h"
+
+#include "platform/x11/X11Session.h"
 
 #include <algorithm>
 #include <array>
@@ -58,17 +60,23 @@ template <std::size_t N> bool contains(const std::array<std::string_view, N>& na
 
 } // namespace
 
-PasteChord pasteChordForWindowClass(std::string_view instanceName, std::string_view className)
+PasteChord X11PasteChordSource::chordForFocusedApplication()
+{
+    const WindowClass window = m_session.focusedWindowClass();
+    return chordForWindowClass(window.instanceName, window.className);
+}
+
+PasteChord X11PasteChordSource::chordForWindowClass(std::string_view instanceName, std::string_view className)
 {
     const std::string instance = lowered(instanceName);
     const std::string klass = lowered(className);
     if (contains(kPrimaryOnlyTerminals, instance) || contains(kPrimaryOnlyTerminals, klass)) {
-        return PasteChord::shiftInsert;
+        return {Modifier::shift, Key::insert, true};
     }
     if (contains(kControlShiftTerminals, instance) || contains(kControlShiftTerminals, klass)) {
-        return PasteChord::controlShiftV;
+        return {Modifier::control | Modifier::shift, Key::v, false};
     }
-    return PasteChord::controlV;
+    return {Modifier::control, Key::v, false};
 }
 
 } // namespace wf

@@ -21,17 +21,17 @@ class X11Selection;
 // The X clipboard (the CLIPBOARD selection) as one item whose types are the owner's formats. We write
 // through Qt's clipboard; we read another owner through a connection of our own with a short bound,
 // because Qt waits up to 5 s per format on an owner that does not answer.
-class QtPasteboard final : public Pasteboard {
+class X11Pasteboard final : public Pasteboard {
 public:
     static constexpr int kReadBoundMilliseconds = 100;
     static constexpr const char* kUtf8TextType = "text/plain;charset=utf-8";
     static constexpr const char* kPasswordHintType = "x-kde-passwordManagerHint";
 
     // Reads need the application on the xcb platform; elsewhere only our own contents can be read.
-    explicit QtPasteboard(QGuiApplication& application);
-    ~QtPasteboard() override;
-    QtPasteboard(const QtPasteboard&) = delete;
-    QtPasteboard& operator=(const QtPasteboard&) = delete;
+    explicit X11Pasteboard(QGuiApplication& application);
+    ~X11Pasteboard() override;
+    X11Pasteboard(const X11Pasteboard&) = delete;
+    X11Pasteboard& operator=(const X11Pasteboard&) = delete;
 
     // itemCount reads the clipboard afresh; types and data answer from that reading while the change
     // count has not moved since.
@@ -45,13 +45,13 @@ public:
     void setString(const std::string& text, const std::string& type) override;
     std::int64_t changeCount() override;
     // The clipboard holds one item: the first one is written, the others are dropped. Gives back the
-    // primary selection that mirrorToPrimary took.
+    // primary selection that mirrorToPrimarySelection took.
     void writeItems(const std::vector<PasteboardItem>& items) override;
 
     // Puts the clipboard's text, with the transient markers, on the primary selection too, for
     // applications that paste only from there (Shift+Insert). Keeps what the primary selection held
     // until the next writeItems.
-    void mirrorToPrimary();
+    void mirrorToPrimarySelection() override;
 
 private:
     struct Reading;

@@ -1,4 +1,4 @@
-#include "platform/qt/PasteboardText.h"
+#include "platform/x11/PasteboardText.h"
 
 #include <QByteArray>
 #include <QString>
