@@ -167,8 +167,7 @@ SnippetStore::~SnippetStore()
 }
 
 std::shared_ptr<SnippetStore> SnippetStore::create(MainQueue& mainQueue, const Clock& clock,
-                                                   SystemLog& systemLog,
-                                                   std::optional<fs::path> dataFolder)
+                                                   SystemLog& systemLog, std::optional<fs::path> dataFolder)
 {
     std::shared_ptr<SnippetStore> store(new SnippetStore(mainQueue, clock, systemLog));
     store->load(std::move(dataFolder));
@@ -222,7 +221,9 @@ void SnippetStore::load(std::optional<fs::path> dataFolder)
 
     m_writer = std::make_unique<SnippetFileWriter>(m_filePath, exists && !decoded);
     m_writer->sweepStaleTemporaries(startedAt);
-    m_writer->reset(m_snippets);
+    // The writer encodes the loaded list in place; changes wait for it (see stopLending).
+    m_writer->resetBorrowing(m_snippets);
+    m_lendingList = true;
     if (!exists) {
         // A first run leaves a file behind before anything else happens.
         m_changeSequence = 1;
@@ -232,6 +233,7 @@ void SnippetStore::load(std::optional<fs::path> dataFolder)
 
 void SnippetStore::setSnippets(std::vector<Snippet> snippets)
 {
+    stopLending();
     m_snippets = std::move(snippets);
     indexIds();
     recountStatistics();
@@ -240,6 +242,7 @@ void SnippetStore::setSnippets(std::vector<Snippet> snippets)
 
 void SnippetStore::replaceSnippet(const Snippet& edited)
 {
+    stopLending();
     const auto index = indexOf(edited.id);
     if (!index) {
         return;
@@ -268,6 +271,15 @@ void SnippetStore::changed(const StoreChange& change)
     m_snippetsChanged.notify();
     if (m_loaded) {
         scheduleSave();
+    }
+}
+
+void SnippetStore::stopLending()
+{
+    if (m_lendingList) {
+        // Only a change in the first moments after loading a large list waits here.
+        m_writer->wait();
+        m_lendingList = false;
     }
 }
 
@@ -334,6 +346,7 @@ std::int64_t SnippetStore::keystrokesSaved() const
 
 void SnippetStore::recordUse(const Uuid& id)
 {
+    stopLending();
     const auto index = indexOf(id);
     if (!index) {
         return;
@@ -355,6 +368,7 @@ void SnippetStore::recordUse(const Uuid& id)
 
 Snippet SnippetStore::addNew()
 {
+    stopLending();
     // Only numbers up to one past the list's length can be the first free one.
     const std::size_t limit = m_snippets.size() + 1;
     std::vector<bool> taken(limit + 1, false);
@@ -379,6 +393,7 @@ Snippet SnippetStore::addNew()
 
 void SnippetStore::remove(const Uuid& given)
 {
+    stopLending();
     // A copy: the caller's may live in the element about to go.
     const Uuid id = given;
     StoreChange change{.kind = StoreChange::Kind::Edit, .snippets = {}};
@@ -416,6 +431,7 @@ std::vector<std::string> SnippetStore::conflicts(const Snippet& snippet) const
 
 void SnippetStore::merge(const std::vector<Snippet>& incoming)
 {
+    stopLending();
     if (incoming.empty()) {
         return;
     }

@@ -45,9 +45,9 @@ public:
     static constexpr std::size_t kRemovalsBeforeReindexing = 64;
 
     // Loads <dataFolder>/Wrenfold/snippets.json, or the samples.
-    static std::shared_ptr<SnippetStore>
-    create(MainQueue& mainQueue, const Clock& clock, SystemLog& systemLog,
-           std::optional<std::filesystem::path> dataFolder);
+    static std::shared_ptr<SnippetStore> create(MainQueue& mainQueue, const Clock& clock,
+                                                SystemLog& systemLog,
+                                                std::optional<std::filesystem::path> dataFolder);
     ~SnippetStore();
     SnippetStore(const SnippetStore&) = delete;
     SnippetStore& operator=(const SnippetStore&) = delete;
@@ -109,6 +109,8 @@ private:
     void watchWrites();
     void collectResults();
     void scheduleRetry();
+    // Waits until the writer no longer reads the list in place, before the list changes.
+    void stopLending();
     std::optional<std::size_t> indexOf(const Uuid& id);
     // Takes every snippet's position; a later snippet with an id already seen gets a fresh one.
     void indexIds();
@@ -128,6 +130,8 @@ private:
     std::uint64_t m_changeSequence = 0;
     std::uint64_t m_savedSequence = 0;
     std::size_t m_writesInFlight = 0;
+    // The writer still reads m_snippets in place.
+    bool m_lendingList = false;
     double m_retrySeconds = kFirstRetrySeconds;
     // Exact sums, so they can follow every change and still equal a recount; read saturated.
     WideSum m_totalExpansions = 0;
