@@ -21,6 +21,9 @@
 #include "platform/x11/X11EventTap.h"
 #include "platform/x11/X11Session.h"
 #include "platform/x11/XTestKeyPoster.h"
+#include "ui/AccessSettingsOpener.h"
+#include "ui/GnomeInputSources.h"
+#include "ui/IbusComponentLocation.h"
 #include "ui/SingleInstance.h"
 #include "ui/WrenfoldApp.h"
 
@@ -143,7 +146,9 @@ int main(int argc, char** argv)
     const std::shared_ptr<wf::AppController> controller = wf::AppController::create(platform);
 
     wf::LinkStatePublisher publisher(link, controller, *choice.kind == wf::BackendKind::inputMethod);
-    wf::WrenfoldApp ui(controller, instance);
+    wf::AccessSettingsOpener settingsOpener(*controller, wf::GnomeInputSources::open(),
+                                            [] { return wf::IbusComponentLocation::isInstalled(); });
+    wf::WrenfoldApp ui(controller, instance, settingsOpener);
 
     // Whatever way the program ends, a change still waiting for its delayed save is written.
     const auto saveNow = [&controller] { controller->store().saveNow(); };

@@ -1,5 +1,7 @@
 #include "ui/EditorView.h"
 
+#include "ui/AccessSettingsOpener.h"
+
 #include "model/SnippetCodec.h"
 #include "text/Graphemes.h"
 #include "ui/ExportFile.h"
@@ -87,8 +89,8 @@ bool matches(const Snippet& snippet, const QString& search)
 
 } // namespace
 
-EditorView::EditorView(AppController& controller, QWidget* parent)
-    : QMainWindow(parent), m_controller(controller), m_store(controller.store())
+EditorView::EditorView(AppController& controller, AccessSettingsOpener& settingsOpener, QWidget* parent)
+    : QMainWindow(parent), m_controller(controller), m_settingsOpener(settingsOpener), m_store(controller.store())
 {
     QToolBar* toolbar = addToolBar(QStringLiteral("Snippets"));
     toolbar->setObjectName(QStringLiteral("toolbar"));
@@ -238,7 +240,7 @@ QFrame* EditorView::makeBanner()
     auto* openSettings = new QPushButton(QStringLiteral("Open Settings"), banner);
     openSettings->setObjectName(QStringLiteral("openSettings"));
     openSettings->setAutoDefault(false);
-    connect(openSettings, &QPushButton::clicked, this, [this] { m_controller.openAccessibilitySettings(); });
+    connect(openSettings, &QPushButton::clicked, this, [this] { m_settingsOpener.open(this); });
     layout->addWidget(openSettings, 0, Qt::AlignVCenter);
     return banner;
 }
