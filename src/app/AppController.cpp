@@ -136,14 +136,16 @@ void AppController::handleKey(const InputEvent& event)
         m_index.rebuild(m_store->snippets());
         m_indexStale = false;
     }
-    auto matched = m_engine.match(m_index);
-    if (!matched) {
+    const auto hit = m_engine.match(m_index);
+    if (!hit) {
         return;
     }
     m_engine.reset();
-    const std::int64_t deleting = text::graphemeCount(matched->abbreviation);
+    // The copy as it is at the match: a later edit or delete does not change this expansion.
+    Snippet snippet = m_store->snippets()[hit->position];
+    const std::int64_t deleting = text::graphemeCount(snippet.abbreviation);
     m_platform.mainQueue.runAfter(kExpansionDelaySeconds,
-                                  [self = shared_from_this(), snippet = std::move(*matched), deleting] {
+                                  [self = shared_from_this(), snippet = std::move(snippet), deleting] {
                                       self->expand(snippet, deleting);
                                   });
 }
