@@ -13,6 +13,7 @@
 #include <system_error>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace wf {
 
@@ -26,22 +27,9 @@ constexpr const char* kNewAbbreviationPrefix = ".new";
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
+template <typename Wide> std::int64_t saturated(Wide sum)
 {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return b > 0 ? kMax : kMin;
-    }
-    return sum;
-}
-
-std::int64_t saturatingMultiply(std::int64_t a, std::int64_t b)
-{
-    std::int64_t product = 0;
-    if (__builtin_mul_overflow(a, b, &product)) {
-        return (a < 0) != (b < 0) ? kMin : kMax;
-    }
-    return product;
+    return sum > kMax ? kMax : sum < kMin ? kMin : static_cast<std::int64_t>(sum);
 }
 
 bool entryExists(const fs::path& path)
@@ -193,6 +181,7 @@ void SnippetStore::load(std::optional<fs::path> applicationSupportFolder)
     if (!applicationSupportFolder) {
         // Nowhere to keep a file: the samples live in memory only.
         m_snippets = Snippet::samples();
+        recountStatistics();
         m_loaded = true;
         return;
     }
@@ -212,6 +201,8 @@ void SnippetStore::load(std::optional<fs::path> applicationSupportFolder)
     if (!decoded) {
         m_snippets = Snippet::samples();
     }
+    giveDuplicatesFreshIds(m_snippets);
+    recountStatistics();
     m_loaded = true;
 
     if (!entryExists(m_fileURL)) {
@@ -224,31 +215,43 @@ void SnippetStore::load(std::optional<fs::path> applicationSupportFolder)
 
 void SnippetStore::setSnippets(std::vector<Snippet> snippets)
 {
+    giveDuplicatesFreshIds(snippets);
     m_snippets = std::move(snippets);
-    assign();
+    recountStatistics();
+    changed(StoreChange{.kind = StoreChange::Kind::Reset, .snippets = {}});
 }
 
 void SnippetStore::replaceSnippet(const Snippet& edited)
 {
-    if (const auto index = firstWithId(edited.id)) {
-        m_snippets[*index] = edited;
-        assign();
+    const auto index = indexOf(edited.id);
+    if (!index) {
+        return;
     }
+    Snippet& current = m_snippets[*index];
+    SnippetChange change{.kind = SnippetChange::Kind::Updated,
+                         .id = edited.id,
+                         .index = *index,
+                         .members = SnippetChange::difference(current, edited),
+                         .previous = current};
+    addToStatistics(current, -1);
+    current = edited;
+    addToStatistics(current, 1);
+    changed(StoreChange{.kind = StoreChange::Kind::Edit, .snippets = {std::move(change)}});
 }
 
-void SnippetStore::assign()
+void SnippetStore::changed(const StoreChange& change)
 {
-    ++m_generation;
     if (m_loaded) {
         m_unsaved = true;
     }
+    m_changes.notify(change);
     m_snippetsChanged.notify();
     if (m_loaded) {
         scheduleSave();
     }
 }
 
-std::optional<std::size_t> SnippetStore::firstWithId(const Uuid& id) const
+std::optional<std::size_t> SnippetStore::indexOf(const Uuid& id) const
 {
     const auto found = std::find_if(m_snippets.begin(), m_snippets.end(),
                                     [&id](const Snippet& snippet) { return snippet.id == id; });
@@ -258,33 +261,68 @@ std::optional<std::size_t> SnippetStore::firstWithId(const Uuid& id) const
     return static_cast<std::size_t>(found - m_snippets.begin());
 }
 
+void SnippetStore::giveDuplicatesFreshIds(std::vector<Snippet>& snippets)
+{
+    std::unordered_set<Uuid, UuidHash> seen;
+    seen.reserve(snippets.size());
+    for (Snippet& snippet : snippets) {
+        while (!seen.insert(snippet.id).second) {
+            snippet.id = Uuid::random();
+        }
+    }
+}
+
+void SnippetStore::addToStatistics(const Snippet& snippet, int sign)
+{
+    if (snippet.useCount == 0) {
+        // The common case at start: no characters need counting.
+        return;
+    }
+    const std::int64_t saved = std::max<std::int64_t>(0, text::graphemeCount(snippet.content) -
+                                                             text::graphemeCount(snippet.abbreviation));
+    const WideSum uses = snippet.useCount;
+    m_totalExpansions += sign * uses;
+    m_keystrokesSaved += sign * uses * saved;
+}
+
+void SnippetStore::recountStatistics()
+{
+    m_totalExpansions = 0;
+    m_keystrokesSaved = 0;
+    for (const Snippet& snippet : m_snippets) {
+        addToStatistics(snippet, 1);
+    }
+}
+
 std::int64_t SnippetStore::totalExpansions() const
 {
-    std::int64_t total = 0;
-    for (const Snippet& snippet : m_snippets) {
-        total = saturatingAdd(total, snippet.useCount);
-    }
-    return total;
+    return saturated(m_totalExpansions);
 }
 
 std::int64_t SnippetStore::keystrokesSaved() const
 {
-    std::int64_t total = 0;
-    for (const Snippet& snippet : m_snippets) {
-        const std::int64_t saved = std::max<std::int64_t>(0, text::graphemeCount(snippet.content) -
-                                                                 text::graphemeCount(snippet.abbreviation));
-        total = saturatingAdd(total, saturatingMultiply(snippet.useCount, saved));
-    }
-    return total;
+    return saturated(m_keystrokesSaved);
 }
 
 void SnippetStore::recordUse(const Uuid& id)
 {
-    if (const auto index = firstWithId(id)) {
-        Snippet& snippet = m_snippets[*index];
-        snippet.useCount = saturatingAdd(snippet.useCount, 1);
-        assign();
+    const auto index = indexOf(id);
+    if (!index) {
+        return;
     }
+    Snippet& snippet = m_snippets[*index];
+    if (snippet.useCount == kMax) {
+        return;
+    }
+    SnippetChange change{.kind = SnippetChange::Kind::Updated,
+                         .id = id,
+                         .index = *index,
+                         .members = SnippetChange::kUseCount,
+                         .previous = snippet};
+    addToStatistics(snippet, -1);
+    ++snippet.useCount;
+    addToStatistics(snippet, 1);
+    changed(StoreChange{.kind = StoreChange::Kind::Edit, .snippets = {std::move(change)}});
 }
 
 Snippet SnippetStore::addNew()
@@ -301,14 +339,28 @@ Snippet SnippetStore::addNew()
     }
     Snippet snippet{.abbreviation = kNewAbbreviationPrefix + std::to_string(n), .label = "", .content = ""};
     m_snippets.push_back(snippet);
-    assign();
+    changed(StoreChange{.kind = StoreChange::Kind::Edit,
+                        .snippets = {SnippetChange{.kind = SnippetChange::Kind::Added,
+                                                   .id = snippet.id,
+                                                   .index = m_snippets.size() - 1,
+                                                   .members = SnippetChange::kAllMembers,
+                                                   .previous = {}}}});
     return snippet;
 }
 
 void SnippetStore::remove(const Uuid& id)
 {
-    std::erase_if(m_snippets, [&id](const Snippet& snippet) { return snippet.id == id; });
-    assign();
+    StoreChange change{.kind = StoreChange::Kind::Edit, .snippets = {}};
+    if (const auto index = indexOf(id)) {
+        addToStatistics(m_snippets[*index], -1);
+        change.snippets.push_back(SnippetChange{.kind = SnippetChange::Kind::Removed,
+                                                .id = id,
+                                                .index = *index,
+                                                .members = SnippetChange::kAllMembers,
+                                                .previous = std::move(m_snippets[*index])});
+        m_snippets.erase(m_snippets.begin() + static_cast<std::ptrdiff_t>(*index));
+    }
+    changed(change);
 }
 
 std::vector<std::string> SnippetStore::conflicts(const Snippet& snippet) const
@@ -329,47 +381,61 @@ std::vector<std::string> SnippetStore::conflicts(const Snippet& snippet) const
 
 void SnippetStore::merge(const std::vector<Snippet>& incoming)
 {
+    if (incoming.empty()) {
+        return;
+    }
     // The first snippet of each abbreviation, so a large import stays one pass.
     std::unordered_map<std::string, std::size_t> firstByAbbreviation;
-    std::uint64_t indexedGeneration = m_generation + 1;
-    const auto find = [&](const std::string& key) -> std::optional<std::size_t> {
-        if (indexedGeneration != m_generation) {
-            firstByAbbreviation.clear();
-            for (std::size_t i = 0; i < m_snippets.size(); ++i) {
-                firstByAbbreviation.emplace(text::normalized(m_snippets[i].abbreviation), i);
-            }
-            indexedGeneration = m_generation;
-        }
-        const auto found = firstByAbbreviation.find(key);
-        return found == firstByAbbreviation.end() ? std::nullopt : std::optional(found->second);
-    };
-    // Our own assignments keep the index right; one more means an observer changed the list.
-    const auto assignKeepingIndex = [&] {
-        const bool current = indexedGeneration == m_generation;
-        assign();
-        if (current && m_generation == indexedGeneration + 1) {
-            indexedGeneration = m_generation;
-        }
-    };
+    firstByAbbreviation.reserve(m_snippets.size() + incoming.size());
+    for (std::size_t i = 0; i < m_snippets.size(); ++i) {
+        firstByAbbreviation.emplace(text::normalized(m_snippets[i].abbreviation), i);
+    }
+    const std::size_t firstAdded = m_snippets.size();
+    // Each existing snippet as it was before its first update, by position.
+    std::unordered_map<std::size_t, Snippet> before;
 
     for (const Snippet& snippet : incoming) {
-        const std::string key = text::normalized(snippet.abbreviation);
-        if (const auto index = find(key)) {
-            m_snippets[*index].content = snippet.content;
-            assignKeepingIndex();
-            if (const auto again = find(key)) {
-                m_snippets[*again].label = snippet.label;
-                assignKeepingIndex();
-            }
-        } else {
+        const auto [found, isNew] =
+            firstByAbbreviation.emplace(text::normalized(snippet.abbreviation), m_snippets.size());
+        if (isNew) {
             Snippet added = snippet;
             added.id = Uuid::random();
             added.useCount = 0;
             m_snippets.push_back(std::move(added));
-            firstByAbbreviation.emplace(key, m_snippets.size() - 1);
-            assignKeepingIndex();
+            continue;
+        }
+        Snippet& target = m_snippets[found->second];
+        if (found->second < firstAdded) {
+            before.try_emplace(found->second, target);
+            addToStatistics(target, -1);
+        }
+        target.content = snippet.content;
+        target.label = snippet.label;
+        if (found->second < firstAdded) {
+            addToStatistics(target, 1);
         }
     }
+
+    StoreChange change{.kind = StoreChange::Kind::Batch, .snippets = {}};
+    change.snippets.reserve(before.size() + m_snippets.size() - firstAdded);
+    for (auto& [index, previous] : before) {
+        const unsigned members = SnippetChange::difference(previous, m_snippets[index]);
+        change.snippets.push_back(SnippetChange{.kind = SnippetChange::Kind::Updated,
+                                                .id = previous.id,
+                                                .index = index,
+                                                .members = members,
+                                                .previous = std::move(previous)});
+    }
+    std::sort(change.snippets.begin(), change.snippets.end(),
+              [](const SnippetChange& a, const SnippetChange& b) { return a.index < b.index; });
+    for (std::size_t i = firstAdded; i < m_snippets.size(); ++i) {
+        change.snippets.push_back(SnippetChange{.kind = SnippetChange::Kind::Added,
+                                                .id = m_snippets[i].id,
+                                                .index = i,
+                                                .members = SnippetChange::kAllMembers,
+                                                .previous = {}});
+    }
+    changed(change);
 }
 
 std::variant<std::string, StoreError> SnippetStore::exportData() const
