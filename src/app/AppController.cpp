@@ -30,9 +30,51 @@ AppController::AppController(const PlatformServices& platform)
       m_monitor(platform.eventTaps),
       m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.mainQueue))
 {
+    fitBufferToAbbreviations();
     // The subscription dies with the controller, so the handler never outlives it.
-    // An import notifies once per snippet: rebuild once, when the next key needs the index.
-    m_storeSubscription = m_store->snippetsChanged().subscribe([this] { m_indexStale = true; });
+    m_storeSubscription = m_store->changes().subscribe([this](const StoreChange& change) { follow(change); });
+}
+
+void AppController::follow(const StoreChange& change)
+{
+    if (change.useCountOnly()) {
+        return;
+    }
+    const std::vector<Snippet>& snippets = m_store->snippets();
+    if (change.kind == StoreChange::Kind::Reset) {
+        m_index.rebuild(snippets);
+        fitBufferToAbbreviations();
+        return;
+    }
+    for (const SnippetChange& one : change.snippets) {
+        if (one.kind == SnippetChange::Kind::Removed) {
+            m_index.remove(one.id);
+        }
+    }
+    constexpr unsigned kMatchedMembers = SnippetChange::kAbbreviation | SnippetChange::kEnabled;
+    for (const SnippetChange& one : change.snippets) {
+        if (one.kind == SnippetChange::Kind::Updated && (one.members & kMatchedMembers) != 0) {
+            m_index.update(snippets[one.index]);
+        }
+    }
+    for (const SnippetChange& one : change.snippets) {
+        if (one.kind != SnippetChange::Kind::Added) {
+            continue;
+        }
+        // The index appends only; a snippet placed anywhere else means starting over.
+        if (one.index != m_index.size()) {
+            m_index.rebuild(snippets);
+            break;
+        }
+        m_index.add(snippets[one.index]);
+    }
+    fitBufferToAbbreviations();
+}
+
+void AppController::fitBufferToAbbreviations()
+{
+    // One character more than the longest, so its boundary test still sees what came before.
+    m_engine.setMaxLength(std::max(MatchEngine::kDefaultMaxLength, m_index.longestAbbreviation() + 1));
 }
 
 void AppController::wire()
@@ -132,10 +174,6 @@ void AppController::handleKey(const InputEvent& event)
     }
     const std::u16string_view units(event.text.data(), std::min(event.text.size(), kMaxKeyTextUnits));
     m_engine.append(text::utf16ToUtf8(units));
-    if (m_indexStale) {
-        m_index.rebuild(m_store->snippets());
-        m_indexStale = false;
-    }
     const auto hit = m_engine.match(m_index);
     if (!hit) {
         return;

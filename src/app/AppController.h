@@ -47,6 +47,8 @@ private:
     void handleKey(const InputEvent& event);
     void expand(const Snippet& snippet, std::int64_t deleting);
     void setTrusted(bool trusted);
+    void follow(const StoreChange& change);
+    void fitBufferToAbbreviations();
 
     PlatformServices m_platform;
     std::shared_ptr<SnippetStore> m_store;
@@ -54,8 +56,8 @@ private:
     bool m_trusted = false;
     bool m_launchAtLogin = false;
     MatchEngine m_engine;
+    // Follows every change of the store's abbreviations; the buffer holds the longest of them.
     AbbreviationIndex m_index;
-    bool m_indexStale = false;
     KeyMonitor m_monitor;
     std::shared_ptr<Expander> m_expander;
     std::shared_ptr<WorkItem> m_timer;
