@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -36,23 +36,34 @@ struct Editor {
     }
 
     template <typename T> T* child(const char* name) const { return view.findChild<T*>(QLatin1String(name)); }
-    QListWidget* list() const { return child<QListWidget>("snippetList"); }
+    QListView* list() const { return child<QListView>("snippetList"); }
+    QModelIndex row(int row) const { return list()->model()->index(row, 0); }
 
     QStringList listed() const
     {
         QStringList rows;
-        for (int row = 0; row < list()->count(); ++row) {
-            rows << list()->item(row)->text();
+        for (int r = 0; r < list()->model()->rowCount(); ++r) {
+            rows << row(r).data().toString();
+        }
+        return rows;
+    }
+
+    // The abbreviations of the rows shown as selected.
+    QStringList selected() const
+    {
+        QStringList rows;
+        for (const QModelIndex& index : list()->selectionModel()->selectedIndexes()) {
+            rows << index.data().toString();
         }
         return rows;
     }
 
     bool select(const QString& abbreviation) const
     {
-        for (int row = 0; row < list()->count(); ++row) {
-            if (list()->item(row)->text() == abbreviation) {
-                QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
-                                  list()->visualItemRect(list()->item(row)).center());
+        for (int r = 0; r < list()->model()->rowCount(); ++r) {
+            if (row(r).data().toString() == abbreviation) {
+                list()->scrollTo(row(r));
+                QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualRect(row(r)).center());
                 return true;
             }
         }
@@ -87,6 +98,9 @@ class EditorTest : public QObject {
 private slots:
     void search_data();
     void search();
+    void searchFoldsEveryScript_data();
+    void searchFoldsEveryScript();
+    void rowsFollowTheStoreUnderASearch();
     void hiddenSelectionStaysInTheForm();
     void newSnippetWhileSearchHidesIt();
     void deleteLeavesTheEmptyState();
@@ -120,6 +134,72 @@ void EditorTest::search_data()
     QTest::newRow("only spaces, used as typed") << QStringLiteral("   ") << QStringList{};
     QTest::newRow("not trimmed") << QStringLiteral("ty ") << QStringList{};
     QTest::newRow("nothing") << QStringLiteral("zzz") << QStringList{};
+    QTest::newRow("not from the abbreviation into the label") << QStringLiteral(".seoseo") << QStringList{};
+    QTest::newRow("not from the label into the content") << QStringLiteral("pitchwe") << QStringList{};
+}
+
+void EditorTest::searchFoldsEveryScript_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("accented capitals") << QStringLiteral("\u00C9COLE") << QStringList{QStringLiteral(".fr")};
+    QTest::newRow("Greek") << QStringLiteral("\u03A9MEGA") << QStringList{QStringLiteral(".gr")};
+    QTest::newRow("after an emoji") << QStringLiteral("\U0001F44D THUMBS") << QStringList{QStringLiteral(".up")};
+    QTest::newRow("plain letters do not find the accented") << QStringLiteral("ecole") << QStringList{};
+}
+
+void EditorTest::searchFoldsEveryScript()
+{
+    QFETCH(QString, search);
+    QFETCH(QStringList, expected);
+    UiFixture fixture(true, std::vector{UiFixture::snippet(".fr", "\u00E9cole", "French"),
+                                        UiFixture::snippet(".gr", "letters", "\u03C9mega"),
+                                        UiFixture::snippet(".up", "\U0001F44D thumbs up")});
+    Editor editor(fixture);
+    // Typed as an input method would commit it: QTest types only what a key map holds.
+    editor.child<QLineEdit>("search")->setText(search);
+    QCOMPARE(editor.listed(), expected);
+}
+
+// Under a search, store changes add and take away single rows in list order: the list is
+// never rebuilt and the selection stays.
+void EditorTest::rowsFollowTheStoreUnderASearch()
+{
+    UiFixture fixture(true, std::vector{UiFixture::snippet(".a", "apple pie"), UiFixture::snippet(".b", "banana"),
+                                        UiFixture::snippet(".c", "cherry pie"), UiFixture::snippet(".d", "date")});
+    Editor editor(fixture);
+    editor.search(QStringLiteral("pie"));
+    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".a"), QStringLiteral(".c")}));
+    QVERIFY(editor.select(QStringLiteral(".c")));
+    QSignalSpy resets(editor.list()->model(), &QAbstractItemModel::modelReset);
+
+    wf::Snippet banana = fixture.store().snippets()[1];
+    banana.label = "banana pie";
+    fixture.store().replaceSnippet(banana);
+    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".a"), QStringLiteral(".b"), QStringLiteral(".c")}));
+
+    wf::Snippet apple = fixture.store().snippets()[0];
+    apple.content = "apple tart";
+    fixture.store().replaceSnippet(apple);
+    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".b"), QStringLiteral(".c")}));
+
+    fixture.store().merge({UiFixture::snippet(".e", "egg pie"), UiFixture::snippet(".f", "fig"),
+                           UiFixture::snippet(".d", "date pie")});
+    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".b"), QStringLiteral(".c"), QStringLiteral(".d"),
+                                           QStringLiteral(".e")}));
+
+    fixture.store().remove(fixture.store().snippets()[1].id);
+    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".c"), QStringLiteral(".d"), QStringLiteral(".e")}));
+
+    fixture.store().recordUse(fixture.store().snippets()[1].id);
+    QCOMPARE(editor.selected(), QStringList{QStringLiteral(".c")});
+    QCOMPARE(editor.shown(), QStringLiteral(".c"));
+    QCOMPARE(resets.count(), 0);
+
+    editor.search(QString());
+    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".a"), QStringLiteral(".c"), QStringLiteral(".d"),
+                                           QStringLiteral(".e"), QStringLiteral(".f")}));
+    QCOMPARE(editor.selected(), QStringList{QStringLiteral(".c")});
 }
 
 void EditorTest::search()
@@ -142,11 +222,10 @@ void EditorTest::hiddenSelectionStaysInTheForm()
     editor.search(QStringLiteral("regards"));
     QCOMPARE(editor.listed(), QStringList{QStringLiteral(".ty")});
     QCOMPARE(editor.shown(), QStringLiteral(".seo"));
-    QVERIFY(editor.list()->selectedItems().isEmpty());
+    QVERIFY(editor.selected().isEmpty());
 
     editor.search(QString());
-    QCOMPARE(editor.list()->selectedItems().size(), 1);
-    QCOMPARE(editor.list()->selectedItems().first()->text(), QStringLiteral(".seo"));
+    QCOMPARE(editor.selected(), QStringList{QStringLiteral(".seo")});
 }
 
 void EditorTest::newSnippetWhileSearchHidesIt()
@@ -209,7 +288,7 @@ void EditorTest::editsWriteThroughWithoutMovingTheCursor()
     QTest::keyClicks(abbreviation, QStringLiteral("ab"));
     QCOMPARE(stored().abbreviation, std::string(".abseo"));
     QCOMPARE(abbreviation->cursorPosition(), 3);
-    QCOMPARE(editor.list()->item(0)->text(), QStringLiteral(".abseo"));
+    QCOMPARE(editor.row(0).data().toString(), QStringLiteral(".abseo"));
 
     auto* content = editor.child<QPlainTextEdit>("content");
     QTextCursor cursor = content->textCursor();
@@ -222,7 +301,7 @@ void EditorTest::editsWriteThroughWithoutMovingTheCursor()
 
     QTest::mouseClick(editor.child<QCheckBox>("enabled"), Qt::LeftButton);
     QVERIFY(!stored().enabled);
-    QCOMPARE(editor.list()->item(0)->data(wf::SnippetRowDelegate::kEnabledRole).toBool(), false);
+    QCOMPARE(editor.row(0).data(wf::SnippetRowDelegate::kEnabledRole).toBool(), false);
 
     auto* label = editor.child<QLineEdit>("label");
     label->selectAll();
@@ -305,7 +384,7 @@ void EditorTest::rowCaption()
     QFETCH(QString, caption);
     UiFixture fixture(true, std::vector{snippet});
     Editor editor(fixture);
-    QCOMPARE(editor.list()->item(0)->data(wf::SnippetRowDelegate::kCaptionRole).toString(), caption);
+    QCOMPARE(editor.row(0).data(wf::SnippetRowDelegate::kCaptionRole).toString(), caption);
 }
 
 void EditorTest::import_data()

@@ -1,0 +1,290 @@
+#include "ui/SnippetFilterModel.h"
+
+#include "ui/SnippetListModel.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <numeric>
+#include <string_view>
+
+namespace wf {
+
+namespace {
+
+void appendUtf8(char32_t scalar, std::string& out)
+{
+    if (scalar < 0x80) {
+        out += static_cast<char>(scalar);
+    } else if (scalar < 0x800) {
+        out += static_cast<char>(0xC0 | (scalar >> 6));
+        out += static_cast<char>(0x80 | (scalar & 0x3F));
+    } else if (scalar < 0x10000) {
+        out += static_cast<char>(0xE0 | (scalar >> 12));
+        out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (scalar & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (scalar >> 18));
+        out += static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (scalar & 0x3F));
+    }
+}
+
+// Folded code point by code point, as Qt's case-insensitive comparison folds, so a byte search
+// in the result finds what QString::contains(..., Qt::CaseInsensitive) finds.
+void appendFolded(std::string_view utf8, std::string& out)
+{
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii) {
+        for (const char c : utf8) {
+            out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        return;
+    }
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t scalar = text[i].unicode();
+        if (QChar::isHighSurrogate(scalar) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            scalar = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        }
+        appendUtf8(QChar::toCaseFolded(scalar), out);
+    }
+}
+
+} // namespace
+
+SnippetFilterModel::SnippetFilterModel(SnippetListModel& source, QObject* parent)
+    : QAbstractProxyModel(parent), m_source(source)
+{
+    QAbstractProxyModel::setSourceModel(&source);
+    m_rows.resize(static_cast<std::size_t>(source.rowCount()));
+    std::iota(m_rows.begin(), m_rows.end(), 0);
+    connect(&source, &QAbstractItemModel::rowsInserted, this, &SnippetFilterModel::sourceRowsInserted);
+    connect(&source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            &SnippetFilterModel::sourceRowsAboutToBeRemoved);
+    connect(&source, &QAbstractItemModel::rowsRemoved, this, &SnippetFilterModel::sourceRowsRemoved);
+    connect(&source, &QAbstractItemModel::dataChanged, this, &SnippetFilterModel::sourceDataChanged);
+    connect(&source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(&source, &QAbstractItemModel::modelReset, this, &SnippetFilterModel::sourceReset);
+}
+
+SnippetFilterModel::Haystack SnippetFilterModel::haystackOf(int sourceRow) const
+{
+    const Snippet& snippet = m_source.snippetAt(sourceRow);
+    Haystack haystack;
+    haystack.text.reserve(snippet.abbreviation.size() + snippet.label.size() + snippet.content.size());
+    appendFolded(snippet.abbreviation, haystack.text);
+    haystack.labelStart = static_cast<std::uint32_t>(haystack.text.size());
+    appendFolded(snippet.label, haystack.text);
+    haystack.contentStart = static_cast<std::uint32_t>(haystack.text.size());
+    appendFolded(snippet.content, haystack.text);
+    return haystack;
+}
+
+void SnippetFilterModel::foldAll()
+{
+    if (!m_haystacks.empty() || m_source.rowCount() == 0) {
+        return;
+    }
+    m_haystacks.reserve(static_cast<std::size_t>(m_source.rowCount()));
+    for (int row = 0; row < m_source.rowCount(); ++row) {
+        m_haystacks.push_back(haystackOf(row));
+    }
+}
+
+bool SnippetFilterModel::accepts(int sourceRow) const
+{
+    if (m_needle.empty()) {
+        return true;
+    }
+    const Haystack& haystack = m_haystacks[static_cast<std::size_t>(sourceRow)];
+    const std::string_view text = haystack.text;
+    // A find that runs from one text into the next does not count; look on past it.
+    for (std::size_t at = text.find(m_needle); at != std::string_view::npos; at = text.find(m_needle, at + 1)) {
+        const std::size_t end = at + m_needle.size();
+        const bool inAbbreviation = end <= haystack.labelStart;
+        const bool inLabel = at >= haystack.labelStart && end <= haystack.contentStart;
+        const bool inContent = at >= haystack.contentStart;
+        if (inAbbreviation || inLabel || inContent) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SnippetFilterModel::setSearch(const QString& search)
+{
+    std::string needle;
+    const QByteArray utf8 = search.toUtf8();
+    appendFolded(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), needle);
+    if (needle == m_needle) {
+        return;
+    }
+    foldAll();
+    // Text that holds the new search holds the old one too: only the rows shown can stay.
+    const bool narrowing = needle.find(m_needle) != std::string::npos;
+    m_needle = std::move(needle);
+    beginResetModel();
+    if (narrowing) {
+        std::erase_if(m_rows, [this](int row) { return !accepts(row); });
+    } else {
+        m_rows.clear();
+        for (int row = 0; row < m_source.rowCount(); ++row) {
+            if (accepts(row)) {
+                m_rows.push_back(row);
+            }
+        }
+    }
+    endResetModel();
+}
+
+std::vector<int>::iterator SnippetFilterModel::lowerBound(int sourceRow)
+{
+    return std::lower_bound(m_rows.begin(), m_rows.end(), sourceRow);
+}
+
+void SnippetFilterModel::sourceRowsInserted(const QModelIndex&, int first, int last)
+{
+    const int count = last - first + 1;
+    if (!m_haystacks.empty()) {
+        std::vector<Haystack> added;
+        added.reserve(static_cast<std::size_t>(count));
+        for (int row = first; row <= last; ++row) {
+            added.push_back(haystackOf(row));
+        }
+        m_haystacks.insert(m_haystacks.begin() + first, std::make_move_iterator(added.begin()),
+                           std::make_move_iterator(added.end()));
+    } else if (!m_needle.empty()) {
+        foldAll();
+    }
+    const auto at = lowerBound(first);
+    for (auto later = at; later != m_rows.end(); ++later) {
+        *later += count;
+    }
+    std::vector<int> shown;
+    for (int row = first; row <= last; ++row) {
+        if (accepts(row)) {
+            shown.push_back(row);
+        }
+    }
+    if (shown.empty()) {
+        return;
+    }
+    const auto proxyFirst = static_cast<int>(at - m_rows.begin());
+    beginInsertRows(QModelIndex(), proxyFirst, proxyFirst + static_cast<int>(shown.size()) - 1);
+    m_rows.insert(m_rows.begin() + proxyFirst, shown.begin(), shown.end());
+    endInsertRows();
+}
+
+void SnippetFilterModel::sourceRowsAboutToBeRemoved(const QModelIndex&, int first, int last)
+{
+    const auto from = lowerBound(first);
+    const auto to = lowerBound(last + 1);
+    m_removing = from != to;
+    if (m_removing) {
+        beginRemoveRows(QModelIndex(), static_cast<int>(from - m_rows.begin()), static_cast<int>(to - m_rows.begin()) - 1);
+    }
+}
+
+void SnippetFilterModel::sourceRowsRemoved(const QModelIndex&, int first, int last)
+{
+    const int count = last - first + 1;
+    const auto from = lowerBound(first);
+    const auto to = m_rows.erase(from, lowerBound(last + 1));
+    for (auto later = to; later != m_rows.end(); ++later) {
+        *later -= count;
+    }
+    if (!m_haystacks.empty()) {
+        m_haystacks.erase(m_haystacks.begin() + first, m_haystacks.begin() + last + 1);
+    }
+    if (m_removing) {
+        m_removing = false;
+        endRemoveRows();
+    }
+}
+
+void SnippetFilterModel::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight)
+{
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        if (!m_haystacks.empty()) {
+            m_haystacks[static_cast<std::size_t>(row)] = haystackOf(row);
+        }
+        const auto at = lowerBound(row);
+        const bool shown = at != m_rows.end() && *at == row;
+        const bool accepted = accepts(row);
+        const auto proxyRow = static_cast<int>(at - m_rows.begin());
+        if (shown && accepted) {
+            emit dataChanged(index(proxyRow, 0), index(proxyRow, 0));
+        } else if (shown) {
+            beginRemoveRows(QModelIndex(), proxyRow, proxyRow);
+            m_rows.erase(at);
+            endRemoveRows();
+        } else if (accepted) {
+            beginInsertRows(QModelIndex(), proxyRow, proxyRow);
+            m_rows.insert(at, row);
+            endInsertRows();
+        }
+    }
+}
+
+void SnippetFilterModel::sourceReset()
+{
+    m_haystacks.clear();
+    if (!m_needle.empty()) {
+        foldAll();
+    }
+    m_rows.clear();
+    for (int row = 0; row < m_source.rowCount(); ++row) {
+        if (accepts(row)) {
+            m_rows.push_back(row);
+        }
+    }
+    endResetModel();
+}
+
+QModelIndex SnippetFilterModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || row >= rowCount() || column != 0) {
+        return {};
+    }
+    return createIndex(row, column);
+}
+
+QModelIndex SnippetFilterModel::parent(const QModelIndex&) const
+{
+    return {};
+}
+
+int SnippetFilterModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int SnippetFilterModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 1;
+}
+
+QModelIndex SnippetFilterModel::mapToSource(const QModelIndex& proxyIndex) const
+{
+    if (!proxyIndex.isValid() || proxyIndex.row() >= rowCount()) {
+        return {};
+    }
+    return m_source.index(m_rows[static_cast<std::size_t>(proxyIndex.row())], 0);
+}
+
+QModelIndex SnippetFilterModel::mapFromSource(const QModelIndex& sourceIndex) const
+{
+    if (!sourceIndex.isValid()) {
+        return {};
+    }
+    const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), sourceIndex.row());
+    if (at == m_rows.end() || *at != sourceIndex.row()) {
+        return {};
+    }
+    return index(static_cast<int>(at - m_rows.begin()), 0);
+}
+
+} // namespace wf
