@@ -26,11 +26,10 @@ std::shared_ptr<AppController> AppController::create(const PlatformServices& pla
 AppController::AppController(const PlatformServices& platform)
     : m_platform(platform),
       m_store(SnippetStore::create(platform.mainQueue, platform.clock, platform.applicationSupportFolder)),
-      m_launchAtLogin(platform.loginItem.status() == LoginItem::kStatusEnabled), m_index(m_store->snippets()),
+      m_launchAtLogin(platform.loginItem.status() == LoginItem::kStatusEnabled),
       m_monitor(platform.eventTaps),
       m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.mainQueue))
 {
-    fitBufferToAbbreviations();
     // The subscription dies with the controller, so the handler never outlives it.
     m_storeSubscription = m_store->changes().subscribe([this](const StoreChange& change) { follow(change); });
 }
@@ -42,10 +41,11 @@ void AppController::follow(const StoreChange& change)
     }
     const std::vector<Snippet>& snippets = m_store->snippets();
     if (change.kind == StoreChange::Kind::Reset) {
-        m_index.rebuild(snippets);
-        fitBufferToAbbreviations();
+        startIndexing();
         return;
     }
+    // The index covers the list's first m_index.size() snippets: what lies beyond is read
+    // when indexing reaches it, and is no business of the index yet.
     for (const SnippetChange& one : change.snippets) {
         if (one.kind == SnippetChange::Kind::Removed) {
             m_index.remove(one.id);
@@ -58,17 +58,51 @@ void AppController::follow(const StoreChange& change)
         }
     }
     for (const SnippetChange& one : change.snippets) {
-        if (one.kind != SnippetChange::Kind::Added) {
+        if (one.kind != SnippetChange::Kind::Added || one.index > m_index.size()) {
             continue;
         }
-        // The index appends only; a snippet placed anywhere else means starting over.
-        if (one.index != m_index.size()) {
-            m_index.rebuild(snippets);
-            break;
+        // The index appends only; a snippet placed before its end means starting over.
+        if (one.index < m_index.size()) {
+            startIndexing();
+            return;
         }
         m_index.add(snippets[one.index]);
     }
     fitBufferToAbbreviations();
+}
+
+void AppController::startIndexing()
+{
+    m_index.rebuild({});
+    if (m_indexStep) {
+        m_indexStep->cancel();
+    }
+    scheduleIndexStep();
+}
+
+void AppController::scheduleIndexStep()
+{
+    const std::weak_ptr<AppController> weak = weak_from_this();
+    m_indexStep = m_platform.mainQueue.runAfter(kIndexStepDelaySeconds, [weak] {
+        if (auto self = weak.lock()) {
+            self->indexSome(kSnippetsPerIndexStep);
+        }
+    });
+}
+
+void AppController::indexSome(std::size_t count)
+{
+    const std::vector<Snippet>& snippets = m_store->snippets();
+    const std::size_t end = std::min(snippets.size(), m_index.size() + count);
+    while (m_index.size() < end) {
+        m_index.add(snippets[m_index.size()]);
+    }
+    fitBufferToAbbreviations();
+    if (m_index.size() < snippets.size()) {
+        scheduleIndexStep();
+    } else {
+        m_indexStep.reset();
+    }
 }
 
 void AppController::fitBufferToAbbreviations()
@@ -79,6 +113,8 @@ void AppController::fitBufferToAbbreviations()
 
 void AppController::wire()
 {
+    // Indexed in steps after start, so a long list does not hold up the tray icon.
+    startIndexing();
     const std::weak_ptr<AppController> weak = weak_from_this();
     m_monitor.onKey = [weak](const InputEvent& event) {
         if (auto self = weak.lock()) {
@@ -174,6 +210,13 @@ void AppController::handleKey(const InputEvent& event)
     }
     const std::u16string_view units(event.text.data(), std::min(event.text.size(), kMaxKeyTextUnits));
     m_engine.append(text::utf16ToUtf8(units));
+    if (m_index.size() < m_store->snippets().size()) {
+        // Typed before indexing is done: the rest now, so this key is matched against everything.
+        if (m_indexStep) {
+            m_indexStep->cancel();
+        }
+        indexSome(m_store->snippets().size());
+    }
     const auto hit = m_engine.match(m_index);
     if (!hit) {
         return;

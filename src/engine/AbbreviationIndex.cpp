@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 
 namespace wf {
 
@@ -12,6 +13,11 @@ namespace {
 
 constexpr std::int32_t kAsciiIds = 128;
 constexpr std::size_t kMinimumEdgeSlots = 64;
+
+bool isPrintableAscii(char c)
+{
+    return c >= 0x20 && c < 0x7F;
+}
 
 std::uint64_t edgeKey(std::int32_t node, std::int32_t character)
 {
@@ -154,9 +160,25 @@ void AbbreviationIndex::rebuild(const std::vector<Snippet>& snippets)
     clear();
     m_entries.reserve(snippets.size());
     m_byId.reserve(snippets.size());
-    m_liveSlots.reserve(snippets.size());
+    std::size_t characters = 0;
     for (const Snippet& snippet : snippets) {
-        add(snippet);
+        characters += snippet.abbreviation.size();
+    }
+    while (m_edges.size() < 2 * characters + 2) {
+        growEdges();
+    }
+    // Every slot is live: the tree is summed up in one pass at the end, not per snippet.
+    m_liveSlots.assign(snippets.size(), 1);
+    for (std::size_t i = 0; i < snippets.size(); ++i) {
+        const std::int32_t entry = newEntry(snippets[i], static_cast<std::uint32_t>(i));
+        m_byId.emplace(snippets[i].id, entry);
+        attach(entry, snippets[i]);
+    }
+    for (std::size_t i = 1; i <= m_liveSlots.size(); ++i) {
+        const std::size_t parent = i + (i & (~i + 1));
+        if (parent <= m_liveSlots.size()) {
+            m_liveSlots[parent - 1] += m_liveSlots[i - 1];
+        }
     }
 }
 
@@ -214,18 +236,33 @@ void AbbreviationIndex::attach(std::int32_t entryNumber, const Snippet& snippet)
     if (!snippet.enabled || snippet.abbreviation.empty()) {
         return;
     }
-    m_characters.clear();
-    m_segmenter.split(snippet.abbreviation, m_characters);
+    const std::string& abbreviation = snippet.abbreviation;
     std::int32_t node = 0;
     ++m_nodes[0].uses;
-    for (auto c = m_characters.rbegin(); c != m_characters.rend(); ++c) {
-        node = addChild(node, addCharacter(text::normalized(*c)));
-        ++m_nodes[static_cast<std::size_t>(node)].uses;
+    std::int32_t characters = 0;
+    bool wordLike = false;
+    if (std::all_of(abbreviation.begin(), abbreviation.end(), isPrintableAscii)) {
+        // Each printable ASCII byte is a character of its own and its own canonical form.
+        for (auto c = abbreviation.rbegin(); c != abbreviation.rend(); ++c) {
+            node = addChild(node, static_cast<unsigned char>(*c));
+            ++m_nodes[static_cast<std::size_t>(node)].uses;
+        }
+        characters = static_cast<std::int32_t>(abbreviation.size());
+        wordLike = std::isalnum(static_cast<unsigned char>(abbreviation.front())) != 0;
+    } else {
+        m_characters.clear();
+        m_segmenter.split(abbreviation, m_characters);
+        for (auto c = m_characters.rbegin(); c != m_characters.rend(); ++c) {
+            node = addChild(node, addCharacter(text::normalized(*c)));
+            ++m_nodes[static_cast<std::size_t>(node)].uses;
+        }
+        characters = static_cast<std::int32_t>(m_characters.size());
+        wordLike = text::isLetter(m_characters.front()) || text::isNumber(m_characters.front());
     }
     Entry& entry = m_entries[static_cast<std::size_t>(entryNumber)];
     entry.node = node;
-    entry.characters = static_cast<std::int32_t>(m_characters.size());
-    entry.wordLike = text::isLetter(m_characters.front()) || text::isNumber(m_characters.front());
+    entry.characters = characters;
+    entry.wordLike = wordLike;
     ++m_lengths[entry.characters];
 
     // Into the node's endings, kept in list order.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wf::testing {
@@ -111,6 +112,54 @@ INSTANTIATE_TEST_SUITE_P(
                       [](SnippetStore& store) { store.setSnippets({snippet(".z", "zeta")}); }, " .a.z",
                       " .azeta"}),
     [](const auto& info) { return info.param.name; });
+
+// A long list is indexed in steps after start; what changes meanwhile, in the part already
+// indexed or in the part still to come, is matched as it now stands, and a key typed before the
+// last step is matched against the whole list.
+TEST_F(AppFixture, ChangesWhileIndexingAreKept)
+{
+    // ".s<n>;": none is the beginning of another.
+    const auto name = [](const char* prefix, std::size_t n) { return prefix + std::to_string(n) + ";"; };
+    std::vector<Snippet> list;
+    for (std::size_t i = 0; i < 3 * AppController::kSnippetsPerIndexStep; ++i) {
+        list.push_back(snippet(name(".s", i), name("c", i)));
+    }
+    startWith(list);
+    platform.mainQueue.advance(AppController::kIndexStepDelaySeconds);
+
+    SnippetStore& store = controller->store();
+    const std::size_t later = 2 * AppController::kSnippetsPerIndexStep;
+    const std::size_t lastOne = 3 * AppController::kSnippetsPerIndexStep - 1;
+    for (const std::size_t renamed : {std::size_t{10}, later}) {
+        Snippet edited = byAbbreviation(store, name(".s", renamed));
+        edited.abbreviation = name(".r", renamed);
+        store.replaceSnippet(edited);
+    }
+    store.remove(byAbbreviation(store, name(".s", 20)).id);
+    store.remove(byAbbreviation(store, name(".s", later + 1)).id);
+    Snippet disabled = byAbbreviation(store, name(".s", 30));
+    disabled.enabled = false;
+    store.replaceSnippet(disabled);
+    store.merge({snippet(".added", "added")});
+
+    const std::vector<std::pair<std::string, std::string>> typedAndShown = {
+        {" " + name(".r", later), " " + name("c", later)},
+        {" " + name(".r", 10), " " + name("c", 10)},
+        {" " + name(".s", 10), " " + name(".s", 10)},
+        {" " + name(".s", 20), " " + name(".s", 20)},
+        {" " + name(".s", later + 1), " " + name(".s", later + 1)},
+        {" " + name(".s", 30), " " + name(".s", 30)},
+        {" .added", " added"},
+        {" " + name(".s", lastOne), " " + name("c", lastOne)},
+    };
+    std::string expected;
+    for (const auto& [typed, shown] : typedAndShown) {
+        platform.keyboard.type(typed);
+        platform.mainQueue.advance(1.0);
+        expected += shown;
+        ASSERT_EQ(platform.field.textWithCaret(), expected + "|") << typed;
+    }
+}
 
 std::string letters(int count)
 {
