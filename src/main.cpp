@@ -2,6 +2,7 @@
 #include "BuildInfo.h"
 #include "CommandLine.h"
 #include "app/AppController.h"
+#include "platform/linux/ExitHook.h"
 #include "platform/linux/SyslogSystemLog.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TerminationSignals.h"
@@ -103,6 +104,8 @@ int main(int argc, char** argv)
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
                      [saveNow](QSessionManager&) { saveNow(); });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &application, saveNow);
+    // The display going away ends the process through exit(), past the event loop.
+    const wf::ExitHook exitHook(saveNow);
     wf::TerminationSignals terminationSignals;
     QSocketNotifier signalNotifier(terminationSignals.readableDescriptor(), QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &application,

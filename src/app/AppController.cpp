@@ -25,7 +25,8 @@ std::shared_ptr<AppController> AppController::create(const PlatformServices& pla
 
 AppController::AppController(const PlatformServices& platform)
     : m_platform(platform),
-      m_store(SnippetStore::create(platform.mainQueue, platform.clock, platform.applicationSupportFolder)),
+      m_store(SnippetStore::create(platform.mainQueue, platform.clock, platform.systemLog,
+                                   platform.applicationSupportFolder)),
       m_launchAtLogin(platform.loginItem.status() == LoginItem::kStatusEnabled),
       m_monitor(platform.eventTaps),
       m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.mainQueue))

@@ -1,10 +1,12 @@
 #include "model/SnippetStore.h"
 
 #include "model/SnippetCodec.h"
+#include "model/SnippetFileWriter.h"
 #include "text/Graphemes.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <limits>
@@ -32,110 +34,56 @@ template <typename Wide> std::int64_t saturated(Wide sum)
     return sum > kMax ? kMax : sum < kMin ? kMin : static_cast<std::int64_t>(sum);
 }
 
-bool entryExists(const fs::path& path)
-{
-    std::error_code ignored;
-    return fs::exists(fs::symlink_status(path, ignored));
-}
-
-// The whole file, or nothing when it cannot be read. Never blocks on a pipe or device.
-std::optional<std::string> readWhole(const fs::path& file)
+// The whole file, or why it was not read. Never blocks on a pipe or device, and never reads a
+// file beyond the size limit.
+std::variant<std::string, std::string> readWhole(const fs::path& file)
 {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        return std::nullopt;
+        return std::variant<std::string, std::string>(std::in_place_index<1>, std::strerror(errno));
     }
     struct stat info {};
-    std::optional<std::string> bytes;
+    std::variant<std::string, std::string> result(std::in_place_index<1>, "it is not a regular file");
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        bytes.emplace();
-        bytes->reserve(static_cast<std::size_t>(info.st_size));
-        char buffer[1 << 16];
-        for (;;) {
-            const ssize_t count = ::read(fd, buffer, sizeof buffer);
-            if (count > 0) {
-                bytes->append(buffer, static_cast<std::size_t>(count));
-            } else if (count == 0) {
-                break;
-            } else if (errno != EINTR) {
-                bytes.reset();
-                break;
+        if (static_cast<std::uintmax_t>(info.st_size) > SnippetStore::kMaxFileBytes) {
+            result.emplace<1>("it is larger than " + std::to_string(SnippetStore::kMaxFileBytes >> 20U) +
+                              " MiB");
+        } else {
+            std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+            std::size_t filled = 0;
+            int code = 0;
+            for (;;) {
+                if (filled == bytes.size()) {
+                    // The file may have grown since fstat.
+                    bytes.resize(
+                        std::min<std::size_t>(bytes.size() * 2 + 4096, SnippetStore::kMaxFileBytes + 1));
+                    if (filled == bytes.size()) {
+                        break;
+                    }
+                }
+                const ssize_t count = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+                if (count > 0) {
+                    filled += static_cast<std::size_t>(count);
+                } else if (count == 0) {
+                    break;
+                } else if (errno != EINTR) {
+                    code = errno;
+                    break;
+                }
+            }
+            if (code != 0) {
+                result.emplace<1>(std::strerror(code));
+            } else if (filled > SnippetStore::kMaxFileBytes) {
+                result.emplace<1>("it is larger than " + std::to_string(SnippetStore::kMaxFileBytes >> 20U) +
+                                  " MiB");
+            } else {
+                bytes.resize(filled);
+                result.emplace<0>(std::move(bytes));
             }
         }
     }
     ::close(fd);
-    return bytes;
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
-
-// A symbolic link is written through, so a link into the user's own folder stays a link.
-fs::path writeTarget(const fs::path& file)
-{
-    std::error_code error;
-    if (fs::is_symlink(fs::symlink_status(file, error))) {
-        auto target = fs::canonical(file, error);
-        if (!error) {
-            return target;
-        }
-    }
-    return file;
-}
-
-// A temporary file next to the target, written, flushed and renamed over it: a crash leaves
-// the old file or the new one, never part of one.
-bool writeAtomically(const fs::path& file, std::string_view bytes)
-{
-    std::string temporary = file.string() + ".saving-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    bool written = writeAll(fd, bytes);
-    struct stat previous {};
-    if (written && ::stat(file.c_str(), &previous) == 0) {
-        written = ::fchmod(fd, previous.st_mode & 07777) == 0;
-    }
-    written = written && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    written = written && ::rename(temporary.c_str(), file.c_str()) == 0;
-    if (!written) {
-        ::unlink(temporary.c_str());
-    }
-    return written;
-}
-
-std::string timeStamp(std::chrono::system_clock::time_point moment)
-{
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
-    std::tm utc{};
-    ::gmtime_r(&seconds, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
-    return text;
-}
-
-fs::path freeAsideName(const fs::path& file, std::chrono::system_clock::time_point moment)
-{
-    const std::string base = file.filename().string() + ".unreadable-" + timeStamp(moment);
-    fs::path candidate = file.parent_path() / base;
-    for (int n = 2; entryExists(candidate); ++n) {
-        candidate = file.parent_path() / (base + "-" + std::to_string(n));
-    }
-    return candidate;
+    return result;
 }
 
 // n for ".new<n>" written without leading zeros, n at most limit; 0 for anything else.
@@ -164,14 +112,25 @@ std::size_t newAbbreviationNumber(std::string_view abbreviation, std::size_t lim
 
 } // namespace
 
-SnippetStore::SnippetStore(MainQueue& mainQueue, const Clock& clock) : m_mainQueue(mainQueue), m_clock(clock)
+SnippetStore::SnippetStore(MainQueue& mainQueue, const Clock& clock, SystemLog& systemLog)
+    : m_mainQueue(mainQueue), m_clock(clock), m_systemLog(systemLog)
 {
 }
 
+SnippetStore::~SnippetStore()
+{
+    for (const auto& work : {m_saveWork, m_checkWork, m_retryWork}) {
+        if (work) {
+            work->cancel();
+        }
+    }
+}
+
 std::shared_ptr<SnippetStore> SnippetStore::create(MainQueue& mainQueue, const Clock& clock,
+                                                   SystemLog& systemLog,
                                                    std::optional<fs::path> applicationSupportFolder)
 {
-    std::shared_ptr<SnippetStore> store(new SnippetStore(mainQueue, clock));
+    std::shared_ptr<SnippetStore> store(new SnippetStore(mainQueue, clock, systemLog));
     store->load(std::move(applicationSupportFolder));
     return store;
 }
@@ -185,17 +144,32 @@ void SnippetStore::load(std::optional<fs::path> applicationSupportFolder)
         m_loaded = true;
         return;
     }
+    const auto startedAt = fs::file_time_type::clock::now();
     const fs::path folder = *applicationSupportFolder / kFolderName;
     std::error_code ignored;
     fs::create_directories(folder, ignored);
     m_fileURL = folder / kFileName;
 
+    // A link whose target is missing (a dotfile manager that has not deployed yet) counts as no
+    // file: the first save creates its target.
+    const bool exists = fs::exists(fs::status(m_fileURL, ignored));
     bool decoded = false;
-    if (const auto bytes = readWhole(m_fileURL)) {
-        auto list = SnippetCodec::decodeList(*bytes);
-        if (auto* snippets = std::get_if<std::vector<Snippet>>(&list)) {
-            m_snippets = std::move(*snippets);
-            decoded = true;
+    if (exists) {
+        auto bytes = readWhole(m_fileURL);
+        if (const auto* text = std::get_if<0>(&bytes)) {
+            auto list = SnippetCodec::decodeList(*text);
+            std::string().swap(*std::get_if<0>(&bytes));
+            if (auto* snippets = std::get_if<std::vector<Snippet>>(&list)) {
+                m_snippets = std::move(*snippets);
+                decoded = true;
+            } else {
+                m_systemLog.write("The snippets file " + m_fileURL.string() + " could not be used (" +
+                                  std::get<DecodeError>(list).description +
+                                  "); it is kept beside the new one.");
+            }
+        } else {
+            m_systemLog.write("The snippets file " + m_fileURL.string() + " was not read (" +
+                              std::get<1>(bytes) + "); it is kept beside the new one.");
         }
     }
     if (!decoded) {
@@ -205,11 +179,13 @@ void SnippetStore::load(std::optional<fs::path> applicationSupportFolder)
     recountStatistics();
     m_loaded = true;
 
-    if (!entryExists(m_fileURL)) {
-        m_unsaved = true;
-        write();
-    } else if (!decoded) {
-        m_fileUndecodable = true;
+    m_writer = std::make_unique<SnippetFileWriter>(m_fileURL, exists && !decoded);
+    m_writer->sweepStaleTemporaries(startedAt);
+    m_writer->reset(m_snippets);
+    if (!exists) {
+        // A first run leaves a file behind before anything else happens.
+        m_changeSequence = 1;
+        saveNow();
     }
 }
 
@@ -242,7 +218,10 @@ void SnippetStore::replaceSnippet(const Snippet& edited)
 void SnippetStore::changed(const StoreChange& change)
 {
     if (m_loaded) {
-        m_unsaved = true;
+        ++m_changeSequence;
+    }
+    if (m_writer) {
+        m_writer->apply(change, m_snippets);
     }
     m_changes.notify(change);
     m_snippetsChanged.notify();
@@ -449,8 +428,18 @@ std::variant<std::string, StoreError> SnippetStore::exportData() const
 
 void SnippetStore::saveNow()
 {
-    if (m_unsaved) {
+    waitForWrites();
+    if (hasUnsavedChanges()) {
         write();
+        waitForWrites();
+    }
+}
+
+void SnippetStore::waitForWrites()
+{
+    if (m_writer) {
+        m_writer->wait();
+        collectResults();
     }
 }
 
@@ -469,36 +458,81 @@ void SnippetStore::scheduleSave()
 
 void SnippetStore::write()
 {
-    if (m_fileURL.empty()) {
+    if (!m_writer) {
         return;
     }
-    const auto data = exportData();
-    const auto* bytes = std::get_if<std::string>(&data);
-    if (bytes == nullptr) {
-        return;
+    m_writer->write(m_changeSequence, m_clock.now());
+    ++m_writesInFlight;
+    watchWrites();
+}
+
+void SnippetStore::watchWrites()
+{
+    if (m_checkWork) {
+        m_checkWork->cancel();
     }
-    bool movedAside = false;
-    if (m_fileUndecodable) {
-        // The user's unreadable file is kept under another name; if that fails it stays
-        // where it is and this save is skipped.
-        if (entryExists(m_fileURL)) {
-            const fs::path aside = freeAsideName(m_fileURL, m_clock.now());
-            std::error_code error;
-            fs::rename(m_fileURL, aside, error);
-            if (error) {
-                return;
+    std::weak_ptr<SnippetStore> weakStore = weak_from_this();
+    m_checkWork = m_mainQueue.runAfter(kWriteCheckSeconds, [weakStore] {
+        if (auto store = weakStore.lock()) {
+            store->collectResults();
+            if (store->m_writesInFlight > 0) {
+                store->watchWrites();
             }
-            m_movedAsidePath = aside;
-            movedAside = true;
         }
-        m_fileUndecodable = false;
+    });
+}
+
+void SnippetStore::collectResults()
+{
+    for (auto& result : m_writer->takeResults()) {
+        --m_writesInFlight;
+        if (result.movedAside) {
+            m_movedAsidePath = std::move(result.movedAside);
+            m_systemLog.write("The snippets file that could not be used was kept as " +
+                              m_movedAsidePath->string() + ".");
+            m_fileMovedAside.notify();
+        }
+        if (result.error) {
+            const bool news = result.error != m_saveError;
+            m_saveError = std::move(result.error);
+            if (news) {
+                m_systemLog.write(m_saveError->description());
+                m_saveStateChanged.notify();
+            }
+            scheduleRetry();
+        } else {
+            m_savedSequence = std::max(m_savedSequence, result.sequence);
+            m_retrySeconds = kFirstRetrySeconds;
+            if (m_retryWork) {
+                m_retryWork->cancel();
+                m_retryWork.reset();
+            }
+            if (m_saveError) {
+                m_saveError.reset();
+                m_systemLog.write("The snippets are saved again to " + m_fileURL.string() + ".");
+                m_saveStateChanged.notify();
+            }
+        }
     }
-    if (writeAtomically(writeTarget(m_fileURL), *bytes)) {
-        m_unsaved = false;
+    if (m_writesInFlight == 0 && m_checkWork) {
+        m_checkWork->cancel();
+        m_checkWork.reset();
     }
-    if (movedAside) {
-        m_fileMovedAside.notify();
+}
+
+void SnippetStore::scheduleRetry()
+{
+    if (m_retryWork) {
+        m_retryWork->cancel();
     }
+    std::weak_ptr<SnippetStore> weakStore = weak_from_this();
+    m_retryWork = m_mainQueue.runAfter(m_retrySeconds, [weakStore] {
+        if (auto store = weakStore.lock();
+            store && store->hasUnsavedChanges() && store->m_writesInFlight == 0) {
+            store->write();
+        }
+    });
+    m_retrySeconds = std::min(m_retrySeconds * 2, kLongestRetrySeconds);
 }
 
 } // namespace wf

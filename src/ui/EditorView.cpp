@@ -1,6 +1,8 @@
 #include "ui/EditorView.h"
 
 #include "model/SnippetCodec.h"
+#include "ui/ExportFile.h"
+#include "ui/SaveErrorBanner.h"
 #include "ui/SnippetDetail.h"
 #include "ui/SnippetFilterModel.h"
 #include "ui/SnippetListModel.h"
@@ -19,7 +21,6 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -116,6 +117,7 @@ EditorView::EditorView(AppController& controller, QWidget* parent)
 
     m_banner = makeBanner();
     rows->addWidget(m_banner);
+    rows->addWidget(new SaveErrorBanner(m_store, content));
     setCentralWidget(content);
 
     connect(m_detail, &SnippetDetail::edited, this, [this](const Snippet& edited) {
@@ -366,16 +368,9 @@ void EditorView::exportTo(const QString& path)
                       QStringLiteral(" No file was written. Please report this problem."));
         return;
     }
-    const std::string& bytes = std::get<std::string>(data);
-    // Written aside and renamed into place: an export never leaves a half-written file.
-    QSaveFile file(path);
-    const bool written =
-        file.open(QIODevice::WriteOnly) &&
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
-        file.commit();
-    if (!written) {
+    if (const QString problem = ExportFile::write(path, std::get<std::string>(data)); !problem.isEmpty()) {
         showAlert(QStringLiteral("%1 could not be written.").arg(quotedName(path)),
-                  sentence(file.errorString()) +
+                  sentence(problem) +
                       QStringLiteral(" Choose another folder or name and export again."));
     }
 }

@@ -1,14 +1,18 @@
 #include "ui/WrenfoldApp.h"
 
 #include "ui/EditorView.h"
+#include "ui/ExportFile.h"
 #include "ui/MenuContent.h"
 #include "ui/MenuIcon.h"
+#include "ui/SaveFailureNotice.h"
 #include "ui/SingleInstance.h"
 #include "ui/SymbolImage.h"
+#include "ui/UnsavedQuitDialog.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -41,6 +45,12 @@ WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstan
     connect(&instance, &SingleInstance::activationRequested, this, &WrenfoldApp::openEditor);
 
     SnippetStore& store = m_controller->store();
+    auto* saveFailureNotice = new SaveFailureNotice(store, this);
+    saveFailureNotice->setObjectName(QStringLiteral("saveFailureNotice"));
+    connect(saveFailureNotice, &SaveFailureNotice::failed, this,
+            [this](const QString& title, const QString& message) {
+                m_tray->showMessage(title, message, QSystemTrayIcon::Warning);
+            });
     m_movedAsideSubscription = store.fileMovedAside().subscribe([this] { tellFileMovedAside(); });
     if (!m_trayAvailable) {
         openEditor();
@@ -103,8 +113,45 @@ void WrenfoldApp::showMenuAtIcon()
 
 void WrenfoldApp::quit()
 {
-    m_controller->store().saveNow();
-    QCoreApplication::quit();
+    SnippetStore& store = m_controller->store();
+    store.saveNow();
+    if (!store.hasUnsavedChanges()) {
+        QCoreApplication::quit();
+        return;
+    }
+    if (!m_quitDialog) {
+        m_quitDialog = std::make_unique<UnsavedQuitDialog>(store);
+        connect(m_quitDialog.get(), &UnsavedQuitDialog::retryRequested, this, &WrenfoldApp::quit);
+        connect(m_quitDialog.get(), &UnsavedQuitDialog::exportRequested, this,
+                &WrenfoldApp::exportBeforeQuit);
+        connect(m_quitDialog.get(), &UnsavedQuitDialog::quitAnywayRequested, this, &QCoreApplication::quit);
+    }
+    m_quitDialog->present();
+}
+
+void WrenfoldApp::exportBeforeQuit()
+{
+    auto* dialog = new QFileDialog(m_quitDialog.get(), QStringLiteral("Export Snippets"));
+    dialog->setObjectName(QStringLiteral("quitExportDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("JSON (*.json)"));
+    dialog->setDefaultSuffix(QStringLiteral("json"));
+    dialog->selectFile(QStringLiteral("Wrenfold Snippets.json"));
+    connect(dialog, &QFileDialog::rejected, m_quitDialog.get(), [this] { m_quitDialog->present(); });
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        const auto data = m_controller->store().exportData();
+        const QString problem = std::holds_alternative<std::string>(data)
+                                    ? ExportFile::write(path, std::get<std::string>(data))
+                                    : QString::fromStdString(std::get<StoreError>(data).description);
+        if (problem.isEmpty()) {
+            QCoreApplication::quit();
+            return;
+        }
+        m_quitDialog->present(QStringLiteral("The export to %1 failed: %2.").arg(path, problem));
+    });
+    dialog->show();
 }
 
 void WrenfoldApp::tellFileMovedAside()

@@ -15,6 +15,7 @@ class EditorView;
 class MenuContent;
 class MenuIcon;
 class SingleInstance;
+class UnsavedQuitDialog;
 
 // The program as the user meets it: the tray icon with its menu and the one editor window,
 // all over the one controller.
@@ -32,7 +33,8 @@ public:
 
     // Makes the editor the first time, brings it forward every time.
     void openEditor();
-    // Writes what is still waiting to be saved, then ends the event loop.
+    // Writes what is still waiting to be saved, then ends the event loop; when the save fails,
+    // asks first (retry, export or quit anyway).
     void quit();
 
     EditorView* editor() const { return m_editor.get(); }
@@ -43,6 +45,7 @@ private:
     void showIcon();
     void showMenuAtIcon();
     void tellFileMovedAside();
+    void exportBeforeQuit();
 
     // Declared in the order they may be torn down backwards: nothing outlives what it shows.
     std::shared_ptr<AppController> m_controller;
@@ -50,6 +53,7 @@ private:
     std::unique_ptr<MenuContent> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<EditorView> m_editor;
+    std::unique_ptr<UnsavedQuitDialog> m_quitDialog;
     bool m_trayAvailable;
     bool m_toldFileMovedAside = false;
     ChangeSignal::Subscription m_movedAsideSubscription;

@@ -140,6 +140,7 @@ void AppTest::fileMovedAsideIsToldOnce()
 
     fixture.store().addNew();
     fixture.platform.mainQueue.advance(wf::SnippetStore::kSaveDelaySeconds);
+    fixture.store().waitForWrites();
     QVERIFY(fixture.store().movedAsidePath().has_value());
     const auto notices = UiFixture::findAll<QMessageBox>(QStringLiteral("movedAsideNotice"));
     QCOMPARE(notices.size(), 1);
@@ -152,6 +153,7 @@ void AppTest::fileMovedAsideIsToldOnce()
 
     fixture.store().addNew();
     fixture.platform.mainQueue.advance(wf::SnippetStore::kSaveDelaySeconds);
+    fixture.store().waitForWrites();
     QCOMPARE(UiFixture::findAll<QMessageBox>(QStringLiteral("movedAsideNotice")).size(), 1);
 }
 

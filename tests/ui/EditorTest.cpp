@@ -457,6 +457,9 @@ void EditorTest::exportWritesTheStoreBytes()
     QCOMPARE(UiFixture::readFile(path), std::get<std::string>(fixture.store().exportData()));
     const auto decoded = wf::SnippetCodec::decodeList(UiFixture::readFile(path));
     QCOMPARE(std::get<std::vector<wf::Snippet>>(decoded), fixture.store().snippets());
+    // Snippets may hold private text: the export is the user's alone, as the snippets file is.
+    QCOMPARE(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 void EditorTest::exportFailureShowsAnAlert()

@@ -2,6 +2,7 @@
 #include "model/SnippetStore.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimMainQueue.h"
+#include "platform/sim/SimSystemLog.h"
 #include "support/TempFolder.h"
 #include "text/Graphemes.h"
 
@@ -35,11 +36,12 @@ protected:
     std::shared_ptr<SnippetStore> seeded(const std::vector<Snippet>& snippets)
     {
         TempFolder::write(m_folder.path() / "Wrenfold" / "snippets.json", SnippetCodec::encodeList(snippets));
-        return SnippetStore::create(m_queue, m_clock, m_folder.path());
+        return SnippetStore::create(m_queue, m_clock, m_log, m_folder.path());
     }
 
     TempFolder m_folder;
     SimMainQueue m_queue;
+    SimSystemLog m_log;
     SimClock m_clock{m_queue, std::chrono::system_clock::time_point{}};
 };
 

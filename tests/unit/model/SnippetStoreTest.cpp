@@ -3,6 +3,7 @@
 #include "model/SnippetCodec.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimMainQueue.h"
+#include "platform/sim/SimSystemLog.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>
@@ -53,7 +54,10 @@ protected:
     fs::path folder() const { return m_folder.path() / "Wrenfold"; }
     fs::path file() const { return folder() / "snippets.json"; }
 
-    std::shared_ptr<SnippetStore> create() { return SnippetStore::create(m_queue, m_clock, m_folder.path()); }
+    std::shared_ptr<SnippetStore> create()
+    {
+        return SnippetStore::create(m_queue, m_clock, m_log, m_folder.path());
+    }
 
     // A store loaded from a file that holds these snippets.
     std::shared_ptr<SnippetStore> seeded(const std::vector<Snippet>& snippets)
@@ -72,6 +76,13 @@ protected:
         return snippets == nullptr ? std::vector<Snippet>{} : *snippets;
     }
 
+    // Moves virtual time on, then waits for the writes it started.
+    void settle(SnippetStore& store, double seconds)
+    {
+        m_queue.advance(seconds);
+        store.waitForWrites();
+    }
+
     std::vector<std::string> folderEntries() const
     {
         std::vector<std::string> names;
@@ -84,6 +95,7 @@ protected:
 
     TempFolder m_folder;
     SimMainQueue m_queue;
+    SimSystemLog m_log;
     SimClock m_clock{m_queue, kStart};
 };
 
@@ -126,12 +138,12 @@ TEST_P(SnippetStoreUndecodable, IsLeftAtCreationAndMovedAsideBeforeTheFirstSave)
     int notices = 0;
     auto subscription = store->fileMovedAside().subscribe([&] { ++notices; });
     EXPECT_EQ(store->snippets(), Snippet::samples());
-    m_queue.advance(10);
+    settle(*store, 10);
     EXPECT_EQ(TempFolder::read(file()), bytes);
     EXPECT_FALSE(store->movedAsidePath().has_value());
 
     store->recordUse(Snippet::samples()[0].id);
-    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    settle(*store, SnippetStore::kSaveDelaySeconds);
     const fs::path aside = folder() / "snippets.json.unreadable-20261222-010213";
     EXPECT_EQ(store->movedAsidePath(), aside);
     EXPECT_EQ(notices, 1);
@@ -139,7 +151,7 @@ TEST_P(SnippetStoreUndecodable, IsLeftAtCreationAndMovedAsideBeforeTheFirstSave)
     EXPECT_EQ(fileSnippets(), store->snippets());
 
     store->recordUse(Snippet::samples()[0].id);
-    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    settle(*store, SnippetStore::kSaveDelaySeconds);
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"snippets.json", aside.filename().string()}));
     EXPECT_EQ(fileSnippets()[0].useCount, 2);
@@ -165,7 +177,7 @@ TEST_F(SnippetStoreTest, AnUndecodableFileThatCannotBeMovedAsideIsNeverOverwritt
         GTEST_SKIP() << "the folder cannot be made read-only here";
     }
     store->addNew();
-    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    settle(*store, SnippetStore::kSaveDelaySeconds);
     EXPECT_EQ(TempFolder::read(file()), bytes);
     EXPECT_FALSE(store->movedAsidePath().has_value());
     EXPECT_EQ(notices, 0);
@@ -185,13 +197,13 @@ TEST_F(SnippetStoreTest, TenChangesInABurstGiveOneWriteOfTheLastState)
     for (int i = 1; i <= 10; ++i) {
         store->addNew();
         if (i < 10) {
-            m_queue.advance(0.1);
+            settle(*store, 0.1);
         }
         EXPECT_EQ(TempFolder::read(file()), "[]") << "after change " << i;
     }
-    m_queue.advance(0.399);
+    settle(*store, 0.399);
     EXPECT_EQ(TempFolder::read(file()), "[]");
-    m_queue.advance(0.001);
+    settle(*store, 0.001);
     const auto written = fileSnippets();
     EXPECT_EQ(written, store->snippets());
     EXPECT_EQ(written.size(), 10U);
@@ -231,12 +243,12 @@ TEST_F(SnippetStoreTest, WritesGoThroughASymbolicLink)
     fs::create_symlink(real, file());
     auto store = create();
     store->addNew();
-    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    settle(*store, SnippetStore::kSaveDelaySeconds);
     EXPECT_TRUE(fs::is_symlink(file()));
     EXPECT_EQ(fileSnippets(), store->snippets());
 }
 
-TEST_F(SnippetStoreTest, AFailedWriteIsSilentKeepsTheListAndLeavesNoTemporaryFile)
+TEST_F(SnippetStoreTest, AFailedWriteKeepsTheListAndLeavesNoTemporaryFile)
 {
     TempFolder::write(file(), "[]");
     auto store = create();
@@ -244,7 +256,7 @@ TEST_F(SnippetStoreTest, AFailedWriteIsSilentKeepsTheListAndLeavesNoTemporaryFil
         GTEST_SKIP() << "the folder cannot be made read-only here";
     }
     store->addNew();
-    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    settle(*store, SnippetStore::kSaveDelaySeconds);
     EXPECT_EQ(TempFolder::read(file()), "[]");
     EXPECT_EQ(abbreviationsOf(store->snippets()), std::vector<std::string>{".new1"});
 
@@ -264,7 +276,7 @@ TEST_F(SnippetStoreTest, AFailedRenameRemovesItsTemporaryFile)
         GTEST_SKIP() << "the file system has no immutable files";
     }
     store->addNew();
-    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    settle(*store, SnippetStore::kSaveDelaySeconds);
     EXPECT_EQ(TempFolder::read(file()), "[]");
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"snippets.json"});
 }
@@ -285,11 +297,11 @@ TEST_F(SnippetStoreTest, AFirstRunWriteThatFailsIsMadeUpByTheNextSave)
 
 TEST_F(SnippetStoreTest, WithoutAFolderTheSamplesLiveInMemory)
 {
-    auto store = SnippetStore::create(m_queue, m_clock, std::nullopt);
+    auto store = SnippetStore::create(m_queue, m_clock, m_log, std::nullopt);
     EXPECT_EQ(store->snippets(), Snippet::samples());
     EXPECT_TRUE(store->fileURL().empty());
     store->addNew();
-    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    settle(*store, SnippetStore::kSaveDelaySeconds);
     store->saveNow();
     EXPECT_EQ(store->snippets().size(), 5U);
 }
@@ -310,7 +322,7 @@ TEST_F(SnippetStoreTest, RecordUseCountsTheSnippetWithTheIdAndNothingForAnUnknow
     EXPECT_EQ(store->totalExpansions(), 1);
     EXPECT_EQ(store->snippets()[1].useCount, 1);
     EXPECT_EQ(store->snippets()[0].useCount, 0);
-    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    settle(*store, SnippetStore::kSaveDelaySeconds);
     EXPECT_EQ(fileSnippets(), store->snippets());
 }
 
@@ -493,7 +505,7 @@ TEST_F(SnippetStoreTest, ReplaceSnippetWritesBackTheElementWithTheId)
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(store->snippets()[1], edited);
     EXPECT_EQ(store->snippets()[2].abbreviation, ".b");
-    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    settle(*store, SnippetStore::kSaveDelaySeconds);
     EXPECT_EQ(fileSnippets(), store->snippets());
 }
 
