@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <string_view>
 
 namespace wf {
@@ -31,25 +32,82 @@ void appendUtf8(char32_t scalar, std::string& out)
     }
 }
 
+// Qt's fold of one code point, written as UTF-8.
+void appendFoldedScalar(char32_t scalar, std::string& out)
+{
+    if (scalar < 0x80) {
+        out += scalar >= 'A' && scalar <= 'Z' ? static_cast<char>(scalar - 'A' + 'a') : static_cast<char>(scalar);
+        return;
+    }
+    appendUtf8(QChar::toCaseFolded(scalar), out);
+}
+
+// The next code point of well-formed UTF-8 at `at`, or none for an ill-formed sequence.
+std::optional<char32_t> decodeAt(std::string_view utf8, std::size_t& at)
+{
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    std::size_t length = 0;
+    char32_t scalar = 0;
+    char32_t least = 0;
+    if (lead < 0xC2 || lead > 0xF4) {
+        return std::nullopt;
+    }
+    if (lead < 0xE0) {
+        length = 2;
+        scalar = lead & 0x1F;
+        least = 0x80;
+    } else if (lead < 0xF0) {
+        length = 3;
+        scalar = lead & 0x0F;
+        least = 0x800;
+    } else {
+        length = 4;
+        scalar = lead & 0x07;
+        least = 0x10000;
+    }
+    if (at + length > utf8.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(utf8[at + i]);
+        if ((next & 0xC0) != 0x80) {
+            return std::nullopt;
+        }
+        scalar = (scalar << 6) | (next & 0x3F);
+    }
+    if (scalar < least || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    at += length;
+    return scalar;
+}
+
 // Folded code point by code point, as Qt's case-insensitive comparison folds, so a byte search
 // in the result finds what QString::contains(..., Qt::CaseInsensitive) finds.
 void appendFolded(std::string_view utf8, std::string& out)
 {
-    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; });
-    if (ascii) {
-        for (const char c : utf8) {
-            out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const std::size_t start = out.size();
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[at]);
+        if (byte < 0x80) {
+            appendFoldedScalar(byte, out);
+            ++at;
+        } else if (const auto scalar = decodeAt(utf8, at)) {
+            appendFoldedScalar(*scalar, out);
+        } else {
+            // Ill-formed bytes: Qt's own reading, with its replacement characters.
+            out.resize(start);
+            const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                char32_t unit = text[i].unicode();
+                if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                    unit = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+                    ++i;
+                }
+                appendFoldedScalar(unit, out);
+            }
+            return;
         }
-        return;
-    }
-    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t scalar = text[i].unicode();
-        if (QChar::isHighSurrogate(scalar) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            scalar = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
-            ++i;
-        }
-        appendUtf8(QChar::toCaseFolded(scalar), out);
     }
 }
 
@@ -68,6 +126,10 @@ SnippetFilterModel::SnippetFilterModel(SnippetListModel& source, QObject* parent
     connect(&source, &QAbstractItemModel::dataChanged, this, &SnippetFilterModel::sourceDataChanged);
     connect(&source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(&source, &QAbstractItemModel::modelReset, this, &SnippetFilterModel::sourceReset);
+    m_foldSteps.setSingleShot(true);
+    m_foldSteps.setInterval(0);
+    connect(&m_foldSteps, &QTimer::timeout, this, &SnippetFilterModel::foldStep);
+    m_foldSteps.start();
 }
 
 SnippetFilterModel::Haystack SnippetFilterModel::haystackOf(int sourceRow) const
@@ -83,14 +145,19 @@ SnippetFilterModel::Haystack SnippetFilterModel::haystackOf(int sourceRow) const
     return haystack;
 }
 
-void SnippetFilterModel::foldAll()
+void SnippetFilterModel::foldUpTo(int row)
 {
-    if (!m_haystacks.empty() || m_source.rowCount() == 0) {
-        return;
-    }
     m_haystacks.reserve(static_cast<std::size_t>(m_source.rowCount()));
-    for (int row = 0; row < m_source.rowCount(); ++row) {
-        m_haystacks.push_back(haystackOf(row));
+    while (static_cast<int>(m_haystacks.size()) < row) {
+        m_haystacks.push_back(haystackOf(static_cast<int>(m_haystacks.size())));
+    }
+}
+
+void SnippetFilterModel::foldStep()
+{
+    foldUpTo(std::min(m_source.rowCount(), static_cast<int>(m_haystacks.size()) + kRowsPerFoldStep));
+    if (static_cast<int>(m_haystacks.size()) < m_source.rowCount()) {
+        m_foldSteps.start();
     }
 }
 
@@ -122,7 +189,7 @@ void SnippetFilterModel::setSearch(const QString& search)
     if (needle == m_needle) {
         return;
     }
-    foldAll();
+    foldUpTo(m_source.rowCount());
     // Text that holds the new search holds the old one too: only the rows shown can stay.
     const bool narrowing = needle.find(m_needle) != std::string::npos;
     m_needle = std::move(needle);
@@ -148,7 +215,7 @@ std::vector<int>::iterator SnippetFilterModel::lowerBound(int sourceRow)
 void SnippetFilterModel::sourceRowsInserted(const QModelIndex&, int first, int last)
 {
     const int count = last - first + 1;
-    if (!m_haystacks.empty()) {
+    if (first < static_cast<int>(m_haystacks.size())) {
         std::vector<Haystack> added;
         added.reserve(static_cast<std::size_t>(count));
         for (int row = first; row <= last; ++row) {
@@ -157,7 +224,9 @@ void SnippetFilterModel::sourceRowsInserted(const QModelIndex&, int first, int l
         m_haystacks.insert(m_haystacks.begin() + first, std::make_move_iterator(added.begin()),
                            std::make_move_iterator(added.end()));
     } else if (!m_needle.empty()) {
-        foldAll();
+        foldUpTo(m_source.rowCount());
+    } else {
+        m_foldSteps.start();
     }
     const auto at = lowerBound(first);
     for (auto later = at; later != m_rows.end(); ++later) {
@@ -196,8 +265,9 @@ void SnippetFilterModel::sourceRowsRemoved(const QModelIndex&, int first, int la
     for (auto later = to; later != m_rows.end(); ++later) {
         *later -= count;
     }
-    if (!m_haystacks.empty()) {
-        m_haystacks.erase(m_haystacks.begin() + first, m_haystacks.begin() + last + 1);
+    const int folded = static_cast<int>(m_haystacks.size());
+    if (first < folded) {
+        m_haystacks.erase(m_haystacks.begin() + first, m_haystacks.begin() + std::min(last + 1, folded));
     }
     if (m_removing) {
         m_removing = false;
@@ -208,7 +278,7 @@ void SnippetFilterModel::sourceRowsRemoved(const QModelIndex&, int first, int la
 void SnippetFilterModel::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight)
 {
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
-        if (!m_haystacks.empty()) {
+        if (row < static_cast<int>(m_haystacks.size())) {
             m_haystacks[static_cast<std::size_t>(row)] = haystackOf(row);
         }
         const auto at = lowerBound(row);
@@ -233,8 +303,9 @@ void SnippetFilterModel::sourceReset()
 {
     m_haystacks.clear();
     if (!m_needle.empty()) {
-        foldAll();
+        foldUpTo(m_source.rowCount());
     }
+    m_foldSteps.start();
     m_rows.clear();
     for (int row = 0; row < m_source.rowCount(); ++row) {
         if (accepts(row)) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractProxyModel>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <string>
@@ -13,10 +14,13 @@ class SnippetListModel;
 
 // The rows whose abbreviation, label or content holds the search text, case aside, in list
 // order. Each snippet's texts are case-folded once and kept, so a search key only scans them;
-// a longer search that holds the previous one scans only the rows still shown.
+// a longer search that holds the previous one scans only the rows still shown. The folding is
+// done in short steps while the window is idle, ahead of the first search.
 class SnippetFilterModel : public QAbstractProxyModel {
     Q_OBJECT
 public:
+    static constexpr int kRowsPerFoldStep = 2048;
+
     explicit SnippetFilterModel(SnippetListModel& source, QObject* parent = nullptr);
 
     void setSearch(const QString& search);
@@ -38,7 +42,9 @@ private:
 
     Haystack haystackOf(int sourceRow) const;
     bool accepts(int sourceRow) const;
-    void foldAll();
+    // Folds the rows up to this one, so the first `row` rows have their texts.
+    void foldUpTo(int row);
+    void foldStep();
     std::vector<int>::iterator lowerBound(int sourceRow);
 
     void sourceRowsInserted(const QModelIndex& parent, int first, int last);
@@ -52,8 +58,9 @@ private:
     std::string m_needle;
     // The source rows shown, ascending.
     std::vector<int> m_rows;
-    // By source row; empty until the first search needs it.
+    // By source row, for the first rows; every row has one while a search is shown.
     std::vector<Haystack> m_haystacks;
+    QTimer m_foldSteps;
     bool m_removing = false;
 };
 

@@ -101,6 +101,7 @@ private slots:
     void searchFoldsEveryScript_data();
     void searchFoldsEveryScript();
     void rowsFollowTheStoreUnderASearch();
+    void changesBeforeASearchAreFound();
     void hiddenSelectionStaysInTheForm();
     void newSnippetWhileSearchHidesIt();
     void deleteLeavesTheEmptyState();
@@ -210,6 +211,26 @@ void EditorTest::search()
     Editor editor(fixture);
     editor.search(search);
     QCOMPARE(editor.listed(), expected);
+}
+
+// The texts a search looks through are kept from before it: edits, removals and imports made
+// while the list is unfiltered are what a later search finds.
+void EditorTest::changesBeforeASearchAreFound()
+{
+    UiFixture fixture;
+    Editor editor(fixture);
+    wf::Snippet contact = fixture.store().snippets()[1];
+    contact.content = "Call me at the harbour office";
+    fixture.store().replaceSnippet(contact);
+    fixture.store().remove(fixture.store().snippets()[0].id);
+    fixture.store().merge({UiFixture::snippet(".port", "The harbour is closed")});
+
+    editor.search(QStringLiteral("harbour"));
+    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".contact"), QStringLiteral(".port")}));
+    editor.search(QStringLiteral("keyword"));
+    QCOMPARE(editor.listed(), QStringList{});
+    editor.search(QStringLiteral("email"));
+    QCOMPARE(editor.listed(), QStringList{});
 }
 
 void EditorTest::hiddenSelectionStaysInTheForm()
