@@ -7,6 +7,7 @@
 #include "ui/MenuContent.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 
 #include <benchmark/benchmark.h>
@@ -30,6 +31,8 @@ struct Program {
     SimPlatform platform;
     std::shared_ptr<AppController> controller;
 };
+
+constexpr qint64 kIdleMilliseconds = 500;
 
 // Lets the window lay out and paint what changed.
 void settle()
@@ -87,6 +90,8 @@ void BM_SearchKey(benchmark::State& state)
 }
 BENCHMARK(BM_SearchKey)->Arg(4)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The first search key, typed at once after the editor opened (idle: 0) or once the window
+// has been idle a moment (idle: 1).
 void BM_SearchFirstKey(benchmark::State& state)
 {
     Program program(state.range(0));
@@ -94,6 +99,13 @@ void BM_SearchFirstKey(benchmark::State& state)
         state.PauseTiming();
         auto editor = openEditor(*program.controller);
         auto* search = editor->findChild<QLineEdit*>(QStringLiteral("search"));
+        if (state.range(1) != 0) {
+            QElapsedTimer idle;
+            idle.start();
+            while (idle.elapsed() < kIdleMilliseconds) {
+                QCoreApplication::processEvents();
+            }
+        }
         state.ResumeTiming();
         search->setText(QStringLiteral("m"));
         settle();
@@ -103,7 +115,11 @@ void BM_SearchFirstKey(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SearchFirstKey)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchFirstKey)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"snippets", "idle"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Import… of N new snippets with the editor open: decode the file's bytes, merge, redraw.
 void BM_Import(benchmark::State& state)
