@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListView>
+#include <QTest>
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -140,6 +142,31 @@ void BM_Import(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Import)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One key typed into the selected snippet's label: the store, the row and the form follow.
+void BM_FormKey(benchmark::State& state)
+{
+    Program program(state.range(0));
+    auto editor = openEditor(*program.controller);
+    auto* list = editor->findChild<QListView*>(QStringLiteral("snippetList"));
+    list->setCurrentIndex(list->model()->index(list->model()->rowCount() / 2, 0));
+    settle();
+    auto* label = editor->findChild<QLineEdit*>(QStringLiteral("label"));
+    label->setFocus();
+    label->end(false);
+    int typed = 0;
+    for (auto _ : state) {
+        // Eight letters typed, then eight taken back, so the label does not grow without end.
+        QTest::keyClick(label, typed++ % 16 < 8 ? Qt::Key_X : Qt::Key_Backspace);
+        settle();
+    }
+    if (program.controller->store().snippets()[program.controller->store().snippets().size() / 2].label ==
+        bench::realisticSnippets(state.range(0))[program.controller->store().snippets().size() / 2].label &&
+        typed % 16 != 0) {
+        state.SkipWithError("the keys did not reach the snippet");
+    }
+}
+BENCHMARK(BM_FormKey)->Arg(4)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_MenuOpen(benchmark::State& state)
 {

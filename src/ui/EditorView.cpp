@@ -128,7 +128,10 @@ EditorView::EditorView(AppController& controller, QWidget* parent)
     connect(m_detail, &SnippetDetail::deleteRequested, this, &EditorView::removeSnippet);
 
     // The rows follow the store by themselves; the selection and the form follow the rows.
-    connect(m_rows, &SnippetListModel::storeChanged, this, &EditorView::redraw);
+    connect(m_rows, &SnippetListModel::storeChanged, this, [this](bool clashesMayDiffer) {
+        m_conflictsStale = m_conflictsStale || clashesMayDiffer;
+        redraw();
+    });
     m_controllerSubscription = m_controller.changed().subscribe([this] { redraw(); });
     redraw();
 }
@@ -272,7 +275,13 @@ void EditorView::redrawDetail()
         m_detailColumn->setCurrentWidget(m_emptyState);
         return;
     }
-    m_detail->display(*selected, m_store.conflicts(*selected));
+    // A pass over the whole list, so only when a clash may have come or gone.
+    if (m_conflictsStale || m_conflictsOf != selected->id) {
+        m_conflicts = m_store.conflicts(*selected);
+        m_conflictsOf = selected->id;
+        m_conflictsStale = false;
+    }
+    m_detail->display(*selected, m_conflicts);
     m_detailColumn->setCurrentWidget(m_detail);
 }
 

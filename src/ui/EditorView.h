@@ -7,6 +7,8 @@
 #include <QMainWindow>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 class QFrame;
 class QLineEdit;
@@ -56,6 +58,10 @@ private:
     // Selection changes now are the program's, not the user's.
     bool m_redrawing = false;
     int m_scrolledBeforeReset = 0;
+    // The clashes of the snippet shown, kept until an abbreviation or enabled flag changes.
+    std::vector<std::string> m_conflicts;
+    Uuid m_conflictsOf;
+    bool m_conflictsStale = true;
     SnippetListModel* m_rows = nullptr;
     SnippetFilterModel* m_shownRows = nullptr;
     QLineEdit* m_searchField = nullptr;

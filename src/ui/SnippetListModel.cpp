@@ -83,7 +83,7 @@ void SnippetListModel::follow(const StoreChange& change)
 {
     if (change.kind == StoreChange::Kind::Reset) {
         restart();
-        emit storeChanged();
+        emit storeChanged(true);
         return;
     }
     // Removals first, from the back, so each position still names its row.
@@ -134,7 +134,10 @@ void SnippetListModel::follow(const StoreChange& change)
             endInsertRows();
         }
     }
-    emit storeChanged();
+    constexpr unsigned kClashMembers = SnippetChange::kAbbreviation | SnippetChange::kEnabled;
+    emit storeChanged(std::any_of(change.snippets.begin(), change.snippets.end(), [](const SnippetChange& one) {
+        return one.kind != SnippetChange::Kind::Updated || (one.members & kClashMembers) != 0;
+    }));
 }
 
 } // namespace wf

@@ -25,8 +25,9 @@ public:
     std::optional<int> rowOf(const Uuid& id) const;
 
 signals:
-    // After the rows have followed a change of the store, whatever it was.
-    void storeChanged();
+    // After the rows have followed a change of the store, whatever it was; clashes may differ
+    // only when an abbreviation or an enabled flag changed, or snippets came or went.
+    void storeChanged(bool clashesMayDiffer);
 
 private:
     void follow(const StoreChange& change);

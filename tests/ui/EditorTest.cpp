@@ -110,6 +110,7 @@ private slots:
     void conflicts_data();
     void conflicts();
     void conflictWarningFollowsTyping();
+    void conflictWarningFollowsOtherSnippets();
     void rowCaption_data();
     void rowCaption();
     void import_data();
@@ -381,6 +382,33 @@ void EditorTest::conflictWarningFollowsTyping()
              QStringLiteral("Clashes with .ty \u2014 the shorter one fires first."));
     QTest::keyClicks(abbreviation, QStringLiteral("x"));
     QVERIFY(row->isHidden());
+}
+
+void EditorTest::conflictWarningFollowsOtherSnippets()
+{
+    UiFixture fixture(true, std::vector{UiFixture::snippet(".ty", "Thank you"), UiFixture::snippet(".x", "x")});
+    Editor editor(fixture);
+    QVERIFY(editor.select(QStringLiteral(".ty")));
+    auto* row = editor.child<QWidget>("conflictRow");
+    QVERIFY(row->isHidden());
+
+    wf::Snippet other = fixture.store().snippets()[1];
+    other.abbreviation = ".t";
+    fixture.store().replaceSnippet(other);
+    QVERIFY(!row->isHidden());
+    QCOMPARE(editor.child<QLabel>("conflictText")->text(),
+             QStringLiteral("Clashes with .t \u2014 the shorter one fires first."));
+
+    other.enabled = false;
+    fixture.store().replaceSnippet(other);
+    QVERIFY(row->isHidden());
+    other.enabled = true;
+    fixture.store().replaceSnippet(other);
+    QVERIFY(!row->isHidden());
+    fixture.store().remove(other.id);
+    QVERIFY(row->isHidden());
+    fixture.store().merge({UiFixture::snippet(".tyy", "more")});
+    QVERIFY(!row->isHidden());
 }
 
 void EditorTest::rowCaption_data()
