@@ -13,10 +13,11 @@ namespace wf::bench {
 // boundary test), a label, and a three-line content of about a hundred characters with accents.
 inline std::vector<Snippet> realisticSnippets(std::int64_t count, std::uint32_t seed = 7)
 {
+    // Narrow literals are UTF-8 here (GCC's and Clang's execution character set).
     static const std::vector<std::string> words = {
-        "caf\xC3\xA9",  "r\xC3\xA9sum\xC3\xA9", "na\xC3\xAFve", "fa\xC3\xA7" "ade", "d\xC3\xA9j\xC3\xA0",
-        "meeting",      "invoice",               "regards",      "schedule",           "contract",
-        "\xC3\xBC" "ber", "stra\xC3\x9F" "e",    "se\xC3\xB1or", "ma\xC3\xB1" "ana",   "thanks"};
+        "caf\u00E9", "r\u00E9sum\u00E9", "na\u00EFve", "fa\u00E7ade", "d\u00E9j\u00E0",
+        "meeting",   "invoice",          "regards",    "schedule",    "contract",
+        "\u00FCber", "stra\u00DFe",      "se\u00F1or", "ma\u00F1ana", "thanks"};
     std::mt19937 random(seed);
     std::uniform_int_distribution<std::size_t> word(0, words.size() - 1);
     std::uniform_int_distribution<int> letter('a', 'z');

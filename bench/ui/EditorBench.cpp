@@ -161,7 +161,8 @@ void BM_FormKey(benchmark::State& state)
         settle();
     }
     if (program.controller->store().snippets()[program.controller->store().snippets().size() / 2].label ==
-        bench::realisticSnippets(state.range(0))[program.controller->store().snippets().size() / 2].label &&
+            bench::realisticSnippets(state.range(0))[program.controller->store().snippets().size() / 2]
+                .label &&
         typed % 16 != 0) {
         state.SkipWithError("the keys did not reach the snippet");
     }

@@ -164,8 +164,8 @@ QWidget* EditorView::makeSidebar()
     // While rows come and go the view moves its selection by itself; until the selection is
     // redrawn from the store, those moves are not the user's choice. Connected before the view
     // connects its own handlers, so this runs first.
-    for (const auto aboutToChange : {&QAbstractItemModel::rowsAboutToBeInserted,
-                                     &QAbstractItemModel::rowsAboutToBeRemoved}) {
+    for (const auto aboutToChange :
+         {&QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsAboutToBeRemoved}) {
         connect(m_shownRows, aboutToChange, this, [this] { m_redrawing = true; });
     }
     connect(m_shownRows, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_redrawing = true; });
@@ -252,7 +252,8 @@ void EditorView::redraw()
 void EditorView::redrawSelection()
 {
     const auto sourceRow = m_selection ? m_rows->rowOf(*m_selection) : std::nullopt;
-    const QModelIndex shown = sourceRow ? m_shownRows->mapFromSource(m_rows->index(*sourceRow)) : QModelIndex();
+    const QModelIndex shown =
+        sourceRow ? m_shownRows->mapFromSource(m_rows->index(*sourceRow)) : QModelIndex();
     m_redrawing = true;
     if (shown.isValid()) {
         if (m_list->currentIndex() != shown || !m_list->selectionModel()->isSelected(shown)) {

@@ -36,7 +36,8 @@ void appendUtf8(char32_t scalar, std::string& out)
 void appendFoldedScalar(char32_t scalar, std::string& out)
 {
     if (scalar < 0x80) {
-        out += scalar >= 'A' && scalar <= 'Z' ? static_cast<char>(scalar - 'A' + 'a') : static_cast<char>(scalar);
+        out += scalar >= 'A' && scalar <= 'Z' ? static_cast<char>(scalar - 'A' + 'a')
+                                              : static_cast<char>(scalar);
         return;
     }
     appendUtf8(QChar::toCaseFolded(scalar), out);
@@ -169,7 +170,8 @@ bool SnippetFilterModel::accepts(int sourceRow) const
     const Haystack& haystack = m_haystacks[static_cast<std::size_t>(sourceRow)];
     const std::string_view text = haystack.text;
     // A find that runs from one text into the next does not count; look on past it.
-    for (std::size_t at = text.find(m_needle); at != std::string_view::npos; at = text.find(m_needle, at + 1)) {
+    for (std::size_t at = text.find(m_needle); at != std::string_view::npos;
+         at = text.find(m_needle, at + 1)) {
         const std::size_t end = at + m_needle.size();
         const bool inAbbreviation = end <= haystack.labelStart;
         const bool inLabel = at >= haystack.labelStart && end <= haystack.contentStart;
@@ -253,7 +255,8 @@ void SnippetFilterModel::sourceRowsAboutToBeRemoved(const QModelIndex&, int firs
     const auto to = lowerBound(last + 1);
     m_removing = from != to;
     if (m_removing) {
-        beginRemoveRows(QModelIndex(), static_cast<int>(from - m_rows.begin()), static_cast<int>(to - m_rows.begin()) - 1);
+        beginRemoveRows(QModelIndex(), static_cast<int>(from - m_rows.begin()),
+                        static_cast<int>(to - m_rows.begin()) - 1);
     }
 }
 

@@ -23,7 +23,8 @@ QString captionOf(const Snippet& snippet)
 
 } // namespace
 
-SnippetListModel::SnippetListModel(SnippetStore& store, QObject* parent) : QAbstractListModel(parent), m_store(store)
+SnippetListModel::SnippetListModel(SnippetStore& store, QObject* parent)
+    : QAbstractListModel(parent), m_store(store)
 {
     m_ids.reserve(m_store.snippets().size());
     for (const Snippet& snippet : m_store.snippets()) {
@@ -135,9 +136,10 @@ void SnippetListModel::follow(const StoreChange& change)
         }
     }
     constexpr unsigned kClashMembers = SnippetChange::kAbbreviation | SnippetChange::kEnabled;
-    emit storeChanged(std::any_of(change.snippets.begin(), change.snippets.end(), [](const SnippetChange& one) {
-        return one.kind != SnippetChange::Kind::Updated || (one.members & kClashMembers) != 0;
-    }));
+    emit storeChanged(
+        std::any_of(change.snippets.begin(), change.snippets.end(), [](const SnippetChange& one) {
+            return one.kind != SnippetChange::Kind::Updated || (one.members & kClashMembers) != 0;
+        }));
 }
 
 } // namespace wf

@@ -63,7 +63,8 @@ struct Editor {
         for (int r = 0; r < list()->model()->rowCount(); ++r) {
             if (row(r).data().toString() == abbreviation) {
                 list()->scrollTo(row(r));
-                QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualRect(row(r)).center());
+                QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                                  list()->visualRect(row(r)).center());
                 return true;
             }
         }
@@ -146,7 +147,8 @@ void EditorTest::searchFoldsEveryScript_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("accented capitals") << QStringLiteral("\u00C9COLE") << QStringList{QStringLiteral(".fr")};
     QTest::newRow("Greek") << QStringLiteral("\u03A9MEGA") << QStringList{QStringLiteral(".gr")};
-    QTest::newRow("after an emoji") << QStringLiteral("\U0001F44D THUMBS") << QStringList{QStringLiteral(".up")};
+    QTest::newRow("after an emoji") << QStringLiteral("\U0001F44D THUMBS")
+                                    << QStringList{QStringLiteral(".up")};
     QTest::newRow("plain letters do not find the accented") << QStringLiteral("ecole") << QStringList{};
 }
 
@@ -167,8 +169,9 @@ void EditorTest::searchFoldsEveryScript()
 // never rebuilt and the selection stays.
 void EditorTest::rowsFollowTheStoreUnderASearch()
 {
-    UiFixture fixture(true, std::vector{UiFixture::snippet(".a", "apple pie"), UiFixture::snippet(".b", "banana"),
-                                        UiFixture::snippet(".c", "cherry pie"), UiFixture::snippet(".d", "date")});
+    UiFixture fixture(true,
+                      std::vector{UiFixture::snippet(".a", "apple pie"), UiFixture::snippet(".b", "banana"),
+                                  UiFixture::snippet(".c", "cherry pie"), UiFixture::snippet(".d", "date")});
     Editor editor(fixture);
     editor.search(QStringLiteral("pie"));
     QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".a"), QStringLiteral(".c")}));
@@ -178,7 +181,8 @@ void EditorTest::rowsFollowTheStoreUnderASearch()
     wf::Snippet banana = fixture.store().snippets()[1];
     banana.label = "banana pie";
     fixture.store().replaceSnippet(banana);
-    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".a"), QStringLiteral(".b"), QStringLiteral(".c")}));
+    QCOMPARE(editor.listed(),
+             (QStringList{QStringLiteral(".a"), QStringLiteral(".b"), QStringLiteral(".c")}));
 
     wf::Snippet apple = fixture.store().snippets()[0];
     apple.content = "apple tart";
@@ -191,7 +195,8 @@ void EditorTest::rowsFollowTheStoreUnderASearch()
                                            QStringLiteral(".e")}));
 
     fixture.store().remove(fixture.store().snippets()[1].id);
-    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".c"), QStringLiteral(".d"), QStringLiteral(".e")}));
+    QCOMPARE(editor.listed(),
+             (QStringList{QStringLiteral(".c"), QStringLiteral(".d"), QStringLiteral(".e")}));
 
     fixture.store().recordUse(fixture.store().snippets()[1].id);
     QCOMPARE(editor.selected(), QStringList{QStringLiteral(".c")});
@@ -386,7 +391,8 @@ void EditorTest::conflictWarningFollowsTyping()
 
 void EditorTest::conflictWarningFollowsOtherSnippets()
 {
-    UiFixture fixture(true, std::vector{UiFixture::snippet(".ty", "Thank you"), UiFixture::snippet(".x", "x")});
+    UiFixture fixture(true,
+                      std::vector{UiFixture::snippet(".ty", "Thank you"), UiFixture::snippet(".x", "x")});
     Editor editor(fixture);
     QVERIFY(editor.select(QStringLiteral(".ty")));
     auto* row = editor.child<QWidget>("conflictRow");

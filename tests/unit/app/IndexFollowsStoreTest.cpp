@@ -59,58 +59,57 @@ TEST_P(IndexFollowsStoreTest, TheNextKeySeesTheChange)
 
 INSTANTIATE_TEST_SUITE_P(
     Store, IndexFollowsStoreTest,
-    ::testing::Values(
-        StoreEditCase{"NewAbbreviationFires",
-                      [](SnippetStore& store) {
-                          Snippet edited = byAbbreviation(store, ".b");
-                          edited.abbreviation = ".bb";
-                          store.replaceSnippet(edited);
-                      },
-                      " .bb", " beta"},
-        StoreEditCase{"OldAbbreviationNoLongerFires",
-                      [](SnippetStore& store) {
-                          Snippet edited = byAbbreviation(store, ".b");
-                          edited.abbreviation = ".bb";
-                          store.replaceSnippet(edited);
-                      },
-                      " .b", " .b"},
-        StoreEditCase{"DisabledDoesNotFire",
-                      [](SnippetStore& store) {
-                          Snippet edited = byAbbreviation(store, ".c");
-                          edited.enabled = false;
-                          store.replaceSnippet(edited);
-                      },
-                      " .c", " .c"},
-        StoreEditCase{"EditedContentIsWhatExpands",
-                      [](SnippetStore& store) {
-                          Snippet edited = byAbbreviation(store, ".c");
-                          edited.content = "delta";
-                          store.replaceSnippet(edited);
-                      },
-                      " .c", " delta"},
-        StoreEditCase{"LaterSnippetsMoveUpAfterADelete",
-                      [](SnippetStore& store) { store.remove(byAbbreviation(store, ".a").id); }, " .a.c",
-                      " .agamma"},
-        StoreEditCase{"NewSnippetFires",
-                      [](SnippetStore& store) {
-                          Snippet created = store.addNew();
-                          created.content = "fresh";
-                          store.replaceSnippet(created);
-                      },
-                      " .new1", " fresh"},
-        StoreEditCase{"ImportedSnippetFires",
-                      [](SnippetStore& store) {
-                          store.merge({snippet(".b", "merged"), snippet(".d", "imported")});
-                      },
-                      " .d", " imported"},
-        StoreEditCase{"ImportedContentIsWhatExpands",
-                      [](SnippetStore& store) {
-                          store.merge({snippet(".b", "merged"), snippet(".d", "imported")});
-                      },
-                      " .b", " merged"},
-        StoreEditCase{"ReplacedListIsWhatMatches",
-                      [](SnippetStore& store) { store.setSnippets({snippet(".z", "zeta")}); }, " .a.z",
-                      " .azeta"}),
+    ::testing::Values(StoreEditCase{"NewAbbreviationFires",
+                                    [](SnippetStore& store) {
+                                        Snippet edited = byAbbreviation(store, ".b");
+                                        edited.abbreviation = ".bb";
+                                        store.replaceSnippet(edited);
+                                    },
+                                    " .bb", " beta"},
+                      StoreEditCase{"OldAbbreviationNoLongerFires",
+                                    [](SnippetStore& store) {
+                                        Snippet edited = byAbbreviation(store, ".b");
+                                        edited.abbreviation = ".bb";
+                                        store.replaceSnippet(edited);
+                                    },
+                                    " .b", " .b"},
+                      StoreEditCase{"DisabledDoesNotFire",
+                                    [](SnippetStore& store) {
+                                        Snippet edited = byAbbreviation(store, ".c");
+                                        edited.enabled = false;
+                                        store.replaceSnippet(edited);
+                                    },
+                                    " .c", " .c"},
+                      StoreEditCase{"EditedContentIsWhatExpands",
+                                    [](SnippetStore& store) {
+                                        Snippet edited = byAbbreviation(store, ".c");
+                                        edited.content = "delta";
+                                        store.replaceSnippet(edited);
+                                    },
+                                    " .c", " delta"},
+                      StoreEditCase{"LaterSnippetsMoveUpAfterADelete",
+                                    [](SnippetStore& store) { store.remove(byAbbreviation(store, ".a").id); },
+                                    " .a.c", " .agamma"},
+                      StoreEditCase{"NewSnippetFires",
+                                    [](SnippetStore& store) {
+                                        Snippet created = store.addNew();
+                                        created.content = "fresh";
+                                        store.replaceSnippet(created);
+                                    },
+                                    " .new1", " fresh"},
+                      StoreEditCase{"ImportedSnippetFires",
+                                    [](SnippetStore& store) {
+                                        store.merge({snippet(".b", "merged"), snippet(".d", "imported")});
+                                    },
+                                    " .d", " imported"},
+                      StoreEditCase{"ImportedContentIsWhatExpands",
+                                    [](SnippetStore& store) {
+                                        store.merge({snippet(".b", "merged"), snippet(".d", "imported")});
+                                    },
+                                    " .b", " merged"},
+                      StoreEditCase{"ReplacedListIsWhatMatches",
+                                    [](SnippetStore& store) { store.setSnippets({snippet(".z", "zeta")}); },
+                                    " .a.z", " .azeta"}),
     [](const auto& info) { return info.param.name; });
 
 // A long list is indexed in steps after start; what changes meanwhile, in the part already

@@ -1,7 +1,6 @@
 #include "engine/AbbreviationIndex.h"
 
 #include "engine/MatchEngine.h"
-
 #include "text/Graphemes.h"
 
 #include <algorithm>
@@ -98,8 +97,8 @@ int compareTyping(std::mt19937& random, const std::vector<Snippet>& list, const 
         if (plain && indexed) {
             ++matches;
             EXPECT_EQ(plain->id, indexed->id) << context << " buffer " << engine.buffer();
-            EXPECT_EQ(indexed->position, static_cast<std::size_t>(&*std::find(list.begin(), list.end(), *plain) -
-                                                                  list.data()))
+            EXPECT_EQ(indexed->position,
+                      static_cast<std::size_t>(&*std::find(list.begin(), list.end(), *plain) - list.data()))
                 << context << " buffer " << engine.buffer();
         }
     }
@@ -146,7 +145,9 @@ TEST(AbbreviationIndex, StaysRightThroughRandomEdits)
         AbbreviationIndex index(list);
         for (int step = 0; step < 40 && !testing::Test::HasFailure(); ++step) {
             const int kind = std::uniform_int_distribution<int>(0, 4)(random);
-            const auto any = [&] { return std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random); };
+            const auto any = [&] {
+                return std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random);
+            };
             if (kind == 0 || list.empty()) {
                 Snippet added{.abbreviation = randomText(random, 4), .label = "", .content = "added"};
                 if (!list.empty() && std::bernoulli_distribution(0.3)(random)) {
@@ -180,7 +181,8 @@ TEST(AbbreviationIndex, StaysRightThroughRandomEdits)
             std::mt19937 again = same;
             const AbbreviationIndex fresh(list);
             // The same keys through the edited index and the fresh one find the same snippets.
-            EXPECT_EQ(compareTyping(same, list, index, 6, context), compareTyping(again, list, fresh, 6, context));
+            EXPECT_EQ(compareTyping(same, list, index, 6, context),
+                      compareTyping(again, list, fresh, 6, context));
         }
     }
     EXPECT_GT(matches, edits / 2);
