@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -40,6 +41,8 @@ public:
     static constexpr double kWriteCheckSeconds = 0.05;
     // A larger snippets file is not read: it counts as unreadable.
     static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{256} << 20U;
+    // Finding an id looks back at most this many places before all positions are taken anew.
+    static constexpr std::size_t kRemovalsBeforeReindexing = 64;
 
     // Loads <applicationSupportFolder>/Wrenfold/snippets.json, or the samples.
     static std::shared_ptr<SnippetStore>
@@ -106,9 +109,9 @@ private:
     void watchWrites();
     void collectResults();
     void scheduleRetry();
-    std::optional<std::size_t> indexOf(const Uuid& id) const;
-    // Every later snippet with an id already seen gets a fresh one.
-    static void giveDuplicatesFreshIds(std::vector<Snippet>& snippets);
+    std::optional<std::size_t> indexOf(const Uuid& id);
+    // Takes every snippet's position; a later snippet with an id already seen gets a fresh one.
+    void indexIds();
     void addToStatistics(const Snippet& snippet, int sign);
     void recountStatistics();
 
@@ -116,6 +119,9 @@ private:
     const Clock& m_clock;
     SystemLog& m_systemLog;
     std::vector<Snippet> m_snippets;
+    // Where each id was when last seen; removals since then shifted it by at most their number.
+    std::unordered_map<Uuid, std::size_t, UuidHash> m_positions;
+    std::size_t m_removalsSinceIndexed = 0;
     std::filesystem::path m_fileURL;
     bool m_loaded = false;
     // Numbers every change since loading; a write covers every change up to its number.
