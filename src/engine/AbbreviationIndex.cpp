@@ -19,9 +19,9 @@ bool isPrintableAscii(char c)
     return c >= 0x20 && c < 0x7F;
 }
 
-std::uint64_t edgeKey(std::int32_t node, std::int32_t character)
+bool hasRoomFor(std::size_t edges, std::size_t slots)
 {
-    return (static_cast<std::uint64_t>(node) << 32) | static_cast<std::uint32_t>(character);
+    return edges * 4 <= slots * 3;
 }
 
 } // namespace
@@ -49,11 +49,13 @@ std::int32_t AbbreviationIndex::addCharacter(const std::string& key)
         .first->second;
 }
 
-std::size_t AbbreviationIndex::slotOf(std::uint64_t from) const
+std::size_t AbbreviationIndex::slotOf(std::int32_t node, std::int32_t character) const
 {
     // Fibonacci hashing: the high bits of the product spread consecutive nodes apart.
+    const std::uint64_t key =
+        (static_cast<std::uint64_t>(node) << 32) | static_cast<std::uint32_t>(character);
     const int bits = std::countr_zero(m_edges.size());
-    return static_cast<std::size_t>((from * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
 }
 
 std::int32_t AbbreviationIndex::child(std::int32_t node, std::int32_t character) const
@@ -61,11 +63,11 @@ std::int32_t AbbreviationIndex::child(std::int32_t node, std::int32_t character)
     if (m_edges.empty() || character == kNone) {
         return kNone;
     }
-    const std::uint64_t from = edgeKey(node, character);
     const std::size_t mask = m_edges.size() - 1;
-    for (std::size_t i = slotOf(from);; i = (i + 1) & mask) {
+    for (std::size_t i = slotOf(node, character);; i = (i + 1) & mask) {
         const Edge& edge = m_edges[i];
-        if (edge.to == kNone || edge.from == from) {
+        if (edge.to == kNone || (edge.node == static_cast<std::uint32_t>(node) &&
+                                 edge.character == static_cast<std::uint32_t>(character))) {
             return edge.to;
         }
     }
@@ -73,47 +75,45 @@ std::int32_t AbbreviationIndex::child(std::int32_t node, std::int32_t character)
 
 std::int32_t AbbreviationIndex::addChild(std::int32_t node, std::int32_t character)
 {
-    if ((m_edgeCount + 1) * 2 > m_edges.size()) {
+    if (!hasRoomFor(m_edgeCount + 1, m_edges.size())) {
         growEdges();
     }
-    const std::uint64_t from = edgeKey(node, character);
     const std::size_t mask = m_edges.size() - 1;
-    for (std::size_t i = slotOf(from);; i = (i + 1) & mask) {
+    for (std::size_t i = slotOf(node, character);; i = (i + 1) & mask) {
         Edge& edge = m_edges[i];
-        if (edge.from == from && edge.to != kNone) {
+        if (edge.to == kNone) {
+            std::int32_t made = kNone;
+            if (m_freeNodes.empty()) {
+                made = static_cast<std::int32_t>(m_nodes.size());
+                m_nodes.emplace_back();
+            } else {
+                made = m_freeNodes.back();
+                m_freeNodes.pop_back();
+            }
+            m_nodes[static_cast<std::size_t>(made)] = Node{.parent = node, .character = character};
+            edge = Edge{static_cast<std::uint32_t>(node), static_cast<std::uint32_t>(character), made};
+            ++m_edgeCount;
+            return made;
+        }
+        if (edge.node == static_cast<std::uint32_t>(node) &&
+            edge.character == static_cast<std::uint32_t>(character)) {
             return edge.to;
         }
-        if (edge.to != kNone) {
-            continue;
-        }
-        std::int32_t made = kNone;
-        if (m_freeNodes.empty()) {
-            made = static_cast<std::int32_t>(m_nodes.size());
-            m_nodes.emplace_back();
-        } else {
-            made = m_freeNodes.back();
-            m_freeNodes.pop_back();
-            m_nodes[static_cast<std::size_t>(made)] = Node{};
-        }
-        m_nodes[static_cast<std::size_t>(made)].parent = node;
-        m_nodes[static_cast<std::size_t>(made)].character = character;
-        edge = Edge{from, made};
-        ++m_edgeCount;
-        return made;
     }
 }
 
 void AbbreviationIndex::eraseEdge(std::int32_t node, std::int32_t character)
 {
-    const std::uint64_t from = edgeKey(node, character);
     const std::size_t mask = m_edges.size() - 1;
-    std::size_t hole = slotOf(from);
-    while (m_edges[hole].from != from || m_edges[hole].to == kNone) {
+    std::size_t hole = slotOf(node, character);
+    while (m_edges[hole].node != static_cast<std::uint32_t>(node) ||
+           m_edges[hole].character != static_cast<std::uint32_t>(character) || m_edges[hole].to == kNone) {
         hole = (hole + 1) & mask;
     }
     // Backward-shift deletion: later edges of the same probe run move up, so no tombstones.
     for (std::size_t next = (hole + 1) & mask; m_edges[next].to != kNone; next = (next + 1) & mask) {
-        const std::size_t home = slotOf(m_edges[next].from);
+        const std::size_t home = slotOf(static_cast<std::int32_t>(m_edges[next].node),
+                                        static_cast<std::int32_t>(m_edges[next].character));
         const bool movable = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
         if (movable) {
             m_edges[hole] = m_edges[next];
@@ -133,7 +133,8 @@ void AbbreviationIndex::growEdges()
         if (edge.to == kNone) {
             continue;
         }
-        std::size_t i = slotOf(edge.from);
+        std::size_t i =
+            slotOf(static_cast<std::int32_t>(edge.node), static_cast<std::int32_t>(edge.character));
         while (m_edges[i].to != kNone) {
             i = (i + 1) & mask;
         }
@@ -145,6 +146,8 @@ void AbbreviationIndex::clear()
 {
     m_nodes.assign(1, Node{});
     m_freeNodes.clear();
+    m_endings.clear();
+    m_freeEndings.clear();
     m_characterIds.clear();
     m_edges.clear();
     m_edgeCount = 0;
@@ -160,13 +163,6 @@ void AbbreviationIndex::rebuild(const std::vector<Snippet>& snippets)
     clear();
     m_entries.reserve(snippets.size());
     m_byId.reserve(snippets.size());
-    std::size_t characters = 0;
-    for (const Snippet& snippet : snippets) {
-        characters += snippet.abbreviation.size();
-    }
-    while (m_edges.size() < 2 * characters + 2) {
-        growEdges();
-    }
     // Every slot is live: the tree is summed up in one pass at the end, not per snippet.
     m_liveSlots.assign(snippets.size(), 1);
     for (std::size_t i = 0; i < snippets.size(); ++i) {
@@ -267,13 +263,24 @@ void AbbreviationIndex::attach(std::int32_t entryNumber, const Snippet& snippet)
 
     // Into the node's endings, kept in list order.
     Node& end = m_nodes[static_cast<std::size_t>(node)];
-    std::int32_t* link = &end.endings;
+    if (end.ending == kNone) {
+        if (m_freeEndings.empty()) {
+            end.ending = static_cast<std::int32_t>(m_endings.size());
+            m_endings.emplace_back();
+        } else {
+            end.ending = m_freeEndings.back();
+            m_freeEndings.pop_back();
+            m_endings[static_cast<std::size_t>(end.ending)] = Ending{};
+        }
+    }
+    Ending& ending = m_endings[static_cast<std::size_t>(end.ending)];
+    std::int32_t* link = &ending.entries;
     while (*link != kNone && m_entries[static_cast<std::size_t>(*link)].slot < entry.slot) {
         link = &m_entries[static_cast<std::size_t>(*link)].nextEnding;
     }
     entry.nextEnding = *link;
     *link = entryNumber;
-    refreshEarliest(end);
+    refreshEarliest(ending);
 }
 
 void AbbreviationIndex::detach(std::int32_t entryNumber)
@@ -284,12 +291,17 @@ void AbbreviationIndex::detach(std::int32_t entryNumber)
     }
     std::int32_t node = entry.node;
     Node& end = m_nodes[static_cast<std::size_t>(node)];
-    std::int32_t* link = &end.endings;
+    Ending& ending = m_endings[static_cast<std::size_t>(end.ending)];
+    std::int32_t* link = &ending.entries;
     while (*link != entryNumber) {
         link = &m_entries[static_cast<std::size_t>(*link)].nextEnding;
     }
     *link = entry.nextEnding;
-    refreshEarliest(end);
+    refreshEarliest(ending);
+    if (ending.entries == kNone) {
+        m_freeEndings.push_back(end.ending);
+        end.ending = kNone;
+    }
 
     const auto length = m_lengths.find(entry.characters);
     if (--length->second == 0) {
@@ -310,13 +322,13 @@ void AbbreviationIndex::detach(std::int32_t entryNumber)
     --m_nodes[0].uses;
 }
 
-void AbbreviationIndex::refreshEarliest(Node& node) const
+void AbbreviationIndex::refreshEarliest(Ending& ending) const
 {
-    node.earliest = node.endings;
-    node.earliestWithoutBoundary = kNone;
-    for (std::int32_t e = node.endings; e != kNone; e = m_entries[static_cast<std::size_t>(e)].nextEnding) {
+    ending.earliest = ending.entries;
+    ending.earliestWithoutBoundary = kNone;
+    for (std::int32_t e = ending.entries; e != kNone; e = m_entries[static_cast<std::size_t>(e)].nextEnding) {
         if (!m_entries[static_cast<std::size_t>(e)].wordLike) {
-            node.earliestWithoutBoundary = e;
+            ending.earliestWithoutBoundary = e;
             break;
         }
     }

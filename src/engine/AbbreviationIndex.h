@@ -48,19 +48,26 @@ private:
     // A trie over abbreviations read from their last character back, one canonical character per
     // edge. A node at depth N ends the abbreviations of N characters spelled by its path.
     struct Node {
-        // Earliest entry ending here, and earliest whose first character skips the boundary test.
-        std::int32_t earliest = kNone;
-        std::int32_t earliestWithoutBoundary = kNone;
-        // Entries ending here, earliest first, linked through Entry::nextEnding.
-        std::int32_t endings = kNone;
         std::int32_t parent = kNone;
         std::int32_t character = kNone;
         // Entries whose path runs through or ends here; a node nobody uses is freed.
         std::uint32_t uses = 0;
+        // Its Ending while some abbreviation ends here, else kNone: most nodes end none.
+        std::int32_t ending = kNone;
+    };
+
+    // The abbreviations that end at one node.
+    struct Ending {
+        // Earliest entry, and earliest whose first character skips the boundary test.
+        std::int32_t earliest = kNone;
+        std::int32_t earliestWithoutBoundary = kNone;
+        // All of them, earliest first, linked through Entry::nextEnding.
+        std::int32_t entries = kNone;
     };
 
     struct Edge {
-        std::uint64_t from = 0;
+        std::uint32_t node = 0;
+        std::uint32_t character = 0;
         std::int32_t to = kNone;
     };
 
@@ -80,14 +87,14 @@ private:
     std::int32_t child(std::int32_t node, std::int32_t character) const;
     std::int32_t addChild(std::int32_t node, std::int32_t character);
     void eraseEdge(std::int32_t node, std::int32_t character);
-    std::size_t slotOf(std::uint64_t from) const;
+    std::size_t slotOf(std::int32_t node, std::int32_t character) const;
     void growEdges();
 
     void clear();
     std::int32_t newEntry(const Snippet& snippet, std::uint32_t slot);
     void attach(std::int32_t entry, const Snippet& snippet);
     void detach(std::int32_t entry);
-    void refreshEarliest(Node& node) const;
+    void refreshEarliest(Ending& ending) const;
 
     // Live slots before this one, so the list position of an entry is known in O(log n).
     std::size_t position(std::uint32_t slot) const;
@@ -96,8 +103,10 @@ private:
 
     std::vector<Node> m_nodes;
     std::vector<std::int32_t> m_freeNodes;
+    std::vector<Ending> m_endings;
+    std::vector<std::int32_t> m_freeEndings;
     std::unordered_map<std::string, std::int32_t> m_characterIds;
-    // Open addressing on (node, character), at most half full.
+    // Open addressing on (node, character), at most three quarters full.
     std::vector<Edge> m_edges;
     std::size_t m_edgeCount = 0;
     std::vector<Entry> m_entries;

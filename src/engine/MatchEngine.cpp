@@ -163,10 +163,11 @@ std::optional<AbbreviationIndex::Hit> MatchEngine::match(const AbbreviationIndex
         if (node == AbbreviationIndex::kNone) {
             break;
         }
-        const auto& found = index.m_nodes[static_cast<std::size_t>(node)];
-        if (found.earliest == AbbreviationIndex::kNone) {
+        const std::int32_t ends = index.m_nodes[static_cast<std::size_t>(node)].ending;
+        if (ends == AbbreviationIndex::kNone) {
             continue;
         }
+        const auto& found = index.m_endings[static_cast<std::size_t>(ends)];
         const bool boundary = depth == size || !m_characters[size - depth - 1].wordCharacter;
         const std::int32_t candidate = boundary ? found.earliest : found.earliestWithoutBoundary;
         if (candidate != AbbreviationIndex::kNone) {
