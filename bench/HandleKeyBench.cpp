@@ -35,7 +35,7 @@ std::vector<wf::Snippet> makeSnippets(std::int64_t count)
 wf::InputEvent key(char16_t unit)
 {
     wf::InputEvent event;
-    event.keyCode = unit == u' ' ? wf::keycode::kSpace : wf::keycode::kOther;
+    event.key = unit == u' ' ? wf::Key::space : wf::Key::other;
     event.text = std::u16string(1, unit);
     return event;
 }

@@ -101,6 +101,8 @@ BENCHMARK(useAndHandOver)
     ->Name("SnippetStore/useAndHandOverMainThread")
     ->Arg(10000)
     ->Arg(100000)
+    // Each round waits for a whole write outside the timing.
+    ->Iterations(100)
     ->Unit(benchmark::kMicrosecond);
 
 // The whole save, encoded, written and flushed on the writer's thread, waited for.
@@ -120,7 +122,12 @@ void saveWhole(benchmark::State& state)
         state.SkipWithError("the change was not saved");
     }
 }
-BENCHMARK(saveWhole)->Name("SnippetStore/saveWaited")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveWhole)
+    ->Name("SnippetStore/saveWaited")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace wf

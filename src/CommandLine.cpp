@@ -44,16 +44,24 @@ const char* const kProgramName = "wrenfold";
 
 CommandLine::CommandLine(QStringList arguments)
     : m_arguments(std::move(arguments)), m_help(QStringList{"h", "help"}, "Show this help and exit."),
-      m_version(QStringList{"v", "version"}, "Show the version and exit.")
+      m_version(QStringList{"v", "version"}, "Show the version and exit."),
+      m_backend("backend",
+                "How Wrenfold sees and changes what you type: x11 (XInput 2 and XTEST, the default in an X11 "
+                "session) or input-method (the Wrenfold component of Fcitx 5 or IBus, the default in a "
+                "Wayland session).",
+                "name")
 {
     // Qt's own options are single-dash words; "-hv" is then one unknown option, not two.
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     m_parser.setApplicationDescription(
         "System-wide text expander for the Linux desktop.\n\n"
-        "Wrenfold sits in the system tray and, in any application of an X11 session, replaces an\n"
-        "abbreviation you type with its snippet. It takes no files or other arguments.");
+        "Wrenfold sits in the system tray and, in any application, replaces an abbreviation you type\n"
+        "with its snippet. In an X11 session it watches the keyboard itself; in a Wayland session it\n"
+        "works through its input-method component (Fcitx 5 addon or IBus engine). It takes no files or\n"
+        "other arguments.");
     m_parser.addOption(m_help);
     m_parser.addOption(m_version);
+    m_parser.addOption(m_backend);
     for (const QtOption& qt : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name));
         if (qt.valueName) {
@@ -95,18 +103,23 @@ std::optional<int> CommandLine::process(QTextStream& out, QTextStream& err)
         return usageError(QString("Unexpected argument '%1': Wrenfold takes no files or other arguments.")
                               .arg(extra.constFirst()));
     }
+    if (m_parser.isSet(m_backend)) {
+        const QString name = m_parser.value(m_backend);
+        m_requestedBackend = backendFromName(name.toStdString());
+        if (!m_requestedBackend) {
+            return usageError(QString("Unknown backend '%1': choose x11 or input-method.").arg(name));
+        }
+    }
     return std::nullopt;
 }
 
-std::optional<int> CommandLine::handle(int argc, char** argv)
+QStringList CommandLine::argumentsOf(int argc, char** argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    return CommandLine(std::move(arguments)).process(out, err);
+    return arguments;
 }
 
 } // namespace wf

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include "backend/BackendKind.h"
+
 #include <optional>
 
 namespace wf {
@@ -22,14 +24,19 @@ public:
     // The exit code when the program ends here; nothing when it goes on.
     std::optional<int> process(QTextStream& out, QTextStream& err);
 
-    // process() over main's arguments, answering on stdout and stderr.
-    static std::optional<int> handle(int argc, char** argv);
+    // The backend asked for with --backend, once process() has accepted the arguments.
+    std::optional<BackendKind> requestedBackend() const { return m_requestedBackend; }
+
+    // The arguments as main received them.
+    static QStringList argumentsOf(int argc, char** argv);
 
 private:
     QStringList m_arguments;
     QCommandLineParser m_parser;
     QCommandLineOption m_help;
     QCommandLineOption m_version;
+    QCommandLineOption m_backend;
+    std::optional<BackendKind> m_requestedBackend;
 };
 
 } // namespace wf

@@ -1,7 +1,11 @@
-// Wrenfold: picks the real platform, builds the controller and the interface, runs the loop.
+// Wrenfold: asks the session probe for a backend, builds the controller and the interface, runs
+// the loop.
 #include "BuildInfo.h"
 #include "CommandLine.h"
 #include "app/AppController.h"
+#include "backend/InputMethodBackend.h"
+#include "backend/SessionProbe.h"
+#include "backend/X11Backend.h"
 #include "platform/linux/ExitHook.h"
 #include "platform/linux/SyslogSystemLog.h"
 #include "platform/linux/SystemClock.h"
@@ -9,23 +13,32 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/linux/XdgPaths.h"
 #include "platform/qt/QtMainQueue.h"
-#include "platform/qt/QtPasteboard.h"
+#include "platform/x11/X11Pasteboard.h"
+#include "platform/im/LinkService.h"
+#include "platform/im/LinkStatePublisher.h"
 #include "platform/qt/QtUrlOpener.h"
 #include "platform/x11/X11AccessPermission.h"
 #include "platform/x11/X11EventTap.h"
 #include "platform/x11/X11Session.h"
 #include "platform/x11/XTestKeyPoster.h"
+#include "ui/AccessSettingsOpener.h"
+#include "ui/GnomeInputSources.h"
+#include "ui/IbusComponentLocation.h"
 #include "ui/SingleInstance.h"
 #include "ui/WrenfoldApp.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
 
+#include <QTextStream>
+
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -45,21 +58,49 @@ std::string helpPageAddress()
     return WF_HELP_PAGE_PATH;
 }
 
+// The backend the probe chose, or none with the reason printed.
+std::unique_ptr<wf::Backend> openBackend(wf::BackendKind kind, QGuiApplication& application, wf::LinkService& link)
+{
+    switch (kind) {
+    case wf::BackendKind::x11:
+        if (auto backend = wf::X11Backend::open(application)) {
+            return backend;
+        }
+        std::fprintf(stderr, "Wrenfold needs an X11 session: the X display went away while starting.\n");
+        return nullptr;
+    case wf::BackendKind::inputMethod:
+        return std::make_unique<wf::InputMethodBackend>(link);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (const auto exitCode = wf::CommandLine::handle(argc, argv)) {
-        return *exitCode;
+    wf::CommandLine commandLine(wf::CommandLine::argumentsOf(argc, argv));
+    {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        if (const auto exitCode = commandLine.process(out, err)) {
+            return *exitCode;
+        }
     }
-    // Checked before Qt, which would abort with a message of its own.
-    if (const auto problem = wf::X11Session::displayProblem()) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
+    const wf::SessionFacts session = wf::SessionFacts::fromEnvironment();
+    const wf::BackendChoice choice = wf::SessionProbe::choose(session, commandLine.requestedBackend());
+    if (!choice.kind) {
+        std::fprintf(stderr, "%s\n", choice.reason.c_str());
         return 1;
     }
-    // The input services are X11's, so the toolkit must be on X11 as well.
+    // Checked before Qt, which would abort with a message of its own.
+    if (*choice.kind == wf::BackendKind::x11) {
+        if (const auto problem = wf::X11Session::displayProblem()) {
+            std::fprintf(stderr, "%s\n", problem->c_str());
+            return 1;
+        }
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QPA_PLATFORM", wf::SessionProbe::qtPlatform(session, *choice.kind));
     }
 
     QApplication application(argc, argv);
@@ -73,31 +114,41 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    const std::unique_ptr<wf::X11Session> session = wf::X11Session::open();
-    if (!session) {
-        std::fprintf(stderr, "Wrenfold needs an X11 session: the X display went away while starting.\n");
+    wf::SyslogSystemLog systemLog;
+    systemLog.write(std::string("Wrenfold backend: ") + std::string(wf::backendName(*choice.kind)) + " (" +
+                    choice.reason + ")");
+    // Served with either backend, so a running input-method component knows whether to expand.
+    wf::LinkService link(QDBusConnection::sessionBus(), systemLog);
+    link.start();
+    const std::unique_ptr<wf::Backend> backend = openBackend(*choice.kind, application, link);
+    if (!backend) {
         return 1;
     }
+    const wf::InputServices input = backend->inputServices();
 
     wf::QtMainQueue mainQueue;
     wf::SystemClock clock;
-    session->ownWindowFocused = [] { return QGuiApplication::focusWindow() != nullptr; };
-    wf::X11EventTapFactory taps(session.get());
-    wf::QtPasteboard pasteboard(application);
-    wf::XTestKeyPoster keyPoster(*session, [&pasteboard] { pasteboard.mirrorToPrimary(); });
-    wf::X11AccessPermission accessPermission(session.get());
     wf::XdgAutostartLoginItem loginItem(wf::XdgPaths::configHome(),
                                         wf::XdgAutostartLoginItem::runningExecutable());
     wf::QtUrlOpener urlOpener;
-    wf::SyslogSystemLog systemLog;
-    const wf::PlatformServices platform{
-        mainQueue,        clock,     taps,      keyPoster, pasteboard,
-        accessPermission, loginItem, urlOpener, systemLog, wf::XdgPaths::dataHome(),
-        helpPageAddress()};
-
+    const wf::PlatformServices platform{mainQueue,
+                                        clock,
+                                        input.eventTaps,
+                                        input.keyPoster,
+                                        input.pasteboard,
+                                        input.pasteChords,
+                                        input.accessPermission,
+                                        loginItem,
+                                        urlOpener,
+                                        systemLog,
+                                        wf::XdgPaths::dataHome(),
+                                        helpPageAddress()};
     const std::shared_ptr<wf::AppController> controller = wf::AppController::create(platform);
 
-    wf::WrenfoldApp ui(controller, instance);
+    wf::LinkStatePublisher publisher(link, controller, *choice.kind == wf::BackendKind::inputMethod);
+    wf::AccessSettingsOpener settingsOpener(*controller, wf::GnomeInputSources::open(),
+                                            [] { return wf::IbusComponentLocation::isInstalled(); });
+    wf::WrenfoldApp ui(controller, instance, settingsOpener);
 
     // Whatever way the program ends, a change still waiting for its delayed save is written.
     const auto saveNow = [&controller] { controller->store().saveNow(); };

@@ -25,11 +25,10 @@ std::shared_ptr<AppController> AppController::create(const PlatformServices& pla
 
 AppController::AppController(const PlatformServices& platform)
     : m_platform(platform),
-      m_store(SnippetStore::create(platform.mainQueue, platform.clock, platform.systemLog,
-                                   platform.applicationSupportFolder)),
+      m_store(SnippetStore::create(platform.mainQueue, platform.clock, platform.systemLog, platform.dataFolder)),
       m_launchAtLogin(platform.loginItem.status() == LoginItem::kStatusEnabled),
       m_monitor(platform.eventTaps),
-      m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.mainQueue))
+      m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, platform.mainQueue))
 {
     // The subscription dies with the controller, so the handler never outlives it.
     m_storeSubscription = m_store->changes().subscribe([this](const StoreChange& change) { follow(change); });
@@ -150,7 +149,7 @@ void AppController::setTrusted(bool trusted)
 
 void AppController::requestAccess(bool prompt)
 {
-    setTrusted(m_platform.accessPermission.isProcessTrusted(prompt));
+    setTrusted(m_platform.accessPermission.hasInputAccess(prompt));
     if (m_trusted) {
         m_monitor.start();
     }
@@ -158,7 +157,7 @@ void AppController::requestAccess(bool prompt)
 
 void AppController::pollPermission()
 {
-    const bool trusted = m_platform.accessPermission.isProcessTrusted(false);
+    const bool trusted = m_platform.accessPermission.hasInputAccess(false);
     if (trusted != m_trusted) {
         setTrusted(trusted);
     }
@@ -171,8 +170,8 @@ void AppController::pollPermission()
 void AppController::openAccessibilitySettings()
 {
     requestAccess(true);
-    if (!m_platform.accessibilitySettingsAddress.empty()) {
-        m_platform.urlOpener.openUrl(m_platform.accessibilitySettingsAddress);
+    if (!m_platform.inputAccessHelpAddress.empty()) {
+        m_platform.urlOpener.openUrl(m_platform.inputAccessHelpAddress);
     }
 }
 
@@ -192,16 +191,16 @@ void AppController::handleKey(const InputEvent& event)
     if (m_paused || m_expander->isBusy()) {
         return;
     }
-    if ((event.flags & (kEventFlagMaskCommand | kEventFlagMaskControl)) != 0) {
+    if (event.modifiers.hasAnyOf(Modifier::command | Modifier::control)) {
         m_engine.reset();
         return;
     }
     // The caret may have moved, so the typed word is over.
-    if (keycode::isNavigationOrLineKey(event.keyCode)) {
+    if (isNavigationOrLineKey(event.key)) {
         m_engine.reset();
         return;
     }
-    if (event.keyCode == keycode::kBackspace) {
+    if (event.key == Key::backspace) {
         m_engine.backspace();
         return;
     }

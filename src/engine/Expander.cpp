@@ -8,21 +8,22 @@
 namespace wf {
 
 std::shared_ptr<Expander> Expander::create(KeyEventPoster& poster, Pasteboard& pasteboard,
-                                           MainQueue& mainQueue)
+                                           PasteChordSource& pasteChords, MainQueue& mainQueue)
 {
-    return std::shared_ptr<Expander>(new Expander(poster, pasteboard, mainQueue));
+    return std::shared_ptr<Expander>(new Expander(poster, pasteboard, pasteChords, mainQueue));
 }
 
-Expander::Expander(KeyEventPoster& poster, Pasteboard& pasteboard, MainQueue& mainQueue)
-    : m_poster(poster), m_pasteboard(pasteboard), m_mainQueue(mainQueue)
+Expander::Expander(KeyEventPoster& poster, Pasteboard& pasteboard, PasteChordSource& pasteChords,
+                   MainQueue& mainQueue)
+    : m_poster(poster), m_pasteboard(pasteboard), m_pasteChords(pasteChords), m_mainQueue(mainQueue)
 {
 }
 
-void Expander::press(std::int64_t virtualKeyCode, std::uint64_t flags)
+void Expander::press(Key key, ModifierSet modifiers)
 {
     // A key-down that could not be made still gets its key-up.
-    m_poster.postKey(virtualKeyCode, true, flags, kSyntheticMarker);
-    m_poster.postKey(virtualKeyCode, false, flags, kSyntheticMarker);
+    m_poster.postKey(key, true, modifiers, kSyntheticMarker);
+    m_poster.postKey(key, false, modifiers, kSyntheticMarker);
 }
 
 std::vector<PasteboardItem> Expander::snapshot()
@@ -52,7 +53,7 @@ void Expander::run(std::int64_t deleteCount, const RenderedSnippet& rendered)
         m_saved = snapshot();
     }
     for (std::int64_t i = 0; i < deleteCount; ++i) {
-        press(keycode::kBackspace, 0);
+        press(Key::backspace, {});
     }
     m_pasteboard.clearContents();
     m_pasteboard.setString(rendered.text, kPlainTextType);
@@ -67,7 +68,12 @@ void Expander::run(std::int64_t deleteCount, const RenderedSnippet& rendered)
 
 void Expander::paste(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount)
 {
-    press(keycode::kV, kEventFlagMaskCommand);
+    // Asked now: the application that will paste is the one with the focus at this moment.
+    const PasteChord chord = m_pasteChords.chordForFocusedApplication();
+    if (chord.fromPrimarySelection) {
+        m_pasteboard.mirrorToPrimarySelection();
+    }
+    press(chord.key, chord.modifiers);
     m_mainQueue.runAfter(kCursorDelaySeconds, [self = shared_from_this(), cursorOffsetFromEnd, changeCount] {
         self->moveCursor(cursorOffsetFromEnd, changeCount);
     });
@@ -76,7 +82,7 @@ void Expander::paste(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount)
 void Expander::moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount)
 {
     for (std::int64_t i = 0; i < cursorOffsetFromEnd; ++i) {
-        press(keycode::kLeftArrow, 0);
+        press(Key::leftArrow, {});
     }
     m_isBusy = false;
     m_mainQueue.runAfter(kRestoreDelaySeconds,

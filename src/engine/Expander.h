@@ -3,6 +3,7 @@
 #include "engine/RenderedSnippet.h"
 #include "platform/KeyEventPoster.h"
 #include "platform/MainQueue.h"
+#include "platform/PasteChord.h"
 #include "platform/Pasteboard.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ public:
     static constexpr double kRestoreDelaySeconds = 0.5;
 
     static std::shared_ptr<Expander> create(KeyEventPoster& poster, Pasteboard& pasteboard,
-                                            MainQueue& mainQueue);
+                                            PasteChordSource& pasteChords, MainQueue& mainQueue);
 
     bool isBusy() const { return m_isBusy; }
     void setBusy(bool busy) { m_isBusy = busy; }
@@ -29,8 +30,9 @@ public:
     void run(std::int64_t deleteCount, const RenderedSnippet& rendered);
 
 private:
-    Expander(KeyEventPoster& poster, Pasteboard& pasteboard, MainQueue& mainQueue);
-    void press(std::int64_t virtualKeyCode, std::uint64_t flags);
+    Expander(KeyEventPoster& poster, Pasteboard& pasteboard, PasteChordSource& pasteChords,
+             MainQueue& mainQueue);
+    void press(Key key, ModifierSet modifiers);
     std::vector<PasteboardItem> snapshot();
     void paste(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount);
     void moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount);
@@ -38,6 +40,7 @@ private:
 
     KeyEventPoster& m_poster;
     Pasteboard& m_pasteboard;
+    PasteChordSource& m_pasteChords;
     MainQueue& m_mainQueue;
     bool m_isBusy = false;
     // The user's clipboard as the latest run saved it, and the change count of that run's own

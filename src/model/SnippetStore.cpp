@@ -167,17 +167,16 @@ SnippetStore::~SnippetStore()
 }
 
 std::shared_ptr<SnippetStore> SnippetStore::create(MainQueue& mainQueue, const Clock& clock,
-                                                   SystemLog& systemLog,
-                                                   std::optional<fs::path> applicationSupportFolder)
+                                                   SystemLog& systemLog, std::optional<fs::path> dataFolder)
 {
     std::shared_ptr<SnippetStore> store(new SnippetStore(mainQueue, clock, systemLog));
-    store->load(std::move(applicationSupportFolder));
+    store->load(std::move(dataFolder));
     return store;
 }
 
-void SnippetStore::load(std::optional<fs::path> applicationSupportFolder)
+void SnippetStore::load(std::optional<fs::path> dataFolder)
 {
-    if (!applicationSupportFolder) {
+    if (!dataFolder) {
         // Nowhere to keep a file: the samples live in memory only.
         m_snippets = Snippet::samples();
         recountStatistics();
@@ -185,17 +184,17 @@ void SnippetStore::load(std::optional<fs::path> applicationSupportFolder)
         return;
     }
     const auto startedAt = fs::file_time_type::clock::now();
-    const fs::path folder = *applicationSupportFolder / kFolderName;
+    const fs::path folder = *dataFolder / kFolderName;
     std::error_code ignored;
     fs::create_directories(folder, ignored);
-    m_fileURL = folder / kFileName;
+    m_filePath = folder / kFileName;
 
     // A link whose target is missing (a dotfile manager that has not deployed yet) counts as no
     // file: the first save creates its target.
-    const bool exists = fs::exists(fs::status(m_fileURL, ignored));
+    const bool exists = fs::exists(fs::status(m_filePath, ignored));
     bool decoded = false;
     if (exists) {
-        auto bytes = readWhole(m_fileURL);
+        auto bytes = readWhole(m_filePath);
         if (auto* file = std::get_if<FileBytes>(&bytes)) {
             auto list =
                 SnippetCodec::decodeList(std::string_view(file->data.get(), file->size), file->capacity);
@@ -204,12 +203,12 @@ void SnippetStore::load(std::optional<fs::path> applicationSupportFolder)
                 m_snippets = std::move(*snippets);
                 decoded = true;
             } else {
-                m_systemLog.write("The snippets file " + m_fileURL.string() + " could not be used (" +
+                m_systemLog.write("The snippets file " + m_filePath.string() + " could not be used (" +
                                   std::get<DecodeError>(list).description +
                                   "); it is kept beside the new one.");
             }
         } else {
-            m_systemLog.write("The snippets file " + m_fileURL.string() + " was not read (" +
+            m_systemLog.write("The snippets file " + m_filePath.string() + " was not read (" +
                               std::get<1>(bytes) + "); it is kept beside the new one.");
         }
     }
@@ -220,9 +219,11 @@ void SnippetStore::load(std::optional<fs::path> applicationSupportFolder)
     recountStatistics();
     m_loaded = true;
 
-    m_writer = std::make_unique<SnippetFileWriter>(m_fileURL, exists && !decoded);
+    m_writer = std::make_unique<SnippetFileWriter>(m_filePath, exists && !decoded);
     m_writer->sweepStaleTemporaries(startedAt);
-    m_writer->reset(m_snippets);
+    // The writer encodes the loaded list in place; changes wait for it (see stopLending).
+    m_writer->resetBorrowing(m_snippets);
+    m_lendingList = true;
     if (!exists) {
         // A first run leaves a file behind before anything else happens.
         m_changeSequence = 1;
@@ -232,6 +233,7 @@ void SnippetStore::load(std::optional<fs::path> applicationSupportFolder)
 
 void SnippetStore::setSnippets(std::vector<Snippet> snippets)
 {
+    stopLending();
     m_snippets = std::move(snippets);
     indexIds();
     recountStatistics();
@@ -240,6 +242,7 @@ void SnippetStore::setSnippets(std::vector<Snippet> snippets)
 
 void SnippetStore::replaceSnippet(const Snippet& edited)
 {
+    stopLending();
     const auto index = indexOf(edited.id);
     if (!index) {
         return;
@@ -268,6 +271,15 @@ void SnippetStore::changed(const StoreChange& change)
     m_snippetsChanged.notify();
     if (m_loaded) {
         scheduleSave();
+    }
+}
+
+void SnippetStore::stopLending()
+{
+    if (m_lendingList) {
+        // Only a change in the first moments after loading a large list waits here.
+        m_writer->wait();
+        m_lendingList = false;
     }
 }
 
@@ -334,6 +346,7 @@ std::int64_t SnippetStore::keystrokesSaved() const
 
 void SnippetStore::recordUse(const Uuid& id)
 {
+    stopLending();
     const auto index = indexOf(id);
     if (!index) {
         return;
@@ -355,6 +368,7 @@ void SnippetStore::recordUse(const Uuid& id)
 
 Snippet SnippetStore::addNew()
 {
+    stopLending();
     // Only numbers up to one past the list's length can be the first free one.
     const std::size_t limit = m_snippets.size() + 1;
     std::vector<bool> taken(limit + 1, false);
@@ -379,6 +393,7 @@ Snippet SnippetStore::addNew()
 
 void SnippetStore::remove(const Uuid& given)
 {
+    stopLending();
     // A copy: the caller's may live in the element about to go.
     const Uuid id = given;
     StoreChange change{.kind = StoreChange::Kind::Edit, .snippets = {}};
@@ -416,6 +431,7 @@ std::vector<std::string> SnippetStore::conflicts(const Snippet& snippet) const
 
 void SnippetStore::merge(const std::vector<Snippet>& incoming)
 {
+    stopLending();
     if (incoming.empty()) {
         return;
     }
@@ -566,7 +582,7 @@ void SnippetStore::collectResults()
             }
             if (m_saveError) {
                 m_saveError.reset();
-                m_systemLog.write("The snippets are saved again to " + m_fileURL.string() + ".");
+                m_systemLog.write("The snippets are saved again to " + m_filePath.string() + ".");
                 m_saveStateChanged.notify();
             }
         }

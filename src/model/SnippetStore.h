@@ -44,10 +44,10 @@ public:
     // Finding an id looks back at most this many places before all positions are taken anew.
     static constexpr std::size_t kRemovalsBeforeReindexing = 64;
 
-    // Loads <applicationSupportFolder>/Wrenfold/snippets.json, or the samples.
-    static std::shared_ptr<SnippetStore>
-    create(MainQueue& mainQueue, const Clock& clock, SystemLog& systemLog,
-           std::optional<std::filesystem::path> applicationSupportFolder);
+    // Loads <dataFolder>/Wrenfold/snippets.json, or the samples.
+    static std::shared_ptr<SnippetStore> create(MainQueue& mainQueue, const Clock& clock,
+                                                SystemLog& systemLog,
+                                                std::optional<std::filesystem::path> dataFolder);
     ~SnippetStore();
     SnippetStore(const SnippetStore&) = delete;
     SnippetStore& operator=(const SnippetStore&) = delete;
@@ -58,7 +58,7 @@ public:
     // Writes one edited element back over the element with its id (an Updated notice).
     void replaceSnippet(const Snippet& edited);
 
-    const std::filesystem::path& fileURL() const { return m_fileURL; }
+    const std::filesystem::path& filePath() const { return m_filePath; }
 
     // The sum of every use count, kept up to date on each change.
     std::int64_t totalExpansions() const;
@@ -101,7 +101,7 @@ private:
     __extension__ typedef __int128 WideSum;
 
     SnippetStore(MainQueue& mainQueue, const Clock& clock, SystemLog& systemLog);
-    void load(std::optional<std::filesystem::path> applicationSupportFolder);
+    void load(std::optional<std::filesystem::path> dataFolder);
     // The list changed: statistics follow, observers are told and, once loaded, a save is scheduled.
     void changed(const StoreChange& change);
     void scheduleSave();
@@ -109,6 +109,8 @@ private:
     void watchWrites();
     void collectResults();
     void scheduleRetry();
+    // Waits until the writer no longer reads the list in place, before the list changes.
+    void stopLending();
     std::optional<std::size_t> indexOf(const Uuid& id);
     // Takes every snippet's position; a later snippet with an id already seen gets a fresh one.
     void indexIds();
@@ -122,12 +124,14 @@ private:
     // Where each id was when last seen; removals since then shifted it by at most their number.
     std::unordered_map<Uuid, std::size_t, UuidHash> m_positions;
     std::size_t m_removalsSinceIndexed = 0;
-    std::filesystem::path m_fileURL;
+    std::filesystem::path m_filePath;
     bool m_loaded = false;
     // Numbers every change since loading; a write covers every change up to its number.
     std::uint64_t m_changeSequence = 0;
     std::uint64_t m_savedSequence = 0;
     std::size_t m_writesInFlight = 0;
+    // The writer still reads m_snippets in place.
+    bool m_lendingList = false;
     double m_retrySeconds = kFirstRetrySeconds;
     // Exact sums, so they can follow every change and still equal a recount; read saturated.
     WideSum m_totalExpansions = 0;

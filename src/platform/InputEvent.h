@@ -5,78 +5,114 @@
 
 namespace wf {
 
-// Event types, with the values of the events the tap is asked for.
-enum class EventType : std::uint32_t {
-    leftMouseDown = 1,
-    rightMouseDown = 3,
-    keyDown = 10,
-    otherMouseDown = 25,
+// What the tap reports.
+enum class EventType : std::uint8_t {
+    keyDown,
+    leftMouseDown,
+    rightMouseDown,
+    otherMouseDown,
     // The text around the caret changed out of our sight (a key held into autorepeat,
     // typing into another client's keyboard grab): the match buffer must be emptied.
-    textContextLost = 0x10000,
-    tapDisabledByTimeout = 0xFFFFFFFE,
-    tapDisabledByUserInput = 0xFFFFFFFF,
+    textContextLost,
+    tapDisabledByTimeout,
+    tapDisabledByUserInput,
 };
 
 constexpr std::uint64_t eventMaskBit(EventType type)
 {
-    return std::uint64_t{1} << static_cast<std::uint32_t>(type);
+    return std::uint64_t{1} << static_cast<std::uint8_t>(type);
 }
 
-constexpr std::uint64_t kEventFlagMaskCommand = 0x100000;
-constexpr std::uint64_t kEventFlagMaskControl = 0x40000;
-constexpr std::uint64_t kEventFlagMaskShift = 0x20000;
-
-// The virtual key codes the core knows by name.
-namespace keycode {
-constexpr std::int64_t kV = 9;
-constexpr std::int64_t kReturn = 36;
-constexpr std::int64_t kTab = 48;
-constexpr std::int64_t kSpace = 49;
-constexpr std::int64_t kBackspace = 51;
-constexpr std::int64_t kEscape = 53;
-constexpr std::int64_t kKeypadEnter = 76;
-constexpr std::int64_t kHome = 115;
-constexpr std::int64_t kPageUp = 116;
-constexpr std::int64_t kForwardDelete = 117;
-constexpr std::int64_t kEnd = 119;
-constexpr std::int64_t kPageDown = 121;
-constexpr std::int64_t kLeftArrow = 123;
-constexpr std::int64_t kRightArrow = 124;
-constexpr std::int64_t kDownArrow = 125;
-constexpr std::int64_t kUpArrow = 126;
-// Any other key that types text.
-constexpr std::int64_t kOther = 0x1000;
+// The keys the core knows by name; every other key is `other`.
+enum class Key : std::uint8_t {
+    other,
+    v,
+    space,
+    insert,
+    backspace,
+    returnKey,
+    tab,
+    escape,
+    keypadEnter,
+    home,
+    pageUp,
+    forwardDelete,
+    end,
+    pageDown,
+    leftArrow,
+    rightArrow,
+    downArrow,
+    upArrow,
+};
 
 // The navigation and line keys: after one of them the caret may stand anywhere.
-constexpr bool isNavigationOrLineKey(std::int64_t keyCode)
+constexpr bool isNavigationOrLineKey(Key key)
 {
-    switch (keyCode) {
-    case kReturn:
-    case kTab:
-    case kEscape:
-    case kKeypadEnter:
-    case kHome:
-    case kPageUp:
-    case kForwardDelete:
-    case kEnd:
-    case kPageDown:
-    case kLeftArrow:
-    case kRightArrow:
-    case kDownArrow:
-    case kUpArrow:
+    switch (key) {
+    case Key::returnKey:
+    case Key::tab:
+    case Key::escape:
+    case Key::keypadEnter:
+    case Key::home:
+    case Key::pageUp:
+    case Key::forwardDelete:
+    case Key::end:
+    case Key::pageDown:
+    case Key::leftArrow:
+    case Key::rightArrow:
+    case Key::downArrow:
+    case Key::upArrow:
         return true;
     default:
         return false;
     }
 }
-} // namespace keycode
 
-// One event as the tap delivers it. Only key-downs carry key code, text and flags.
+// Command is the desktop's command modifier (Alt or Super on Linux), Control is Ctrl.
+enum class Modifier : std::uint8_t {
+    command = 1,
+    control = 2,
+    shift = 4,
+};
+
+// A set of modifiers held with a key.
+class ModifierSet {
+public:
+    constexpr ModifierSet() = default;
+    constexpr ModifierSet(Modifier modifier) : m_bits(static_cast<std::uint8_t>(modifier)) {}
+
+    constexpr bool has(Modifier modifier) const { return (m_bits & static_cast<std::uint8_t>(modifier)) != 0; }
+    constexpr bool hasAnyOf(ModifierSet other) const { return (m_bits & other.m_bits) != 0; }
+    constexpr bool empty() const { return m_bits == 0; }
+
+    constexpr ModifierSet operator|(ModifierSet other) const { return fromBits(m_bits | other.m_bits); }
+    constexpr ModifierSet& operator|=(ModifierSet other)
+    {
+        m_bits = static_cast<std::uint8_t>(m_bits | other.m_bits);
+        return *this;
+    }
+    constexpr bool operator==(const ModifierSet&) const = default;
+
+private:
+    static constexpr ModifierSet fromBits(int bits)
+    {
+        ModifierSet set;
+        set.m_bits = static_cast<std::uint8_t>(bits);
+        return set;
+    }
+    std::uint8_t m_bits = 0;
+};
+
+constexpr ModifierSet operator|(Modifier left, Modifier right)
+{
+    return ModifierSet(left) | ModifierSet(right);
+}
+
+// One event as the tap delivers it. Only key-downs carry key, text and modifiers.
 struct InputEvent {
     EventType type = EventType::keyDown;
-    std::uint64_t flags = 0;
-    std::int64_t keyCode = keycode::kOther;
+    ModifierSet modifiers;
+    Key key = Key::other;
     // What the key typed, at most 8 UTF-16 units; empty for a dead key.
     std::u16string text;
     // Who made the event: 0 for the user's typing, kSyntheticMarker for our own.

@@ -30,6 +30,9 @@ public:
     // Raised by every change of the clipboard, by anyone.
     virtual std::int64_t changeCount() = 0;
     virtual void writeItems(const std::vector<PasteboardItem>& items) = 0;
+    // Puts the clipboard's text on the selection that some applications paste instead (X11's
+    // primary selection), until the next writeItems gives back what it held.
+    virtual void mirrorToPrimarySelection() = 0;
 };
 
 } // namespace wf

@@ -6,6 +6,7 @@
 #include "platform/KeyEventPoster.h"
 #include "platform/LoginItem.h"
 #include "platform/MainQueue.h"
+#include "platform/PasteChord.h"
 #include "platform/Pasteboard.h"
 #include "platform/SystemLog.h"
 #include "platform/UrlOpener.h"
@@ -23,14 +24,15 @@ struct PlatformServices {
     EventTapFactory& eventTaps;
     KeyEventPoster& keyPoster;
     Pasteboard& pasteboard;
+    PasteChordSource& pasteChords;
     AccessPermission& accessPermission;
     LoginItem& loginItem;
     UrlOpener& urlOpener;
     SystemLog& systemLog;
     // The per-user data folder; none when the platform has no such folder.
-    std::optional<std::filesystem::path> applicationSupportFolder;
+    std::optional<std::filesystem::path> dataFolder;
     // Where the user learns how to give the program input access.
-    std::string accessibilitySettingsAddress;
+    std::string inputAccessHelpAddress;
 };
 
 } // namespace wf

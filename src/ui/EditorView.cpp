@@ -1,5 +1,7 @@
 #include "ui/EditorView.h"
 
+#include "ui/AccessSettingsOpener.h"
+
 #include "model/SnippetCodec.h"
 #include "ui/ExportFile.h"
 #include "ui/SaveErrorBanner.h"
@@ -65,8 +67,8 @@ QLabel* makePlainLabel(const QString& text, QWidget* parent)
 
 } // namespace
 
-EditorView::EditorView(AppController& controller, QWidget* parent)
-    : QMainWindow(parent), m_controller(controller), m_store(controller.store()),
+EditorView::EditorView(AppController& controller, AccessSettingsOpener& settingsOpener, QWidget* parent)
+    : QMainWindow(parent), m_controller(controller), m_settingsOpener(settingsOpener), m_store(controller.store()),
       m_rows(new SnippetListModel(m_store, this)), m_shownRows(new SnippetFilterModel(*m_rows, this))
 {
     QToolBar* toolbar = addToolBar(QStringLiteral("Snippets"));
@@ -237,7 +239,7 @@ QFrame* EditorView::makeBanner()
     auto* openSettings = new QPushButton(QStringLiteral("Open Settings"), banner);
     openSettings->setObjectName(QStringLiteral("openSettings"));
     openSettings->setAutoDefault(false);
-    connect(openSettings, &QPushButton::clicked, this, [this] { m_controller.openAccessibilitySettings(); });
+    connect(openSettings, &QPushButton::clicked, this, [this] { m_settingsOpener.open(this); });
     layout->addWidget(openSettings, 0, Qt::AlignVCenter);
     return banner;
 }

@@ -17,6 +17,7 @@ class QStackedWidget;
 
 namespace wf {
 
+class AccessSettingsOpener;
 class SnippetDetail;
 class SnippetFilterModel;
 class SnippetListModel;
@@ -31,7 +32,7 @@ public:
     static constexpr int kDetailIdealWidthPixels = 620;
     static constexpr int kBannerMarginPixels = 10;
 
-    explicit EditorView(AppController& controller, QWidget* parent = nullptr);
+    EditorView(AppController& controller, AccessSettingsOpener& settingsOpener, QWidget* parent = nullptr);
 
     const std::optional<Uuid>& selection() const { return m_selection; }
 
@@ -53,6 +54,7 @@ private:
     QFrame* makeBanner();
 
     AppController& m_controller;
+    AccessSettingsOpener& m_settingsOpener;
     SnippetStore& m_store;
     std::optional<Uuid> m_selection;
     // Selection changes now are the program's, not the user's.

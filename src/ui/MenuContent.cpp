@@ -1,15 +1,17 @@
 #include "ui/MenuContent.h"
 
+#include "ui/AccessSettingsOpener.h"
+
 #include <QAction>
 #include <QKeySequence>
 
 namespace wf {
 
-MenuContent::MenuContent(AppController& controller, QWidget* parent)
-    : QMenu(QStringLiteral("Wrenfold"), parent), m_controller(controller)
+MenuContent::MenuContent(AppController& controller, AccessSettingsOpener& settingsOpener, QWidget* parent)
+    : QMenu(QStringLiteral("Wrenfold"), parent), m_controller(controller), m_settingsOpener(settingsOpener)
 {
     m_allowAccess = addAction(QStringLiteral("\u26A0\uFE0F Allow Accessibility access\u2026"));
-    connect(m_allowAccess, &QAction::triggered, this, [this] { m_controller.openAccessibilitySettings(); });
+    connect(m_allowAccess, &QAction::triggered, this, [this] { m_settingsOpener.open(parentWidget()); });
     m_accessSeparator = addSeparator();
 
     QAction* openSnippets = addAction(QStringLiteral("Open Snippets\u2026"));

@@ -9,12 +9,14 @@ class QAction;
 
 namespace wf {
 
+class AccessSettingsOpener;
+
 // The menu of the tray icon (and of the editor where there is no tray): pausing, launch at
 // login, the permission while it is missing, the statistics, the editor and quitting.
 class MenuContent : public QMenu {
     Q_OBJECT
 public:
-    explicit MenuContent(AppController& controller, QWidget* parent = nullptr);
+    MenuContent(AppController& controller, AccessSettingsOpener& settingsOpener, QWidget* parent = nullptr);
 
 signals:
     void openSnippetsRequested();
@@ -24,6 +26,7 @@ private:
     void refresh();
 
     AppController& m_controller;
+    AccessSettingsOpener& m_settingsOpener;
     QAction* m_allowAccess;
     QAction* m_accessSeparator;
     QAction* m_pause;

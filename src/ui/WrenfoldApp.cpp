@@ -1,5 +1,6 @@
 #include "ui/WrenfoldApp.h"
 
+#include "ui/AccessSettingsOpener.h"
 #include "ui/EditorView.h"
 #include "ui/ExportFile.h"
 #include "ui/MenuContent.h"
@@ -22,9 +23,11 @@
 
 namespace wf {
 
-WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstance& instance, QObject* parent)
-    : QObject(parent), m_controller(std::move(controller)), m_icon(std::make_unique<MenuIcon>(*m_controller)),
-      m_menu(std::make_unique<MenuContent>(*m_controller)), m_tray(std::make_unique<QSystemTrayIcon>()),
+WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstance& instance,
+                         AccessSettingsOpener& settingsOpener, QObject* parent)
+    : QObject(parent), m_controller(std::move(controller)), m_settingsOpener(settingsOpener),
+      m_icon(std::make_unique<MenuIcon>(*m_controller)),
+      m_menu(std::make_unique<MenuContent>(*m_controller, m_settingsOpener)), m_tray(std::make_unique<QSystemTrayIcon>()),
       m_trayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
 {
     connect(m_menu.get(), &MenuContent::openSnippetsRequested, this, &WrenfoldApp::openEditor);
@@ -65,7 +68,7 @@ WrenfoldApp::~WrenfoldApp() = default;
 void WrenfoldApp::openEditor()
 {
     if (!m_editor) {
-        m_editor = std::make_unique<EditorView>(*m_controller);
+        m_editor = std::make_unique<EditorView>(*m_controller, m_settingsOpener);
         m_editor->setObjectName(QStringLiteral("editor"));
         m_editor->setWindowTitle(QStringLiteral("Wrenfold Snippets"));
         m_editor->setWindowIcon(
@@ -73,7 +76,7 @@ void WrenfoldApp::openEditor()
         m_editor->resize(kEditorWidthPixels, kEditorHeightPixels);
         if (!m_trayAvailable) {
             // Without a tray the window is the only way in, so it carries the menu.
-            auto* menu = new MenuContent(*m_controller, m_editor.get());
+            auto* menu = new MenuContent(*m_controller, m_settingsOpener, m_editor.get());
             connect(menu, &MenuContent::openSnippetsRequested, this, &WrenfoldApp::openEditor);
             connect(menu, &MenuContent::quitRequested, this, &WrenfoldApp::quit);
             m_editor->menuBar()->addMenu(menu);

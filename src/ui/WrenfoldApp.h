@@ -11,6 +11,7 @@ class QSystemTrayIcon;
 
 namespace wf {
 
+class AccessSettingsOpener;
 class EditorView;
 class MenuContent;
 class MenuIcon;
@@ -28,7 +29,7 @@ public:
     // Shows the tray icon; where the desktop has no tray, the editor opens at once and carries
     // the menu itself. A later start of the program brings the editor forward.
     WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstance& instance,
-                QObject* parent = nullptr);
+                AccessSettingsOpener& settingsOpener, QObject* parent = nullptr);
     ~WrenfoldApp() override;
 
     // Makes the editor the first time, brings it forward every time.
@@ -49,6 +50,7 @@ private:
 
     // Declared in the order they may be torn down backwards: nothing outlives what it shows.
     std::shared_ptr<AppController> m_controller;
+    AccessSettingsOpener& m_settingsOpener;
     std::unique_ptr<MenuIcon> m_icon;
     std::unique_ptr<MenuContent> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;

@@ -40,7 +40,9 @@ def snippet(abbreviation, content, label="", enabled=True, use_count=0):
             "content": content, "enabled": enabled, "useCount": use_count}
 
 
-class Desktop:
+class Session:
+    """Folders of its own, the processes started in them and their logs."""
+
     def __init__(self):
         self.root = tempfile.mkdtemp(prefix="wf-e2e-")
         self.processes = []
@@ -57,18 +59,6 @@ class Desktop:
             "GSETTINGS_BACKEND": "memory",
             "NO_AT_BRIDGE": "0",
         }
-        self.wrenfold = None
-        try:
-            self._start_x()
-            self._start_session_bus()
-            self.start("openbox", ["openbox"])
-            self.start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
-                                  "--width", "120", "--height", "24"])
-            # With a tray, wrenfold keeps its editor closed and the focus stays with the test's apps.
-            wait_for("the system tray", self._tray_window)
-        except BaseException:
-            self.close()
-            raise
 
     # --- processes -------------------------------------------------------------------------
 
@@ -150,26 +140,23 @@ class Desktop:
                 number += chunk
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
-    def _start_session_bus(self):
+    def _start_session_bus(self, config=None, variable="DBUS_SESSION_BUS_ADDRESS", name="dbus"):
         read_end, write_end = os.pipe()
-        log = open(os.path.join(self.root, "dbus.log"), "ab")
-        process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
+        log = open(os.path.join(self.root, f"{name}.log"), "ab")
+        kind = [f"--config-file={config}"] if config else ["--session"]
+        process = subprocess.Popen(["dbus-daemon"] + kind + ["--nofork", f"--print-address={write_end}"],
                                    pass_fds=(write_end,), stdout=log, stderr=log, env=self.env,
                                    start_new_session=True)
-        process.wf_name, process.wf_group = "dbus", True
+        process.wf_name, process.wf_group = name, True
         self.processes.append(process)
         os.close(write_end)
         with os.fdopen(read_end, "rb") as pipe:
             address = pipe.readline().decode().strip()
         if not address:
-            raise RuntimeError("the session bus did not start: " + self.log("dbus"))
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+            raise RuntimeError(f"the bus {name} did not start: " + self.log(name))
+        self.env[variable] = address
 
-    def _tray_window(self):
-        result = self.run(["xdotool", "search", "--classname", "trayer"], check=False)
-        return result.stdout.strip() != b""
-
-    # --- wrenfold --------------------------------------------------------------------------
+    # --- the snippets file ---------------------------------------------------------------
 
     @property
     def snippets_path(self):
@@ -184,18 +171,7 @@ class Desktop:
         with open(self.snippets_path, encoding="utf-8") as f:
             return json.load(f)
 
-    def start_wrenfold(self, snippets=None):
-        if snippets is not None:
-            self.write_snippets(snippets)
-        self.wrenfold = self.start("wrenfold", [WRENFOLD])
-        # The tray icon comes after the controller, which starts the keyboard tap first.
-        wait_for("wrenfold's tray icon", lambda: self.wrenfold.poll() is None and self.window_of(
-            self.wrenfold.pid, visible=False), timeout=15)
-        if self.wrenfold.poll() is not None:
-            raise AssertionError("wrenfold ended: " + self.log("wrenfold"))
-        return self.wrenfold
-
-    # --- windows and keys ------------------------------------------------------------------
+    # --- X11 windows -----------------------------------------------------------------------
 
     def window_of(self, pid, visible=True):
         argv = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--pid", str(pid)]
@@ -208,6 +184,42 @@ class Desktop:
             self.run(["xdotool", "windowactivate", window], check=False)
             return self.run(["xdotool", "getwindowfocus"], check=False).stdout.strip().decode() == window
         wait_for(f"the focus on window {window}", focused)
+
+
+class Desktop(Session):
+    def __init__(self):
+        super().__init__()
+        self.wrenfold = None
+        try:
+            self._start_x()
+            self._start_session_bus()
+            self.start("openbox", ["openbox"])
+            self.start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                  "--width", "120", "--height", "24"])
+            # With a tray, wrenfold keeps its editor closed and the focus stays with the test's apps.
+            wait_for("the system tray", self._tray_window)
+        except BaseException:
+            self.close()
+            raise
+
+    def _tray_window(self):
+        result = self.run(["xdotool", "search", "--classname", "trayer"], check=False)
+        return result.stdout.strip() != b""
+
+    # --- wrenfold --------------------------------------------------------------------------
+
+    def start_wrenfold(self, snippets=None):
+        if snippets is not None:
+            self.write_snippets(snippets)
+        self.wrenfold = self.start("wrenfold", [WRENFOLD])
+        # The tray icon comes after the controller, which starts the keyboard tap first.
+        wait_for("wrenfold's tray icon", lambda: self.wrenfold.poll() is None and self.window_of(
+            self.wrenfold.pid, visible=False), timeout=15)
+        if self.wrenfold.poll() is not None:
+            raise AssertionError("wrenfold ended: " + self.log("wrenfold"))
+        return self.wrenfold
+
+    # --- windows and keys ------------------------------------------------------------------
 
     def start_app(self, name, argv, env=None, window_timeout=20):
         process = self.start(name, argv, env=env)
@@ -328,19 +340,35 @@ class Desktop:
         return text.decode()
 
 
-class AccessibleText:
-    """The text of an application's editable text widget, read over AT-SPI without touching the
-    clipboard or the keyboard."""
+_atspi_bus = None
 
-    def __init__(self, desktop, pid):
+
+class AccessibleText:
+    """The text of an application's editable text widget (with focused=True: the one that has the
+    keyboard focus), read over AT-SPI without touching the clipboard or the keyboard."""
+
+    def __init__(self, desktop, pid, focused=False, timeout=20):
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = desktop.env["DBUS_SESSION_BUS_ADDRESS"]
-        os.environ["DISPLAY"] = desktop.env["DISPLAY"]
+        # On Wayland the accessibility bus is found over the session bus, not the X root window.
+        if "DISPLAY" in desktop.env:
+            os.environ["DISPLAY"] = desktop.env["DISPLAY"]
+        else:
+            os.environ.pop("DISPLAY", None)
         import gi
         gi.require_version("Atspi", "2.0")
         from gi.repository import Atspi
+        global _atspi_bus
+        if _atspi_bus not in (None, os.environ["DBUS_SESSION_BUS_ADDRESS"]):
+            # libatspi keeps the first accessibility bus it finds for the whole process.
+            raise AssertionError("AT-SPI reads one session per process: run one test per process "
+                                 "(ctest does)")
+        _atspi_bus = os.environ["DBUS_SESSION_BUS_ADDRESS"]
         self.atspi = Atspi
         self.pid = pid
-        self.widget = wait_for("the application's text widget over AT-SPI", self._find, timeout=20)
+        self.roles = {Atspi.Role.TEXT, Atspi.Role.ENTRY, Atspi.Role.PASSWORD_TEXT}
+        self.states = [Atspi.StateType.EDITABLE] + ([Atspi.StateType.FOCUSED] if focused else [])
+        what = "focused" if focused else "editable"
+        self.widget = wait_for(f"the application's {what} text widget over AT-SPI", self._find, timeout)
 
     def _find(self):
         desktop = self.atspi.get_desktop(0)
@@ -356,8 +384,8 @@ class AccessibleText:
         if node is None or depth > 40:
             return None
         try:
-            if node.get_role() == self.atspi.Role.TEXT and node.get_state_set().contains(
-                    self.atspi.StateType.EDITABLE):
+            if node.get_role() in self.roles and all(node.get_state_set().contains(state)
+                                                       for state in self.states):
                 return node
             for index in range(node.get_child_count()):
                 found = self._search(node.get_child_at_index(index), depth + 1)
@@ -373,11 +401,18 @@ class AccessibleText:
     def caret(self):
         return self.atspi.Text.get_caret_offset(self.widget)
 
+    def description(self):
+        return self.widget.get_description()
+
     def selections(self):
         return self.atspi.Text.get_n_selections(self.widget)
 
     def wait_text(self, expected, timeout=10):
-        wait_for(f"the text {expected!r}", lambda: self.text() == expected, timeout)
+        seen = []
+        try:
+            wait_for(f"the text {expected!r}", lambda: seen.append(self.text()) or seen[-1] == expected, timeout)
+        except Timeout as timeout_error:
+            raise Timeout(f"{timeout_error}; the field holds {seen[-1]!r}") from None
 
 
 def png_image(width=3, height=2):

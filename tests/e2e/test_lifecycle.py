@@ -11,10 +11,21 @@ from harness import snippet
 
 class NoDisplayTest(unittest.TestCase):
     def test_without_a_display_it_says_so_and_exits_1(self):
-        env = {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        result = subprocess.run([harness.WRENFOLD], env=env, capture_output=True, timeout=20)
-        self.assertEqual(result.returncode, 1)
-        self.assertIn(b"Wrenfold needs an X11 session: no X display found (DISPLAY is not set).", result.stderr)
+        cases = [
+            ({}, [], b"Wrenfold needs a desktop session: neither DISPLAY nor WAYLAND_DISPLAY is set."),
+            ({"XDG_SESSION_TYPE": "x11"}, [], b"The X11 backend needs an X display, and DISPLAY is not set."),
+            ({"WAYLAND_DISPLAY": "wayland-9"}, ["--backend=x11"],
+             b"The X11 backend needs an X display, and DISPLAY is not set."),
+            ({"DISPLAY": ":64999"}, [], b"the X display \":64999\" cannot be opened"),
+        ]
+        base = {key: value for key, value in os.environ.items()
+                if key not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE")}
+        for extra, arguments, message in cases:
+            with self.subTest(extra=extra, arguments=arguments):
+                result = subprocess.run([harness.WRENFOLD, *arguments], env={**base, **extra},
+                                        capture_output=True, timeout=20)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(message, result.stderr)
 
 
 class EndingTest(harness.DesktopTest):

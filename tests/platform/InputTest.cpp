@@ -3,6 +3,7 @@
 // told apart, and what the focused window receives from the poster.
 #include "platform/InputEvent.h"
 #include "platform/x11/KeyboardLayout.h"
+#include "platform/x11/X11PasteChordSource.h"
 #include "platform/x11/X11EventTap.h"
 #include "platform/x11/X11Session.h"
 #include "platform/x11/XTestKeyPoster.h"
@@ -101,13 +102,13 @@ protected:
         m_taps = std::make_unique<X11EventTapFactory>(m_session.get());
         m_tap = m_taps->createTap(kAllEvents, [this](const InputEvent& event) { m_events.push_back(event); });
         ASSERT_TRUE(m_tap);
-        m_poster = std::make_unique<XTestKeyPoster>(*m_session, [this] { ++m_primaryMirrors; });
+        m_poster = std::make_unique<XTestKeyPoster>(*m_session);
     }
 
-    void press(std::int64_t virtualKey, std::uint64_t flags)
+    void press(Key key, ModifierSet modifiers)
     {
-        EXPECT_TRUE(m_poster->postKey(virtualKey, true, flags, kMarker));
-        EXPECT_TRUE(m_poster->postKey(virtualKey, false, flags, kMarker));
+        EXPECT_TRUE(m_poster->postKey(key, true, modifiers, kMarker));
+        EXPECT_TRUE(m_poster->postKey(key, false, modifiers, kMarker));
     }
 
     // Types the keys and then "z", and gives what the tap reported before the z.
@@ -139,48 +140,47 @@ protected:
     std::unique_ptr<EventTap> m_tap;
     std::unique_ptr<XTestKeyPoster> m_poster;
     std::vector<InputEvent> m_events;
-    int m_primaryMirrors = 0;
 };
 
 struct KeyCase {
     const char* keys;
-    std::int64_t keyCode;
-    std::uint64_t flags;
+    Key key;
+    ModifierSet modifiers;
     const char16_t* text; // nullptr: not checked
 };
 
 TEST_F(InputTest, KeysArriveWithTheirCodeTextAndFlags)
 {
     const KeyCase cases[] = {
-        {"a", keycode::kOther, 0, u"a"},
-        {"shift+b", keycode::kOther, kEventFlagMaskShift, u"B"},
-        {"ctrl+c", keycode::kOther, kEventFlagMaskControl, nullptr},
-        {"alt+x", keycode::kOther, kEventFlagMaskCommand, nullptr},
-        {"super+x", keycode::kOther, kEventFlagMaskCommand, nullptr},
-        {"space", keycode::kSpace, 0, u" "},
-        {"Return", keycode::kReturn, 0, nullptr},
-        {"KP_Enter", keycode::kKeypadEnter, 0, nullptr},
-        {"Tab", keycode::kTab, 0, nullptr},
-        {"Escape", keycode::kEscape, 0, nullptr},
-        {"BackSpace", keycode::kBackspace, 0, nullptr},
-        {"Delete", keycode::kForwardDelete, 0, nullptr},
-        {"Home", keycode::kHome, 0, nullptr},
-        {"End", keycode::kEnd, 0, nullptr},
-        {"Prior", keycode::kPageUp, 0, nullptr},
-        {"Next", keycode::kPageDown, 0, nullptr},
-        {"Left", keycode::kLeftArrow, 0, nullptr},
-        {"KP_Left", keycode::kLeftArrow, 0, nullptr},
-        {"Right", keycode::kRightArrow, 0, nullptr},
-        {"Up", keycode::kUpArrow, 0, nullptr},
-        {"KP_Down", keycode::kDownArrow, 0, nullptr},
+        {"a", Key::other, {}, u"a"},
+        {"shift+b", Key::other, Modifier::shift, u"B"},
+        {"ctrl+c", Key::other, Modifier::control, nullptr},
+        {"alt+x", Key::other, Modifier::command, nullptr},
+        {"super+x", Key::other, Modifier::command, nullptr},
+        {"space", Key::space, {}, u" "},
+        {"Return", Key::returnKey, {}, nullptr},
+        {"KP_Enter", Key::keypadEnter, {}, nullptr},
+        {"Tab", Key::tab, {}, nullptr},
+        {"Escape", Key::escape, {}, nullptr},
+        {"BackSpace", Key::backspace, {}, nullptr},
+        {"Delete", Key::forwardDelete, {}, nullptr},
+        {"Home", Key::home, {}, nullptr},
+        {"End", Key::end, {}, nullptr},
+        {"Prior", Key::pageUp, {}, nullptr},
+        {"Next", Key::pageDown, {}, nullptr},
+        {"Left", Key::leftArrow, {}, nullptr},
+        {"KP_Left", Key::leftArrow, {}, nullptr},
+        {"Right", Key::rightArrow, {}, nullptr},
+        {"Up", Key::upArrow, {}, nullptr},
+        {"KP_Down", Key::downArrow, {}, nullptr},
     };
     for (const KeyCase& key : cases) {
         SCOPED_TRACE(key.keys);
         const auto events = eventsOf({key.keys});
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].type, EventType::keyDown);
-        EXPECT_EQ(events[0].keyCode, key.keyCode);
-        EXPECT_EQ(events[0].flags, key.flags);
+        EXPECT_EQ(events[0].key, key.key);
+        EXPECT_EQ(events[0].modifiers, key.modifiers);
         EXPECT_EQ(events[0].sourceUserData, 0);
         if (key.text != nullptr) {
             EXPECT_EQ(events[0].text, key.text);
@@ -202,7 +202,7 @@ TEST_F(InputTest, OwnKeysCarryTheMarkerAndOtherProgramsKeysCountAsTyping)
     QProcess other;
     other.start("xdotool", theirs);
     for (int i = 0; i < kOurs; ++i) {
-        press(keycode::kBackspace, 0);
+        press(Key::backspace, {});
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
@@ -212,7 +212,7 @@ TEST_F(InputTest, OwnKeysCarryTheMarkerAndOtherProgramsKeysCountAsTyping)
     ASSERT_TRUE(pumpUntil([&] { return m_events.size() >= kOurs + kTheirs; }));
     pumpUntil([] { return false; }, 100);
     for (const auto& event : m_events) {
-        EXPECT_EQ(event.keyCode, keycode::kBackspace);
+        EXPECT_EQ(event.key, Key::backspace);
         (event.sourceUserData == kMarker ? marked : unmarked) += 1;
     }
     EXPECT_EQ(marked, kOurs);
@@ -245,7 +245,7 @@ TEST_F(InputTest, DeadKeyTypesNothingAndTheComposedCharacterFollows)
     const auto altGr = eventsOf({"ISO_Level3_Shift+q"});
     ASSERT_EQ(altGr.size(), 1u);
     EXPECT_EQ(altGr[0].text, u"@");
-    EXPECT_EQ(altGr[0].flags, 0u);
+    EXPECT_TRUE(altGr[0].modifiers.empty());
 }
 
 TEST_F(InputTest, PostedKeysFollowTheActiveLayout)
@@ -253,9 +253,9 @@ TEST_F(InputTest, PostedKeysFollowTheActiveLayout)
     KeyLogger logger({});
     constexpr std::uint32_t kKeyOfQwertyQ = 24;
     setLayout({"us", "dvorak"}, kKeyOfQwertyQ, XKB_KEY_apostrophe);
-    press(keycode::kLeftArrow, 0);
-    press(keycode::kBackspace, 0);
-    press(keycode::kV, kEventFlagMaskCommand);
+    press(Key::leftArrow, {});
+    press(Key::backspace, {});
+    press(Key::v, Modifier::control);
     EXPECT_TRUE(logger.waitFor("release v 0x4"));
     const std::vector<std::string> expected = {
         "press Left 0x0",      "release Left 0x0", "press BackSpace 0x0", "release BackSpace 0x0",
@@ -268,8 +268,8 @@ TEST_F(InputTest, APostedKeyCarriesExactlyItsFlagsWhileTheUserHoldsModifiers)
 {
     KeyLogger logger({});
     xdotool({"keydown", "Control_L"});
-    ASSERT_TRUE(pumpUntil([this] { return (m_session->heldKeys().flags() & kEventFlagMaskControl) != 0; }));
-    press(keycode::kBackspace, 0);
+    ASSERT_TRUE(pumpUntil([this] { return m_session->heldKeys().modifiers().has(Modifier::control); }));
+    press(Key::backspace, {});
     // The user's Control is down again after the press: their next key is a shortcut.
     xdotool({"key", "v"});
     xdotool({"keyup", "Control_L"});
@@ -281,32 +281,35 @@ TEST_F(InputTest, APostedKeyCarriesExactlyItsFlagsWhileTheUserHoldsModifiers)
         }
     }
     EXPECT_EQ(presses, (std::vector<std::string>{"press BackSpace 0x0", "press v 0x4"}));
-    EXPECT_TRUE(pumpUntil([this] { return m_session->heldKeys().flags() == 0; }));
+    EXPECT_TRUE(pumpUntil([this] { return m_session->heldKeys().modifiers().empty(); }));
 }
 
 struct ChordCase {
     const char* instance;
     const char* className;
+    PasteChord chord;
     const char* press;
-    int primaryMirrors;
 };
 
 TEST_F(InputTest, PasteChordFollowsTheFocusedWindowsClass)
 {
+    const PasteChord controlV{Modifier::control, Key::v, false};
+    const PasteChord controlShiftV{Modifier::control | Modifier::shift, Key::v, false};
+    const PasteChord shiftInsert{Modifier::shift, Key::insert, true};
     const ChordCase cases[] = {
-        {"mousepad", "Mousepad", "press v 0x4", 0},
-        {"lxterminal", "Lxterminal", "press v 0x5", 0},
-        {"gnome-terminal-server", "Gnome-terminal", "press v 0x5", 0},
-        {"xterm", "XTerm", "press Insert 0x1", 1},
-        {"urxvt", "URxvt", "press Insert 0x1", 1},
+        {"mousepad", "Mousepad", controlV, "press v 0x4"},
+        {"lxterminal", "Lxterminal", controlShiftV, "press v 0x5"},
+        {"gnome-terminal-server", "Gnome-terminal", controlShiftV, "press v 0x5"},
+        {"xterm", "XTerm", shiftInsert, "press Insert 0x1"},
+        {"urxvt", "URxvt", shiftInsert, "press Insert 0x1"},
     };
-    for (const ChordCase& chord : cases) {
-        SCOPED_TRACE(chord.className);
-        m_primaryMirrors = 0;
-        KeyLogger logger({chord.instance, chord.className});
-        press(keycode::kV, kEventFlagMaskCommand);
-        ASSERT_TRUE(logger.waitFor(chord.press));
-        EXPECT_EQ(m_primaryMirrors, chord.primaryMirrors);
+    X11PasteChordSource chords(*m_session);
+    for (const ChordCase& expected : cases) {
+        SCOPED_TRACE(expected.className);
+        KeyLogger logger({expected.instance, expected.className});
+        ASSERT_TRUE(pumpUntil([&] { return chords.chordForFocusedApplication() == expected.chord; }));
+        press(expected.chord.key, expected.chord.modifiers);
+        ASSERT_TRUE(logger.waitFor(expected.press));
         logger.stop();
     }
 }
@@ -314,7 +317,7 @@ TEST_F(InputTest, PasteChordFollowsTheFocusedWindowsClass)
 TEST_F(InputTest, NothingIsPostedIntoAnotherClientsGrabAndTypingThereLosesTheContext)
 {
     KeyLogger grab({"--grab"});
-    EXPECT_FALSE(m_poster->postKey(keycode::kBackspace, true, 0, kMarker));
+    EXPECT_FALSE(m_poster->postKey(Key::backspace, true, {}, kMarker));
     m_events.clear();
     xdotool({"key", "a"});
     ASSERT_TRUE(grab.waitFor("release a 0x0"));
@@ -326,7 +329,7 @@ TEST_F(InputTest, NothingIsPostedIntoAnotherClientsGrabAndTypingThereLosesTheCon
 
     grab.stop();
     ASSERT_TRUE(pumpUntil([this] { return !m_session->foreignKeyboardGrab(); }));
-    press(keycode::kBackspace, 0);
+    press(Key::backspace, {});
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The clipboard against other X clients: xclip, a Qt and a GTK application own it or read it, as a user's
 // applications would.
-#include "platform/qt/QtPasteboard.h"
+#include "platform/x11/X11Pasteboard.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -87,7 +87,7 @@ protected:
         // Owners of an earlier test are gone before our connection starts counting changes.
         ASSERT_TRUE(spinUntil([] { return !paste("TARGETS") && !paste("TARGETS", "primary"); }));
         QGuiApplication::sync();
-        m_pasteboard = std::make_unique<QtPasteboard>(*qGuiApp);
+        m_pasteboard = std::make_unique<X11Pasteboard>(*qGuiApp);
     }
 
     void TearDown() override
@@ -207,7 +207,7 @@ protected:
         m_pasteboard->setString("", kTransientType);
     }
 
-    std::unique_ptr<QtPasteboard> m_pasteboard;
+    std::unique_ptr<X11Pasteboard> m_pasteboard;
 
 private:
     QTemporaryDir m_folder;
@@ -439,7 +439,7 @@ TEST_F(PasteboardTest, PrimaryMirrorsTheSnippetAndGetsItsSelectionBack)
     const PasteboardItem before = snapshot();
 
     writeSnippet("snippet");
-    m_pasteboard->mirrorToPrimary();
+    m_pasteboard->mirrorToPrimarySelection();
     EXPECT_EQ(paste("UTF8_STRING", "primary"), QByteArray("snippet"));
     const std::set<std::string> primaryTargets = offeredTargets("primary");
     EXPECT_TRUE(primaryTargets.count("org.nspasteboard.TransientType"));

@@ -20,7 +20,8 @@ namespace {
 // The program's interface over a fixture, as main builds it.
 struct App {
     explicit App(UiFixture& fixture)
-        : instance(runtime.path()), claimed(instance.claim()), app(fixture.controller, instance)
+        : instance(runtime.path()), claimed(instance.claim()),
+          app(fixture.controller, instance, *fixture.settingsOpener)
     {
     }
 

@@ -26,7 +26,7 @@ const QStringList kSampleAbbreviations{QStringLiteral(".seo"), QStringLiteral(".
 
 // The editor, shown, over a fixture.
 struct Editor {
-    explicit Editor(UiFixture& fixture) : view(*fixture.controller)
+    explicit Editor(UiFixture& fixture) : view(*fixture.controller, *fixture.settingsOpener)
     {
         view.resize(880, 580);
         view.show();

@@ -61,14 +61,14 @@ void MenuTest::entries()
     QFETCH(bool, trusted);
     QFETCH(QStringList, expected);
     UiFixture fixture(trusted);
-    wf::MenuContent menu(*fixture.controller);
+    wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
     QCOMPARE(UiFixture::describe(menu), expected);
 }
 
 void MenuTest::permissionArrivingAndGoing()
 {
     UiFixture fixture(false);
-    wf::MenuContent menu(*fixture.controller);
+    wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
     QCOMPARE(UiFixture::describe(menu).first(), kAllow);
 
     fixture.setTrusted(true);
@@ -110,7 +110,7 @@ void MenuTest::statistics()
     QFETCH(QString, first);
     QFETCH(QString, second);
     UiFixture fixture(true, snippets);
-    wf::MenuContent menu(*fixture.controller);
+    wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
     const QStringList lines = UiFixture::describe(menu);
     QCOMPARE(lines.at(4), QStringLiteral("(%1)").arg(first));
     QCOMPARE(lines.at(5), QStringLiteral("(%1)").arg(second));
@@ -119,7 +119,7 @@ void MenuTest::statistics()
 void MenuTest::statisticsFollowUses()
 {
     UiFixture fixture(true, std::vector{UiFixture::snippet(".date", "{date}")});
-    wf::MenuContent menu(*fixture.controller);
+    wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
     const wf::Uuid id = fixture.store().snippets().front().id;
     // Uses counted while the menu is closed show when it opens...
     fixture.store().recordUse(id);
@@ -139,7 +139,7 @@ void MenuTest::statisticsFollowUses()
 void MenuTest::pauseFlipsIconAndMark()
 {
     UiFixture fixture;
-    wf::MenuContent menu(*fixture.controller);
+    wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
     wf::MenuIcon icon(*fixture.controller);
     QSignalSpy iconChanged(&icon, &wf::MenuIcon::changed);
     QAction* pause = entry(menu, QStringLiteral("Pause expansion"));
@@ -183,7 +183,7 @@ void MenuTest::launchAtLoginShowsWhatThePlatformReports()
     if (fails) {
         fixture.platform.loginItem.setFailure(std::string("the autostart folder is read-only"));
     }
-    wf::MenuContent menu(*fixture.controller);
+    wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
     QAction* launch = entry(menu, QStringLiteral("Launch at login"));
     QVERIFY(launch != nullptr);
     launch->trigger();
@@ -194,13 +194,13 @@ void MenuTest::launchAtLoginShowsWhatThePlatformReports()
 void MenuTest::actions()
 {
     UiFixture fixture(false);
-    wf::MenuContent menu(*fixture.controller);
+    wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
     QSignalSpy open(&menu, &wf::MenuContent::openSnippetsRequested);
     QSignalSpy quit(&menu, &wf::MenuContent::quitRequested);
 
     entry(menu, kAllow)->trigger();
     QCOMPARE(fixture.platform.urlOpener.opened(),
-             std::vector<std::string>{wf::SimPlatform::kAccessibilitySettingsAddress});
+             std::vector<std::string>{wf::SimPlatform::kInputAccessHelpAddress});
     entry(menu, QStringLiteral("Open Snippets\u2026"))->trigger();
     QCOMPARE(open.count(), 1);
     QCOMPARE(quit.count(), 0);

@@ -2,7 +2,7 @@
 
 namespace wf {
 
-bool SimAccessPermission::isProcessTrusted(bool prompt)
+bool SimAccessPermission::hasInputAccess(bool prompt)
 {
     if (prompt && !m_granted) {
         ++m_promptsShown;

@@ -9,7 +9,7 @@ namespace wf {
 // The input-access permission as a switch the test flips; counts the requests it showed.
 class SimAccessPermission : public AccessPermission {
 public:
-    bool isProcessTrusted(bool prompt) override;
+    bool hasInputAccess(bool prompt) override;
 
     bool granted() const { return m_granted; }
     void setGranted(bool granted) { m_granted = granted; }

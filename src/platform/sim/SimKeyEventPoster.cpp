@@ -6,45 +6,46 @@ namespace wf {
 
 namespace {
 
-std::string symbol(std::int64_t keyCode, std::uint64_t flags)
+std::string symbol(Key key, ModifierSet modifiers)
 {
-    std::string modifiers;
-    if ((flags & kEventFlagMaskControl) != 0) {
-        modifiers += "⌃";
+    std::string prefix;
+    if (modifiers.has(Modifier::control)) {
+        prefix += "⌃";
     }
-    if ((flags & kEventFlagMaskShift) != 0) {
-        modifiers += "⇧";
+    if (modifiers.has(Modifier::shift)) {
+        prefix += "⇧";
     }
-    if ((flags & kEventFlagMaskCommand) != 0) {
-        modifiers += "⌘";
+    if (modifiers.has(Modifier::command)) {
+        prefix += "⌘";
     }
-    switch (keyCode) {
-    case keycode::kBackspace:
-        return modifiers + "⌫";
-    case keycode::kLeftArrow:
-        return modifiers + "←";
-    case keycode::kRightArrow:
-        return modifiers + "→";
-    case keycode::kV:
-        return modifiers + "V";
+    switch (key) {
+    case Key::backspace:
+        return prefix + "⌫";
+    case Key::leftArrow:
+        return prefix + "←";
+    case Key::rightArrow:
+        return prefix + "→";
+    case Key::v:
+        return prefix + "V";
+    case Key::insert:
+        return prefix + "Ins";
     default:
-        return modifiers + "#" + std::to_string(keyCode);
+        return prefix + "#" + std::to_string(static_cast<int>(key));
     }
 }
 
 } // namespace
 
-bool SimKeyEventPoster::postKey(std::int64_t virtualKeyCode, bool keyDown, std::uint64_t flags,
-                                std::int64_t sourceUserData)
+bool SimKeyEventPoster::postKey(Key key, bool keyDown, ModifierSet modifiers, std::int64_t sourceUserData)
 {
-    m_posted.push_back({virtualKeyCode, keyDown, flags, sourceUserData});
+    m_posted.push_back({key, keyDown, modifiers, sourceUserData});
     if (keyDown) {
         InputEvent event;
         event.type = EventType::keyDown;
-        event.flags = flags;
-        event.keyCode = virtualKeyCode;
+        event.modifiers = modifiers;
+        event.key = key;
         event.sourceUserData = sourceUserData;
-        if (virtualKeyCode == keycode::kV) {
+        if (key == Key::v) {
             event.text = u"v";
         }
         m_taps.deliver(event);
@@ -59,12 +60,11 @@ std::string SimKeyEventPoster::transcript() const
     std::string previous;
     for (std::size_t i = 0; i < m_posted.size(); ++i) {
         const Posted& event = m_posted[i];
-        std::string current = symbol(event.virtualKeyCode, event.flags);
+        std::string current = symbol(event.key, event.modifiers);
         if (!event.keyDown) {
             current = "↑" + current;
         } else if (i + 1 < m_posted.size() && !m_posted[i + 1].keyDown &&
-                   m_posted[i + 1].virtualKeyCode == event.virtualKeyCode &&
-                   m_posted[i + 1].flags == event.flags) {
+                   m_posted[i + 1].key == event.key && m_posted[i + 1].modifiers == event.modifiers) {
             ++i;
         } else {
             current = "↓" + current;

@@ -15,16 +15,15 @@ namespace wf {
 class SimKeyEventPoster : public KeyEventPoster {
 public:
     struct Posted {
-        std::int64_t virtualKeyCode = 0;
+        Key key = Key::other;
         bool keyDown = false;
-        std::uint64_t flags = 0;
+        ModifierSet modifiers;
         std::int64_t sourceUserData = 0;
     };
 
     SimKeyEventPoster(SimEventTapFactory& taps, SimTextField& field) : m_taps(taps), m_field(field) {}
 
-    bool postKey(std::int64_t virtualKeyCode, bool keyDown, std::uint64_t flags,
-                 std::int64_t sourceUserData) override;
+    bool postKey(Key key, bool keyDown, ModifierSet modifiers, std::int64_t sourceUserData) override;
 
     const std::vector<Posted>& posted() const { return m_posted; }
     // For example "⌫⌫⌫ ⌘V ←←": a run of equal presses per word. A key-down without its key-up

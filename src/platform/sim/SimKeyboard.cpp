@@ -9,70 +9,70 @@ namespace wf {
 
 namespace {
 
-std::u16string namedKeyText(std::int64_t keyCode)
+std::u16string namedKeyText(Key key)
 {
-    switch (keyCode) {
-    case keycode::kReturn:
-    case keycode::kKeypadEnter:
+    switch (key) {
+    case Key::returnKey:
+    case Key::keypadEnter:
         return u"\r";
-    case keycode::kTab:
+    case Key::tab:
         return u"\t";
-    case keycode::kSpace:
+    case Key::space:
         return u" ";
-    case keycode::kBackspace:
+    case Key::backspace:
         return u"\b";
-    case keycode::kEscape:
+    case Key::escape:
         return u"\x1b";
-    case keycode::kForwardDelete:
+    case Key::forwardDelete:
         return u"\x7f";
     default:
         return {};
     }
 }
 
-std::int64_t keyCodeFor(const std::string& character)
+Key keyFor(const std::string& character)
 {
     if (character == " ") {
-        return keycode::kSpace;
+        return Key::space;
     }
     if (character == "\n" || character == "\r" || character == "\r\n") {
-        return keycode::kReturn;
+        return Key::returnKey;
     }
     if (character == "\t") {
-        return keycode::kTab;
+        return Key::tab;
     }
     if (character == "v" || character == "V") {
-        return keycode::kV;
+        return Key::v;
     }
-    return keycode::kOther;
+    return Key::other;
 }
 
 } // namespace
 
-void SimKeyboard::type(std::string_view utf8, std::uint64_t flags)
+void SimKeyboard::type(std::string_view utf8, ModifierSet modifiers)
 {
     for (const auto& character : text::graphemes(utf8)) {
         InputEvent event;
-        event.flags = flags;
-        event.keyCode = keyCodeFor(character);
-        event.text = event.keyCode == keycode::kReturn ? u"\r" : text::utf8ToUtf16(character);
+        event.modifiers = modifiers;
+        event.key = keyFor(character);
+        event.text = event.key == Key::returnKey ? u"\r" : text::utf8ToUtf16(character);
         send(event);
     }
 }
 
-void SimKeyboard::press(std::int64_t keyCode, std::uint64_t flags)
+void SimKeyboard::press(Key key, ModifierSet modifiers)
 {
     InputEvent event;
-    event.flags = flags;
-    event.keyCode = keyCode;
-    event.text = namedKeyText(keyCode);
+    event.modifiers = modifiers;
+    event.key = key;
+    event.text = namedKeyText(key);
     send(event);
 }
 
-void SimKeyboard::pressWithText(std::u16string text, std::uint64_t flags)
+void SimKeyboard::pressWithText(std::u16string text, ModifierSet modifiers)
 {
     InputEvent event;
-    event.flags = flags;
+    event.modifiers = modifiers;
     event.text = std::move(text);
     send(event);
 }

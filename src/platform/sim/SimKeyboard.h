@@ -17,11 +17,11 @@ public:
 
     // One key per character; a space is the space bar, a line feed or carriage return is Return,
     // a tab is Tab.
-    void type(std::string_view utf8, std::uint64_t flags = 0);
+    void type(std::string_view utf8, ModifierSet modifiers = {});
     // A named key (Return, the arrows, Backspace, ...) with the text the layout gives it.
-    void press(std::int64_t keyCode, std::uint64_t flags = 0);
+    void press(Key key, ModifierSet modifiers = {});
     // A key that types this exact text, none for a dead key.
-    void pressWithText(std::u16string text, std::uint64_t flags = 0);
+    void pressWithText(std::u16string text, ModifierSet modifiers = {});
 
 private:
     void send(const InputEvent& event);

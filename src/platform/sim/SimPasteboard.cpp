@@ -54,6 +54,12 @@ void SimPasteboard::writeItems(const std::vector<PasteboardItem>& items)
 {
     m_items.insert(m_items.end(), items.begin(), items.end());
     ++m_changeCount;
+    m_primarySelection.reset();
+}
+
+void SimPasteboard::mirrorToPrimarySelection()
+{
+    m_primarySelection = string(kPlainTextType);
 }
 
 void SimPasteboard::copy(const std::vector<PasteboardItem>& items)

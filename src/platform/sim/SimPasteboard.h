@@ -23,7 +23,10 @@ public:
     void setString(const std::string& text, const std::string& type) override;
     std::int64_t changeCount() override { return m_changeCount; }
     void writeItems(const std::vector<PasteboardItem>& items) override;
+    void mirrorToPrimarySelection() override;
 
+    // The text the primary selection holds; none when nothing was mirrored there.
+    const std::optional<std::string>& primarySelection() const { return m_primarySelection; }
     // What is held, unreadable types included.
     const std::vector<PasteboardItem>& items() const { return m_items; }
     // Another program copies: the clipboard holds exactly these items afterwards.
@@ -38,6 +41,7 @@ private:
     std::vector<PasteboardItem> m_items;
     std::set<std::pair<std::size_t, std::string>> m_unreadable;
     std::int64_t m_changeCount = 0;
+    std::optional<std::string> m_primarySelection;
 };
 
 } // namespace wf

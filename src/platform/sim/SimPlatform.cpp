@@ -4,11 +4,11 @@
 
 namespace wf {
 
-SimPlatform::SimPlatform(std::optional<std::filesystem::path> applicationSupportFolder,
+SimPlatform::SimPlatform(std::optional<std::filesystem::path> dataFolder,
                          std::chrono::system_clock::time_point start)
     : clock(mainQueue, start), eventTaps(accessPermission), field(pasteboard), keyPoster(eventTaps, field),
       keyboard(eventTaps, field), mouse(eventTaps),
-      applicationSupportFolder(std::move(applicationSupportFolder))
+      dataFolder(std::move(dataFolder))
 {
 }
 
@@ -19,12 +19,13 @@ PlatformServices SimPlatform::services()
                             eventTaps,
                             keyPoster,
                             pasteboard,
+                            pasteChords,
                             accessPermission,
                             loginItem,
                             urlOpener,
                             systemLog,
-                            applicationSupportFolder,
-                            kAccessibilitySettingsAddress};
+                            dataFolder,
+                            kInputAccessHelpAddress};
 }
 
 } // namespace wf

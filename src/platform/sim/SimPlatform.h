@@ -9,6 +9,7 @@
 #include "platform/sim/SimLoginItem.h"
 #include "platform/sim/SimMainQueue.h"
 #include "platform/sim/SimMouse.h"
+#include "platform/sim/SimPasteChordSource.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimSystemLog.h"
 #include "platform/sim/SimTextField.h"
@@ -25,12 +26,12 @@ namespace wf {
 // the user's keyboard and mouse.
 class SimPlatform {
 public:
-    static constexpr const char* kAccessibilitySettingsAddress =
+    static constexpr const char* kInputAccessHelpAddress =
         "file:///usr/share/doc/wrenfold/input-access.html";
 
     // The clock starts at this moment; nothing runs until the queue is advanced.
     explicit SimPlatform(
-        std::optional<std::filesystem::path> applicationSupportFolder = std::nullopt,
+        std::optional<std::filesystem::path> dataFolder = std::nullopt,
         std::chrono::system_clock::time_point start = std::chrono::system_clock::time_point{});
 
     PlatformServices services();
@@ -40,6 +41,7 @@ public:
     SimAccessPermission accessPermission;
     SimEventTapFactory eventTaps;
     SimPasteboard pasteboard;
+    SimPasteChordSource pasteChords;
     SimTextField field;
     SimKeyEventPoster keyPoster;
     SimKeyboard keyboard;
@@ -47,7 +49,7 @@ public:
     SimLoginItem loginItem;
     SimUrlOpener urlOpener;
     SimSystemLog systemLog;
-    std::optional<std::filesystem::path> applicationSupportFolder;
+    std::optional<std::filesystem::path> dataFolder;
 };
 
 } // namespace wf

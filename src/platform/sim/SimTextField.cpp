@@ -24,28 +24,28 @@ void SimTextField::receive(const InputEvent& event)
     if (event.type != EventType::keyDown) {
         return;
     }
-    if ((event.flags & (kEventFlagMaskCommand | kEventFlagMaskControl)) != 0) {
-        if ((event.flags & kEventFlagMaskCommand) != 0 && event.keyCode == keycode::kV) {
+    if (event.modifiers.hasAnyOf(Modifier::command | Modifier::control)) {
+        if (event.modifiers.has(Modifier::command) && event.key == Key::v) {
             insert(m_pasteboard.string(kPlainTextType).value_or(""));
         }
         return;
     }
-    switch (event.keyCode) {
-    case keycode::kBackspace: {
+    switch (event.key) {
+    case Key::backspace: {
         const std::size_t start = previousBoundary();
         m_text.erase(start, m_caret - start);
         m_caret = start;
         return;
     }
-    case keycode::kLeftArrow:
+    case Key::leftArrow:
         m_caret = previousBoundary();
         return;
-    case keycode::kRightArrow:
+    case Key::rightArrow:
         m_caret = nextBoundary();
         return;
     default:
         // A single line: the other navigation and line keys change nothing here.
-        if (!keycode::isNavigationOrLineKey(event.keyCode)) {
+        if (!isNavigationOrLineKey(event.key)) {
             insert(text::utf16ToUtf8(event.text));
         }
         return;

@@ -14,26 +14,26 @@ void HeldKeys::release(std::uint32_t keycode)
     m_keys.erase(keycode);
 }
 
-std::uint64_t HeldKeys::flags() const
+ModifierSet HeldKeys::modifiers() const
 {
-    std::uint64_t flags = 0;
+    ModifierSet modifiers;
     for (const auto& [keycode, role] : m_keys) {
         switch (role) {
         case Role::command:
-            flags |= kEventFlagMaskCommand;
+            modifiers |= Modifier::command;
             break;
         case Role::control:
-            flags |= kEventFlagMaskControl;
+            modifiers |= Modifier::control;
             break;
         case Role::shift:
-            flags |= kEventFlagMaskShift;
+            modifiers |= Modifier::shift;
             break;
         case Role::none:
         case Role::otherModifier:
             break;
         }
     }
-    return flags;
+    return modifiers;
 }
 
 std::vector<std::uint32_t> HeldKeys::modifierKeycodes() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/InputEvent.h"
+
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -17,8 +19,8 @@ public:
     void clear() { m_keys.clear(); }
 
     bool isHeld(std::uint32_t keycode) const { return m_keys.count(keycode) != 0; }
-    // kEventFlagMaskCommand, kEventFlagMaskControl and kEventFlagMaskShift as the held modifiers give.
-    std::uint64_t flags() const;
+    // Command, Control and Shift as the held modifiers give.
+    ModifierSet modifiers() const;
     // Every held key that is a modifier of any kind.
     std::vector<std::uint32_t> modifierKeycodes() const;
 

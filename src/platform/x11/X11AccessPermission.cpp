@@ -4,7 +4,7 @@
 
 namespace wf {
 
-bool X11AccessPermission::isProcessTrusted(bool)
+bool X11AccessPermission::hasInputAccess(bool)
 {
     // There is nothing to ask the user for: the server's extensions decide.
     return m_session != nullptr && m_session->hasInputExtensions();

@@ -11,7 +11,7 @@ class X11Session;
 class X11AccessPermission final : public AccessPermission {
 public:
     explicit X11AccessPermission(X11Session* session) : m_session(session) {}
-    bool isProcessTrusted(bool prompt) override;
+    bool hasInputAccess(bool prompt) override;
 
 private:
     X11Session* m_session;

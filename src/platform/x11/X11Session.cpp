@@ -1,7 +1,7 @@
 #include "platform/x11/X11Session.h"
 
 #include "platform/x11/KeyboardLayout.h"
-#include "platform/x11/VirtualKeys.h"
+#include "platform/xkb/KeysymKeys.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -352,7 +352,7 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
             const std::uint32_t keysym = m_keyboard->keysym(keycode);
             if (!KeyboardLayout::isModifierKeysym(keysym)) {
                 InputEvent event;
-                event.keyCode = virtualKeyForKeysym(keysym);
+                event.key = keyForKeysym(keysym);
                 event.sourceUserData = *marker;
                 deliver(event);
             }
@@ -374,8 +374,8 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
         return;
     }
     InputEvent event;
-    event.flags = m_held.flags();
-    event.keyCode = virtualKeyForKeysym(keysym);
+    event.modifiers = m_held.modifiers();
+    event.key = keyForKeysym(keysym);
     event.text = utf16(m_keyboard->type(keycode));
     if (m_autoRepeat && m_keyboard->repeats(keycode)) {
         m_repeatKey = keycode;

@@ -2,15 +2,14 @@
 
 #include "platform/InputEvent.h"
 #include "platform/x11/KeyboardLayout.h"
-#include "platform/x11/VirtualKeys.h"
 #include "platform/x11/X11Session.h"
+#include "platform/xkb/KeysymKeys.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace wf {
 
-XTestKeyPoster::XTestKeyPoster(X11Session& session, std::function<void()> beforePrimaryPaste)
-    : m_session(session), m_beforePrimaryPaste(std::move(beforePrimaryPaste))
+XTestKeyPoster::XTestKeyPoster(X11Session& session) : m_session(session)
 {
     m_session.onUserKeyRelease = [this](std::uint32_t keycode) { userReleased(keycode); };
 }
@@ -20,72 +19,45 @@ XTestKeyPoster::~XTestKeyPoster()
     m_session.onUserKeyRelease = nullptr;
 }
 
-PasteChord XTestKeyPoster::pasteChordForFocusedWindow()
-{
-    const WindowClass window = m_session.focusedWindowClass();
-    return pasteChordForWindowClass(window.instanceName, window.className);
-}
-
-bool XTestKeyPoster::postKey(std::int64_t virtualKeyCode, bool keyDown, std::uint64_t flags,
-                             std::int64_t sourceUserData)
+bool XTestKeyPoster::postKey(Key key, bool keyDown, ModifierSet modifiers, std::int64_t sourceUserData)
 {
     if (m_session.keyboard() == nullptr || !m_session.hasInputExtensions()) {
         return false;
     }
     m_lastUserData = sourceUserData;
-    const bool posted = keyDown ? pressKey(virtualKeyCode, flags, sourceUserData)
-                                : releaseKey(virtualKeyCode, sourceUserData);
+    const bool posted = keyDown ? pressKey(key, modifiers, sourceUserData) : releaseKey(key, sourceUserData);
     m_session.flush();
     return posted;
 }
 
-bool XTestKeyPoster::pressKey(std::int64_t virtualKeyCode, std::uint64_t flags, std::int64_t sourceUserData)
+bool XTestKeyPoster::pressKey(Key key, ModifierSet modifiers, std::int64_t sourceUserData)
 {
     // What is typed into a screen locker or a password prompt is not ours to change.
     if (m_session.foreignKeyboardGrab()) {
         return false;
     }
     const KeyboardLayout& keyboard = *m_session.keyboard();
-    std::uint32_t keysym = 0;
+    const auto keysym = keysymForKey(key);
+    if (!keysym) {
+        return false;
+    }
     std::vector<std::uint32_t> modifierKeysyms;
-    if (virtualKeyCode == keycode::kV && (flags & kEventFlagMaskCommand) != 0) {
-        switch (pasteChordForFocusedWindow()) {
-        case PasteChord::controlV:
-            keysym = XKB_KEY_v;
-            modifierKeysyms = {XKB_KEY_Control_L};
-            break;
-        case PasteChord::controlShiftV:
-            keysym = XKB_KEY_v;
-            modifierKeysyms = {XKB_KEY_Control_L, XKB_KEY_Shift_L};
-            break;
-        case PasteChord::shiftInsert:
-            keysym = XKB_KEY_Insert;
-            modifierKeysyms = {XKB_KEY_Shift_L};
-            if (m_beforePrimaryPaste) {
-                m_beforePrimaryPaste();
-            }
-            break;
-        }
-    } else {
-        const auto sym = keysymForVirtualKey(virtualKeyCode);
-        if (!sym) {
-            return false;
-        }
-        keysym = *sym;
-        if ((flags & (kEventFlagMaskCommand | kEventFlagMaskControl)) != 0) {
-            modifierKeysyms.push_back(XKB_KEY_Control_L);
-        }
-        if ((flags & kEventFlagMaskShift) != 0) {
-            modifierKeysyms.push_back(XKB_KEY_Shift_L);
-        }
+    if (modifiers.has(Modifier::control)) {
+        modifierKeysyms.push_back(XKB_KEY_Control_L);
+    }
+    if (modifiers.has(Modifier::command)) {
+        modifierKeysyms.push_back(XKB_KEY_Super_L);
+    }
+    if (modifiers.has(Modifier::shift)) {
+        modifierKeysyms.push_back(XKB_KEY_Shift_L);
     }
 
     Press press;
-    const auto key = keyboard.keycodeFor(keysym);
-    if (!key) {
+    const auto keycode = keyboard.keycodeFor(*keysym);
+    if (!keycode) {
         return false;
     }
-    press.keycode = *key;
+    press.keycode = *keycode;
     for (const std::uint32_t sym : modifierKeysyms) {
         const auto modifier = keyboard.keycodeFor(sym);
         if (!modifier) {
@@ -94,7 +66,7 @@ bool XTestKeyPoster::pressKey(std::int64_t virtualKeyCode, std::uint64_t flags, 
         press.modifiers.push_back(*modifier);
     }
 
-    // Exactly these flags: whatever the user holds is lifted first.
+    // Exactly these modifiers: whatever the user holds is lifted first.
     for (const std::uint32_t held : m_session.heldKeys().modifierKeycodes()) {
         m_session.fakeKey(held, false, sourceUserData);
         m_repressed.erase(held);
@@ -103,14 +75,14 @@ bool XTestKeyPoster::pressKey(std::int64_t virtualKeyCode, std::uint64_t flags, 
         fakePress(modifier, sourceUserData);
     }
     fakePress(press.keycode, sourceUserData);
-    m_down[virtualKeyCode] = std::move(press);
+    m_down[key] = std::move(press);
     return true;
 }
 
-bool XTestKeyPoster::releaseKey(std::int64_t virtualKeyCode, std::int64_t sourceUserData)
+bool XTestKeyPoster::releaseKey(Key key, std::int64_t sourceUserData)
 {
     // A key that went down is always let up, even into a grab that began meanwhile.
-    const auto found = m_down.find(virtualKeyCode);
+    const auto found = m_down.find(key);
     if (found == m_down.end()) {
         return false;
     }

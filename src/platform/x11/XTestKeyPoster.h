@@ -1,10 +1,8 @@
 #pragma once
 
 #include "platform/KeyEventPoster.h"
-#include "platform/x11/PasteChord.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -14,36 +12,29 @@ namespace wf {
 class X11Session;
 
 // Posts key events through XTEST on the session's connection. A press carries exactly its
-// flags: modifiers the user holds are lifted around it. Command-V becomes the focused window's
-// paste chord. Nothing is posted while another client holds the keyboard.
+// modifiers: those the user holds are lifted around it. Nothing is posted while another client
+// holds the keyboard.
 class XTestKeyPoster final : public KeyEventPoster {
 public:
-    // beforePrimaryPaste runs before a Shift+Insert paste, to put the clipboard's text on the
-    // primary selection, the only one such terminals paste.
-    XTestKeyPoster(X11Session& session, std::function<void()> beforePrimaryPaste);
+    explicit XTestKeyPoster(X11Session& session);
     ~XTestKeyPoster() override;
     XTestKeyPoster(const XTestKeyPoster&) = delete;
     XTestKeyPoster& operator=(const XTestKeyPoster&) = delete;
 
-    bool postKey(std::int64_t virtualKeyCode, bool keyDown, std::uint64_t flags,
-                 std::int64_t sourceUserData) override;
-
-    // The chord a paste gets in the window that has the focus now.
-    PasteChord pasteChordForFocusedWindow();
+    bool postKey(Key key, bool keyDown, ModifierSet modifiers, std::int64_t sourceUserData) override;
 
 private:
     struct Press {
         std::uint32_t keycode = 0;
         std::vector<std::uint32_t> modifiers;
     };
-    bool pressKey(std::int64_t virtualKeyCode, std::uint64_t flags, std::int64_t sourceUserData);
-    bool releaseKey(std::int64_t virtualKeyCode, std::int64_t sourceUserData);
+    bool pressKey(Key key, ModifierSet modifiers, std::int64_t sourceUserData);
+    bool releaseKey(Key key, std::int64_t sourceUserData);
     void fakePress(std::uint32_t keycode, std::int64_t sourceUserData);
     void userReleased(std::uint32_t keycode);
 
     X11Session& m_session;
-    std::function<void()> m_beforePrimaryPaste;
-    std::map<std::int64_t, Press> m_down;
+    std::map<Key, Press> m_down;
     // The user's modifiers pressed again through XTEST, which the XTEST device holds down
     // until it is told to release them.
     std::set<std::uint32_t> m_repressed;

@@ -243,36 +243,36 @@ TEST_P(KeyBetweenTest, DecidesWhetherTheAbbreviationStillFires)
     EXPECT_EQ(useCount(".x"), GetParam().fires ? 1 : 0);
 }
 
-BetweenCase namedKey(const char* name, std::int64_t keyCode)
+BetweenCase namedKey(const char* name, Key key)
 {
-    return {name, [keyCode](SimPlatform& p) { p.keyboard.press(keyCode); }, false};
+    return {name, [key](SimPlatform& p) { p.keyboard.press(key); }, false};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyBetweenTest,
     ::testing::Values(
-        BetweenCase{"CommandV", [](SimPlatform& p) { p.keyboard.type("v", kEventFlagMaskCommand); }, false},
-        BetweenCase{"ControlK", [](SimPlatform& p) { p.keyboard.type("k", kEventFlagMaskControl); }, false},
+        BetweenCase{"CommandV", [](SimPlatform& p) { p.keyboard.type("v", Modifier::command); }, false},
+        BetweenCase{"ControlK", [](SimPlatform& p) { p.keyboard.type("k", Modifier::control); }, false},
         // Command wins over the key: the buffer is emptied, not shortened by one.
         BetweenCase{"TypoThenCommandBackspace",
                     [](SimPlatform& p) {
                         p.keyboard.type("y");
-                        p.keyboard.press(keycode::kBackspace, kEventFlagMaskCommand);
+                        p.keyboard.press(Key::backspace, Modifier::command);
                     },
                     false},
         BetweenCase{"TypoThenBackspace",
                     [](SimPlatform& p) {
                         p.keyboard.type("y");
-                        p.keyboard.press(keycode::kBackspace);
+                        p.keyboard.press(Key::backspace);
                     },
                     true},
-        namedKey("Return", keycode::kReturn), namedKey("Tab", keycode::kTab),
-        namedKey("Escape", keycode::kEscape), namedKey("KeypadEnter", keycode::kKeypadEnter),
-        namedKey("Home", keycode::kHome), namedKey("PageUp", keycode::kPageUp),
-        namedKey("ForwardDelete", keycode::kForwardDelete), namedKey("End", keycode::kEnd),
-        namedKey("PageDown", keycode::kPageDown), namedKey("Left", keycode::kLeftArrow),
-        namedKey("Right", keycode::kRightArrow), namedKey("Down", keycode::kDownArrow),
-        namedKey("Up", keycode::kUpArrow),
+        namedKey("Return", Key::returnKey), namedKey("Tab", Key::tab),
+        namedKey("Escape", Key::escape), namedKey("KeypadEnter", Key::keypadEnter),
+        namedKey("Home", Key::home), namedKey("PageUp", Key::pageUp),
+        namedKey("ForwardDelete", Key::forwardDelete), namedKey("End", Key::end),
+        namedKey("PageDown", Key::pageDown), namedKey("Left", Key::leftArrow),
+        namedKey("Right", Key::rightArrow), namedKey("Down", Key::downArrow),
+        namedKey("Up", Key::upArrow),
         BetweenCase{"LineFeedText", [](SimPlatform& p) { p.keyboard.pressWithText(u"\n"); }, false},
         BetweenCase{"LeftMouse", [](SimPlatform& p) { p.mouse.press(EventType::leftMouseDown); }, false},
         BetweenCase{"RightMouse", [](SimPlatform& p) { p.mouse.press(EventType::rightMouseDown); }, false},
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     false},
         BetweenCase{"DeadKey", [](SimPlatform& p) { p.keyboard.pressWithText(u""); }, true},
-        BetweenCase{"ShiftAlone", [](SimPlatform& p) { p.keyboard.pressWithText(u"", kEventFlagMaskShift); },
+        BetweenCase{"ShiftAlone", [](SimPlatform& p) { p.keyboard.pressWithText(u"", Modifier::shift); },
                     true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -293,7 +293,7 @@ TEST_F(KeyHandlingTest, BackspaceRemovesTheLastTypedCharacter)
 {
     start();
     platform.keyboard.type(".dq");
-    platform.keyboard.press(keycode::kBackspace);
+    platform.keyboard.press(Key::backspace);
     platform.keyboard.type("ate");
     platform.mainQueue.advance(1.0);
     EXPECT_EQ(platform.keyPoster.transcript(), "⌫⌫⌫⌫⌫ ⌘V");
@@ -304,7 +304,7 @@ TEST_F(KeyHandlingTest, ShiftedCapitalMatches)
 {
     startWith({snippet(".X", "capital")});
     platform.keyboard.type(".");
-    platform.keyboard.type("X", kEventFlagMaskShift);
+    platform.keyboard.type("X", Modifier::shift);
     platform.mainQueue.advance(1.0);
     EXPECT_EQ(platform.field.textWithCaret(), "capital|");
 }

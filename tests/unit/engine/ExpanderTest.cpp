@@ -19,7 +19,7 @@ class ExpanderTest : public ::testing::Test {
 protected:
     SimPlatform platform;
     std::shared_ptr<Expander> expander =
-        Expander::create(platform.keyPoster, platform.pasteboard, platform.mainQueue);
+        Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, platform.mainQueue);
 };
 
 TEST_F(ExpanderTest, ErasesPastesMovesTheCaretAndGivesTheClipboardBackOnSchedule)
@@ -66,12 +66,39 @@ TEST_F(ExpanderTest, EveryPostedEventIsMarkedAndPasteCarriesExactlyCommand)
     for (const auto& event : posted) {
         EXPECT_EQ(event.sourceUserData, kSyntheticMarker);
     }
-    EXPECT_EQ(posted[2].virtualKeyCode, keycode::kV);
-    EXPECT_EQ(posted[2].flags, kEventFlagMaskCommand);
-    EXPECT_EQ(posted[3].flags, kEventFlagMaskCommand);
-    EXPECT_EQ(posted[0].flags, 0u);
-    EXPECT_EQ(posted[4].flags, 0u);
+    EXPECT_EQ(posted[2].key, Key::v);
+    EXPECT_EQ(posted[2].modifiers, ModifierSet(Modifier::command));
+    EXPECT_EQ(posted[3].modifiers, ModifierSet(Modifier::command));
+    EXPECT_TRUE(posted[0].modifiers.empty());
+    EXPECT_TRUE(posted[4].modifiers.empty());
 }
+
+struct ChordCase {
+    const char* name;
+    PasteChord chord;
+    const char* transcript;
+    bool mirrored;
+};
+
+class ExpanderChordTest : public ExpanderTest, public ::testing::WithParamInterface<ChordCase> {};
+
+TEST_P(ExpanderChordTest, PastesWithTheFocusedApplicationsChord)
+{
+    platform.pasteChords.chord = GetParam().chord;
+    expander->run(1, RenderedSnippet{"Thanks", 0});
+    platform.mainQueue.advance(Expander::kPasteDelaySeconds);
+    EXPECT_EQ(platform.keyPoster.transcript(), GetParam().transcript);
+    EXPECT_EQ(platform.pasteboard.primarySelection().has_value(), GetParam().mirrored);
+    if (GetParam().mirrored) {
+        EXPECT_EQ(*platform.pasteboard.primarySelection(), "Thanks");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chords, ExpanderChordTest,
+    ::testing::Values(ChordCase{"Terminal", {Modifier::control | Modifier::shift, Key::v, false}, "⌫ ⌃⇧V", false},
+                      ChordCase{"PrimaryOnly", {Modifier::shift, Key::insert, true}, "⌫ ⇧Ins", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct CountCase {
     const char* name;

@@ -34,7 +34,9 @@ TEST_F(KeyMonitorTest, StartMakesOneTapForKeyDownsAndButtonPresses)
     EXPECT_TRUE(monitor.start());
     EXPECT_TRUE(monitor.isRunning());
     EXPECT_EQ(taps.tapsCreated(), 1);
-    EXPECT_EQ(taps.lastEventMask(), 0x200040Au);
+    EXPECT_EQ(taps.lastEventMask(), eventMaskBit(EventType::keyDown) | eventMaskBit(EventType::leftMouseDown) |
+                                        eventMaskBit(EventType::rightMouseDown) |
+                                        eventMaskBit(EventType::otherMouseDown));
 }
 
 TEST_F(KeyMonitorTest, RefusedStartStaysStoppedUntilAccessArrives)
@@ -53,7 +55,7 @@ InputEvent event(EventType type, std::int64_t sourceUserData = 0)
     InputEvent made;
     made.type = type;
     made.sourceUserData = sourceUserData;
-    made.keyCode = keycode::kOther;
+    made.key = Key::other;
     made.text = u"a";
     return made;
 }
@@ -100,13 +102,13 @@ TEST_F(KeyMonitorTest, KeyReachesTheHookAsItCame)
     permission.setGranted(true);
     ASSERT_TRUE(monitor.start());
     InputEvent typed = event(EventType::keyDown);
-    typed.flags = kEventFlagMaskShift;
-    typed.keyCode = 0;
+    typed.modifiers = Modifier::shift;
+    typed.key = Key::other;
     typed.text = u"A";
     taps.deliver(typed);
     ASSERT_EQ(keys.size(), 1u);
-    EXPECT_EQ(keys[0].flags, kEventFlagMaskShift);
-    EXPECT_EQ(keys[0].keyCode, 0);
+    EXPECT_EQ(keys[0].modifiers, ModifierSet(Modifier::shift));
+    EXPECT_EQ(keys[0].key, Key::other);
     EXPECT_EQ(keys[0].text, u"A");
 }
 

@@ -102,7 +102,7 @@ protected:
 TEST_F(SnippetStoreTest, FirstRunWritesTheSamplesWithTheIdsInMemory)
 {
     auto store = create();
-    EXPECT_EQ(store->fileURL(), file());
+    EXPECT_EQ(store->filePath(), file());
     EXPECT_EQ(store->snippets(), Snippet::samples());
     EXPECT_EQ(fileSnippets(), Snippet::samples());
     EXPECT_EQ(m_queue.pendingCount(), 0U);
@@ -299,7 +299,7 @@ TEST_F(SnippetStoreTest, WithoutAFolderTheSamplesLiveInMemory)
 {
     auto store = SnippetStore::create(m_queue, m_clock, m_log, std::nullopt);
     EXPECT_EQ(store->snippets(), Snippet::samples());
-    EXPECT_TRUE(store->fileURL().empty());
+    EXPECT_TRUE(store->filePath().empty());
     store->addNew();
     settle(*store, SnippetStore::kSaveDelaySeconds);
     store->saveNow();

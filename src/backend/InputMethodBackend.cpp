@@ -1,0 +1,12 @@
+#include "backend/InputMethodBackend.h"
+
+namespace wf {
+
+InputMethodBackend::InputMethodBackend(LinkService& link) : m_access(link) {}
+
+InputServices InputMethodBackend::inputServices()
+{
+    return {m_idle, m_idle, m_idle, m_idle, m_access};
+}
+
+} // namespace wf

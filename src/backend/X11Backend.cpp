@@ -1,0 +1,29 @@
+#include "backend/X11Backend.h"
+
+#include <QGuiApplication>
+
+namespace wf {
+
+std::unique_ptr<X11Backend> X11Backend::open(QGuiApplication& application)
+{
+    std::unique_ptr<X11Session> session = X11Session::open();
+    if (!session) {
+        return nullptr;
+    }
+    return std::unique_ptr<X11Backend>(new X11Backend(std::move(session), application));
+}
+
+X11Backend::X11Backend(std::unique_ptr<X11Session> session, QGuiApplication& application)
+    : m_session(std::move(session)), m_taps(m_session.get()), m_pasteboard(application), m_keyPoster(*m_session),
+      m_pasteChords(*m_session), m_accessPermission(m_session.get())
+{
+    // Typing into our own windows (the editor's fields) is never expanded.
+    m_session->ownWindowFocused = [] { return QGuiApplication::focusWindow() != nullptr; };
+}
+
+InputServices X11Backend::inputServices()
+{
+    return {m_taps, m_keyPoster, m_pasteboard, m_pasteChords, m_accessPermission};
+}
+
+} // namespace wf

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "backend/Backend.h"
+#include "platform/x11/X11AccessPermission.h"
+#include "platform/x11/X11EventTap.h"
+#include "platform/x11/X11PasteChordSource.h"
+#include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11Session.h"
+#include "platform/x11/XTestKeyPoster.h"
+
+#include <memory>
+
+class QGuiApplication;
+
+namespace wf {
+
+// XInput 2 raw events for the typing, XTEST for the keys we post, and the X11 clipboard.
+class X11Backend final : public Backend {
+public:
+    // None when the X display cannot be opened.
+    static std::unique_ptr<X11Backend> open(QGuiApplication& application);
+
+    InputServices inputServices() override;
+
+private:
+    X11Backend(std::unique_ptr<X11Session> session, QGuiApplication& application);
+
+    std::unique_ptr<X11Session> m_session;
+    X11EventTapFactory m_taps;
+    X11Pasteboard m_pasteboard;
+    XTestKeyPoster m_keyPoster;
+    X11PasteChordSource m_pasteChords;
+    X11AccessPermission m_accessPermission;
+};
+
+} // namespace wf

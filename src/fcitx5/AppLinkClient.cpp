@@ -1,0 +1,113 @@
+#include "fcitx5/AppLinkClient.h"
+
+#include "fcitx5/AddonLog.h"
+#include "link/LinkCodec.h"
+
+#include <fcitx-utils/dbus/matchrule.h>
+#include <fcitx-utils/dbus/message.h>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+namespace wf::fcitx5 {
+
+namespace {
+
+std::string str(std::string_view view)
+{
+    return std::string(view);
+}
+
+} // namespace
+
+AppLinkClient::AppLinkClient(fcitx::dbus::Bus& bus, fcitx::EventLoop& loop, Callbacks callbacks)
+    : m_bus(bus), m_callbacks(std::move(callbacks)),
+      m_decoder(loop, StateDecoder::Callbacks{
+                          [this](std::uint64_t generation, std::shared_ptr<im::SnippetMirror> mirror) {
+                              if (generation == m_generation && !m_owner.empty()) {
+                                  m_callbacks.stateChanged(std::move(mirror));
+                              }
+                          },
+                          [](const std::string& description) {
+                              WF_FCITX_WARN() << "Dropped a state message from Wrenfold: " << description;
+                          }}),
+      m_watcher(bus)
+{
+    // Signals carry the sender's unique name, never the well-known one: the rule names no sender
+    // and stateSignal() checks it against the name's current owner.
+    m_signalMatch = m_bus.addMatch(
+        fcitx::dbus::MatchRule("", str(link::kObjectPath), str(link::kInterface), str(link::kStateChangedSignal)),
+        [this](fcitx::dbus::Message& message) { return stateSignal(message); });
+    m_watch = m_watcher.watchService(str(link::kBusName),
+                                     [this](const std::string&, const std::string&, const std::string& newOwner) {
+                                         ownerChanged(newOwner);
+                                     });
+}
+
+void AppLinkClient::ownerChanged(const std::string& newOwner)
+{
+    m_attachCall.reset();
+    m_owner = newOwner;
+    ++m_generation;
+    if (m_owner.empty()) {
+        m_callbacks.disconnected();
+        return;
+    }
+    auto call = m_bus.createMethodCall(m_owner.c_str(), link::kObjectPath.data(), link::kInterface.data(),
+                                       link::kAttachMethod.data());
+    call << link::LinkCodec::encode(link::HelloMessage{"fcitx5"});
+    m_attachCall = call.callAsync(kAttachTimeoutMicroseconds, [this](fcitx::dbus::Message& reply) {
+        attached(reply);
+        return true;
+    });
+}
+
+void AppLinkClient::attached(fcitx::dbus::Message& reply)
+{
+    if (reply.isError()) {
+        WF_FCITX_WARN() << "Wrenfold did not accept the input method: " << reply.errorName() << " "
+                        << reply.errorMessage();
+        m_callbacks.disconnected();
+        return;
+    }
+    std::string payload;
+    if (reply.signature() != "s" || !(reply >> payload)) {
+        WF_FCITX_WARN() << "Dropped Wrenfold's answer to Attach: its signature is not (s)";
+        return;
+    }
+    acceptState(payload);
+}
+
+bool AppLinkClient::stateSignal(fcitx::dbus::Message& message)
+{
+    if (message.sender() != m_owner || m_owner.empty()) {
+        WF_FCITX_WARN() << "Dropped a state message from " << message.sender()
+                        << ", which does not own " << link::kBusName;
+        return true;
+    }
+    std::string payload;
+    if (message.signature() != "s" || !(message >> payload)) {
+        WF_FCITX_WARN() << "Dropped a state message whose signature is not (s)";
+        return true;
+    }
+    acceptState(payload);
+    return true;
+}
+
+void AppLinkClient::acceptState(const std::string& payload)
+{
+    m_decoder.decode(payload, m_generation);
+}
+
+void AppLinkClient::reportExpansion(const Uuid& snippetId)
+{
+    if (m_owner.empty()) {
+        return;
+    }
+    auto call = m_bus.createMethodCall(m_owner.c_str(), link::kObjectPath.data(), link::kInterface.data(),
+                                       link::kReportExpansionMethod.data());
+    call << link::LinkCodec::encode(link::ExpansionMessage{snippetId});
+    call.send();
+}
+
+} // namespace wf::fcitx5

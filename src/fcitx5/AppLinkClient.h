@@ -1,0 +1,52 @@
+#pragma once
+
+#include "fcitx5/StateDecoder.h"
+#include "imcore/SnippetMirror.h"
+#include "link/LinkProtocol.h"
+
+#include <fcitx-utils/dbus/bus.h>
+#include <fcitx-utils/dbus/servicewatcher.h>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace wf::fcitx5 {
+
+// The component's end of the link on fcitx5's own session-bus connection and event loop: every
+// call is asynchronous, and only messages from the current owner of the program's name count.
+class AppLinkClient {
+public:
+    // How long the program may take to answer Attach before the link counts as down.
+    static constexpr std::uint64_t kAttachTimeoutMicroseconds = 5'000'000;
+
+    struct Callbacks {
+        // The program's newest state, as a mirror built off fcitx5's loop.
+        std::function<void(std::shared_ptr<im::SnippetMirror>)> stateChanged;
+        // The program left the bus or did not answer.
+        std::function<void()> disconnected;
+    };
+
+    AppLinkClient(fcitx::dbus::Bus& bus, fcitx::EventLoop& loop, Callbacks callbacks);
+
+    void reportExpansion(const Uuid& snippetId);
+
+private:
+    void ownerChanged(const std::string& newOwner);
+    void attached(fcitx::dbus::Message& reply);
+    bool stateSignal(fcitx::dbus::Message& message);
+    void acceptState(const std::string& payload);
+
+    fcitx::dbus::Bus& m_bus;
+    Callbacks m_callbacks;
+    // Raised with every change of owner, so a state decoded for an earlier owner is dropped.
+    std::uint64_t m_generation = 0;
+    StateDecoder m_decoder;
+    fcitx::dbus::ServiceWatcher m_watcher;
+    std::unique_ptr<fcitx::dbus::ServiceWatcherEntry> m_watch;
+    std::unique_ptr<fcitx::dbus::Slot> m_signalMatch;
+    std::unique_ptr<fcitx::dbus::Slot> m_attachCall;
+    // The unique name that owns the program's name now; empty while it does not run.
+    std::string m_owner;
+};
+
+} // namespace wf::fcitx5

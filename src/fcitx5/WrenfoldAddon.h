@@ -1,0 +1,57 @@
+#pragma once
+
+#include "fcitx5/AppLinkClient.h"
+#include "imcore/ImSession.h"
+#include "imcore/SnippetMirror.h"
+
+#include <fcitx-utils/event.h>
+#include <fcitx-utils/handlertable.h>
+#include <fcitx-utils/trackableobject.h>
+#include <fcitx/addoninstance.h>
+#include <fcitx/addonmanager.h>
+#include <fcitx/event.h>
+#include <fcitx/instance.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wf::fcitx5 {
+
+// A module addon that expands snippets in the focused field, beside whatever input method the
+// user runs. It watches keys before the input method, keeps the app's snippets in a mirror and
+// never blocks fcitx5's loop; anything that goes wrong is logged and the key passes untouched.
+class WrenfoldAddon : public fcitx::AddonInstance {
+public:
+    explicit WrenfoldAddon(fcitx::Instance* instance);
+    ~WrenfoldAddon() override;
+
+    FCITX_ADDON_DEPENDENCY_LOADER(dbus, m_instance->addonManager())
+    FCITX_ADDON_DEPENDENCY_LOADER(clipboard, m_instance->addonManager())
+
+private:
+    void watch(fcitx::EventType type, fcitx::EventWatcherPhase phase,
+               std::function<void(fcitx::Event&)> handler);
+    void beforeInputMethod(fcitx::KeyEvent& event);
+    void afterInputMethod(fcitx::KeyEvent& event);
+    void committed(fcitx::CommitStringEvent& event);
+    void surroundingTextUpdated(fcitx::InputContext& context);
+    void startAfresh();
+    // The session follows the focused context; another context starts it afresh.
+    bool follow(fcitx::InputContext& context);
+    void carryOut(fcitx::InputContext& context, const im::InputOutcome& outcome);
+    void armConfirmation();
+    std::optional<std::string> clipboardText();
+
+    fcitx::Instance* m_instance;
+    im::SnippetMirror m_mirror;
+    im::ImSession m_session;
+    std::unique_ptr<AppLinkClient> m_link;
+    std::vector<std::unique_ptr<fcitx::HandlerTableEntry<fcitx::EventHandler>>> m_watchers;
+    fcitx::TrackableObjectReference<fcitx::InputContext> m_context;
+    std::unique_ptr<fcitx::EventSourceTime> m_confirmation;
+    // Our own commits come back as commit events; they are not typing.
+    bool m_replacing = false;
+};
+
+} // namespace wf::fcitx5

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/MatchEngine.h"
+#include "imcore/ExpansionSources.h"
+#include "imcore/FieldState.h"
+#include "imcore/InputOutcome.h"
+#include "imcore/KeyInput.h"
+#include "model/Snippet.h"
+#include "text/GraphemeSegmenter.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wf::im {
+
+class SnippetMirror;
+
+// The matching and replacement rules for one input context. The typed keys say when an
+// abbreviation was completed; where the app reports surrounding text, that text is the truth and
+// the replacement waits until it shows the abbreviation (apps insert a key after the input method
+// has seen it, sometimes after it has seen the next one too). No key is ever held back to wait.
+class ImSession {
+public:
+    // How long a typed abbreviation may wait for the app's text to show it.
+    static constexpr int kConfirmWindowMilliseconds = 200;
+    // Keys typed after the abbreviation while waiting; past this the expansion is dropped.
+    static constexpr std::int64_t kMaxTypedAfterCharacters = 16;
+
+    ImSession(const SnippetMirror& mirror, ExpansionSources sources);
+
+    // A key press, before the input method sees it.
+    InputOutcome keyPressed(KeyInput key, const FieldState& field);
+    // Text that reached the field through typing: a key's text the input method let through
+    // (keyCanBeWithheld: that key can still be stopped) or text the input method committed.
+    InputOutcome typed(std::string_view text, bool keyCanBeWithheld, const FieldState& field);
+    // The app reported new surrounding text.
+    InputOutcome surroundingTextChanged(const FieldState& field);
+    // Focus change, reset of the context, a click in the field: start afresh.
+    void reset();
+    void confirmationExpired();
+
+    bool awaitingConfirmation() const { return m_pending.has_value(); }
+    // For tests and diagnostics: the typed-key buffer.
+    std::string buffer() const { return m_engine.buffer(); }
+
+private:
+    // An abbreviation typed into a field with surrounding text, waiting for the text to show it.
+    struct Pending {
+        Snippet snippet;
+        std::string typedAfter;
+        std::int64_t typedAfterCharacters = 0;
+    };
+
+    // Whether keys are ours to look at in this field now; resets when not.
+    bool watching(const FieldState& field);
+    std::optional<InsertionPlan> confirm(const FieldState& field);
+    InsertionPlan plan(const Snippet& snippet, std::string_view typedAfter);
+
+    const SnippetMirror& m_mirror;
+    ExpansionSources m_sources;
+    MatchEngine m_engine;
+    std::optional<Pending> m_pending;
+    text::GraphemeSegmenter m_segmenter;
+};
+
+} // namespace wf::im

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "imcore/InsertionPlan.h"
+
+#include <optional>
+
+namespace wf::im {
+
+// What the front end does with one key, typed text or field update.
+struct InputOutcome {
+    // The key must not reach the app (its text is part of the replacement).
+    bool withholdKey = false;
+    // A replacement to carry out now, before the key (if it passes) goes on.
+    std::optional<InsertionPlan> plan;
+    // An abbreviation was typed and waits for the app's text to show it: start the confirmation
+    // window (ImSession::kConfirmWindowMilliseconds) and call confirmationExpired() when it ends.
+    bool awaitConfirmation = false;
+};
+
+} // namespace wf::im

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/AbbreviationIndex.h"
+#include "model/Snippet.h"
+
+#include <vector>
+
+namespace wf::im {
+
+// The component's copy of what the app publishes: its enabled snippets, whether it is paused,
+// and whether its input-method backend is the one in use. Only the app writes the real store.
+class SnippetMirror {
+public:
+    // Replaces everything with the app's latest state.
+    void update(std::vector<Snippet> snippets, bool paused, bool backendActive);
+    // The app went away: nothing expands until it publishes again.
+    void disconnect();
+
+    // Keys may expand: the app is there, uses this backend and is not paused.
+    bool expands() const { return m_connected && m_backendActive && !m_paused; }
+    bool connected() const { return m_connected; }
+    bool paused() const { return m_paused; }
+    const AbbreviationIndex& index() const { return m_index; }
+    const std::vector<Snippet>& snippets() const { return m_snippets; }
+
+private:
+    std::vector<Snippet> m_snippets;
+    AbbreviationIndex m_index;
+    bool m_connected = false;
+    bool m_paused = false;
+    bool m_backendActive = false;
+};
+
+} // namespace wf::im

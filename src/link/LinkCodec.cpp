@@ -1,0 +1,189 @@
+#include "link/LinkCodec.h"
+
+#include "text/Utf.h"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace wf::link {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::string_view kStateKind = "state";
+constexpr std::string_view kHelloKind = "hello";
+constexpr std::string_view kExpansionKind = "expansion";
+
+std::string dump(const Json& json)
+{
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Json envelope(std::string_view kind)
+{
+    return Json{{"kind", kind}, {"version", kVersion}};
+}
+
+// The message's members, or why it is not a message of this kind and version.
+std::variant<Json, LinkError> open(std::string_view bytes, std::string_view kind)
+{
+    if (bytes.size() > kMaxMessageBytes) {
+        return LinkError{"message larger than " + std::to_string(kMaxMessageBytes) + " bytes"};
+    }
+    if (!text::isValidUtf8(bytes)) {
+        return LinkError{"message is not UTF-8"};
+    }
+    bool tooDeep = false;
+    // Values nested past the bound are never built; the message is refused below.
+    const auto keep = [&tooDeep](int depth, Json::parse_event_t, Json&) {
+        if (depth > kMaxNestingLevels) {
+            tooDeep = true;
+            return false;
+        }
+        return true;
+    };
+    Json json = Json::parse(bytes.begin(), bytes.end(), keep, false);
+    if (json.is_discarded()) {
+        return LinkError{"message is not JSON"};
+    }
+    if (tooDeep) {
+        return LinkError{"message nested deeper than " + std::to_string(kMaxNestingLevels) + " levels"};
+    }
+    if (!json.is_object()) {
+        return LinkError{"message is not a JSON object"};
+    }
+    const auto version = json.find("version");
+    if (version == json.end() || !version->is_number_integer() || version->get<std::int64_t>() != kVersion) {
+        return LinkError{"message is not of link version " + std::to_string(kVersion)};
+    }
+    const auto found = json.find("kind");
+    if (found == json.end() || !found->is_string() || found->get_ref<const std::string&>() != kind) {
+        return LinkError{"message is not a " + std::string(kind) + " message"};
+    }
+    return json;
+}
+
+std::optional<bool> boolean(const Json& json, const char* name)
+{
+    const auto found = json.find(name);
+    if (found == json.end() || !found->is_boolean()) {
+        return std::nullopt;
+    }
+    return found->get<bool>();
+}
+
+const std::string* string(const Json& json, const char* name)
+{
+    const auto found = json.find(name);
+    if (found == json.end() || !found->is_string()) {
+        return nullptr;
+    }
+    return &found->get_ref<const std::string&>();
+}
+
+} // namespace
+
+std::string LinkCodec::encode(const StateMessage& message)
+{
+    Json json = envelope(kStateKind);
+    json["paused"] = message.paused;
+    json["backendActive"] = message.backendActive;
+    Json snippets = Json::array();
+    for (const auto& snippet : message.snippets) {
+        snippets.push_back(Json{{"id", snippet.id.toString()},
+                                {"abbreviation", snippet.abbreviation},
+                                {"content", snippet.content}});
+    }
+    json["snippets"] = std::move(snippets);
+    return dump(json);
+}
+
+std::string LinkCodec::encode(const HelloMessage& message)
+{
+    Json json = envelope(kHelloKind);
+    json["component"] = message.component;
+    return dump(json);
+}
+
+std::string LinkCodec::encode(const ExpansionMessage& message)
+{
+    Json json = envelope(kExpansionKind);
+    json["id"] = message.snippetId.toString();
+    return dump(json);
+}
+
+std::variant<StateMessage, LinkError> LinkCodec::decodeState(std::string_view bytes)
+{
+    auto opened = open(bytes, kStateKind);
+    if (auto* error = std::get_if<LinkError>(&opened)) {
+        return std::move(*error);
+    }
+    const Json& json = std::get<Json>(opened);
+    StateMessage message;
+    const auto paused = boolean(json, "paused");
+    const auto backendActive = boolean(json, "backendActive");
+    if (!paused || !backendActive) {
+        return LinkError{"state message lacks \"paused\" or \"backendActive\" (true or false)"};
+    }
+    message.paused = *paused;
+    message.backendActive = *backendActive;
+    const auto snippets = json.find("snippets");
+    if (snippets == json.end() || !snippets->is_array()) {
+        return LinkError{"state message lacks the \"snippets\" array"};
+    }
+    if (snippets->size() > kMaxSnippets) {
+        return LinkError{"state message has more than " + std::to_string(kMaxSnippets) + " snippets"};
+    }
+    message.snippets.reserve(snippets->size());
+    for (std::size_t i = 0; i < snippets->size(); ++i) {
+        const Json& element = (*snippets)[i];
+        const std::string where = "snippet " + std::to_string(i + 1);
+        if (!element.is_object()) {
+            return LinkError{where + " is not an object"};
+        }
+        const auto* id = string(element, "id");
+        const auto* abbreviation = string(element, "abbreviation");
+        const auto* content = string(element, "content");
+        if (!id || !abbreviation || !content) {
+            return LinkError{where + " lacks \"id\", \"abbreviation\" or \"content\" (text)"};
+        }
+        const auto uuid = Uuid::parse(*id);
+        if (!uuid) {
+            return LinkError{where + ": \"id\" is not a UUID"};
+        }
+        // Every member given, so no fresh random id is drawn for one that is replaced at once.
+        message.snippets.push_back(Snippet{*uuid, *abbreviation, {}, *content, true, 0});
+    }
+    return message;
+}
+
+std::variant<HelloMessage, LinkError> LinkCodec::decodeHello(std::string_view bytes)
+{
+    auto opened = open(bytes, kHelloKind);
+    if (auto* error = std::get_if<LinkError>(&opened)) {
+        return std::move(*error);
+    }
+    const auto* component = string(std::get<Json>(opened), "component");
+    if (!component || component->empty() || component->size() > kMaxComponentNameBytes) {
+        return LinkError{"hello message lacks a \"component\" name of 1 to " +
+                         std::to_string(kMaxComponentNameBytes) + " bytes"};
+    }
+    return HelloMessage{*component};
+}
+
+std::variant<ExpansionMessage, LinkError> LinkCodec::decodeExpansion(std::string_view bytes)
+{
+    auto opened = open(bytes, kExpansionKind);
+    if (auto* error = std::get_if<LinkError>(&opened)) {
+        return std::move(*error);
+    }
+    const auto* id = string(std::get<Json>(opened), "id");
+    const auto uuid = id ? Uuid::parse(*id) : std::nullopt;
+    if (!uuid) {
+        return LinkError{"expansion message lacks an \"id\" that is a UUID"};
+    }
+    return ExpansionMessage{*uuid};
+}
+
+} // namespace wf::link

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "link/LinkProtocol.h"
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace wf::link {
+
+// Why a message was dropped, for the log line.
+struct LinkError {
+    std::string description;
+};
+
+// The JSON form of the link's messages. Decoding never throws and accepts only well-formed
+// messages of this version within the bounds of LinkProtocol.h.
+class LinkCodec {
+public:
+    LinkCodec() = delete;
+
+    static std::string encode(const StateMessage& message);
+    static std::string encode(const HelloMessage& message);
+    static std::string encode(const ExpansionMessage& message);
+
+    static std::variant<StateMessage, LinkError> decodeState(std::string_view bytes);
+    static std::variant<HelloMessage, LinkError> decodeHello(std::string_view bytes);
+    static std::variant<ExpansionMessage, LinkError> decodeExpansion(std::string_view bytes);
+};
+
+} // namespace wf::link

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/Snippet.h"
+#include "model/Uuid.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The link between the wrenfold program and its input-method components, on the session bus.
+//
+// The program owns kBusName and serves kObjectPath with kInterface:
+//   method  Attach(s hello) -> (s state)   a component says who it is and gets the whole state
+//   method  ReportExpansion(s expansion)   a component expanded a snippet (no reply)
+//   signal  StateChanged(s state)          the whole state, after every change of it
+// A component is "attached" from its Attach call until its connection leaves the bus.
+// Every argument is one JSON text, encoded and checked by LinkCodec on both ends.
+namespace wf::link {
+
+inline constexpr std::string_view kBusName = "io.github.wrenfold.Wrenfold";
+inline constexpr std::string_view kObjectPath = "/io/github/wrenfold/Link";
+inline constexpr std::string_view kInterface = "io.github.wrenfold.Link1";
+inline constexpr std::string_view kAttachMethod = "Attach";
+inline constexpr std::string_view kReportExpansionMethod = "ReportExpansion";
+inline constexpr std::string_view kStateChangedSignal = "StateChanged";
+
+// Raised for any change of a message's meaning; a message of another version is dropped.
+inline constexpr int kVersion = 1;
+
+// Bounds on what either end accepts.
+inline constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;
+inline constexpr std::size_t kMaxSnippets = 200000;
+inline constexpr std::size_t kMaxComponentNameBytes = 64;
+inline constexpr int kMaxNestingLevels = 4;
+
+// What the program publishes: its enabled snippets (only what expanding needs), whether it is
+// paused, and whether its input-method backend is the one in use.
+struct StateMessage {
+    bool paused = false;
+    bool backendActive = false;
+    std::vector<Snippet> snippets;
+
+    friend bool operator==(const StateMessage&, const StateMessage&) = default;
+};
+
+// A component introduces itself ("fcitx5", "ibus").
+struct HelloMessage {
+    std::string component;
+
+    friend bool operator==(const HelloMessage&, const HelloMessage&) = default;
+};
+
+// A component replaced the abbreviation of this snippet.
+struct ExpansionMessage {
+    Uuid snippetId;
+
+    friend bool operator==(const ExpansionMessage&, const ExpansionMessage&) = default;
+};
+
+} // namespace wf::link

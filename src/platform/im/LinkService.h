@@ -1,0 +1,55 @@
+#pragma once
+
+#include "link/LinkProtocol.h"
+#include "model/Uuid.h"
+#include "platform/SystemLog.h"
+
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QDBusVirtualObject>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <string>
+
+namespace wf {
+
+// Serves the link on the session bus: hands the published state to components that attach,
+// broadcasts every change of it, and takes their expansion reports. Only components of the
+// same user are admitted, and only admitted ones may report. Nothing here waits on the bus.
+class LinkService : public QDBusVirtualObject {
+    Q_OBJECT
+public:
+    LinkService(QDBusConnection connection, SystemLog& log);
+    ~LinkService() override;
+
+    // Serves the object and claims the program's bus name; false (logged) when the bus refuses.
+    bool start();
+    // The state components mirror; broadcast when it differs from the last one.
+    void publish(const link::StateMessage& state);
+    // Some component is attached now: the input-method backend has input access.
+    bool componentAttached() const { return !m_components.isEmpty(); }
+
+    // Called with each snippet an admitted component expanded.
+    std::function<void(const Uuid&)> onExpansion;
+    // Called when a component attaches or detaches, so input access shows at once.
+    std::function<void()> onAttachmentChanged;
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+private:
+    void attach(const QDBusMessage& call);
+    void admit(const QDBusMessage& call, const QString& component, bool sameUser);
+    void report(const QDBusMessage& call);
+    void refuse(const QDBusMessage& call, const QString& errorName, const QString& why);
+    void detach(const QString& uniqueName);
+
+    QDBusConnection m_connection;
+    SystemLog& m_log;
+    std::string m_statePayload;
+    QSet<QString> m_components;
+    QDBusServiceWatcher m_watcher;
+};
+
+} // namespace wf

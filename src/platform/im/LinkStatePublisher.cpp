@@ -1,0 +1,53 @@
+#include "platform/im/LinkStatePublisher.h"
+
+namespace wf {
+
+LinkStatePublisher::LinkStatePublisher(LinkService& service, const std::shared_ptr<AppController>& controller,
+                                       bool backendActive)
+    : m_service(service), m_controller(controller), m_backendActive(backendActive)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(kPublishDelayMilliseconds);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { publishNow(); });
+    m_storeSubscription = controller->store().snippetsChanged().subscribe([this] { schedule(); });
+    m_controllerSubscription = controller->changed().subscribe([this] { schedule(); });
+    m_service.onExpansion = [weak = m_controller](const Uuid& id) {
+        if (auto owner = weak.lock()) {
+            owner->store().recordUse(id);
+        }
+    };
+    if (m_backendActive) {
+        m_service.onAttachmentChanged = [weak = m_controller] {
+            if (auto owner = weak.lock()) {
+                owner->requestAccess(false);
+            }
+        };
+    }
+    publishNow();
+}
+
+void LinkStatePublisher::schedule()
+{
+    if (!m_timer.isActive()) {
+        m_timer.start();
+    }
+}
+
+void LinkStatePublisher::publishNow()
+{
+    const auto controller = m_controller.lock();
+    if (!controller) {
+        return;
+    }
+    link::StateMessage state;
+    state.paused = controller->paused();
+    state.backendActive = m_backendActive;
+    for (const auto& snippet : controller->store().snippets()) {
+        if (snippet.enabled && !snippet.abbreviation.empty()) {
+            state.snippets.push_back(snippet);
+        }
+    }
+    m_service.publish(state);
+}
+
+} // namespace wf

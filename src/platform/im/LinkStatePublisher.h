@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/AppController.h"
+#include "platform/ChangeSignal.h"
+#include "platform/im/LinkService.h"
+
+#include <QTimer>
+#include <memory>
+
+namespace wf {
+
+// Keeps the link's published state in step with the program: the enabled snippets and the pause
+// state, a moment after each burst of changes, and counts each reported expansion in the store.
+class LinkStatePublisher {
+public:
+    // Well inside the 100 ms in which components must see a change.
+    static constexpr int kPublishDelayMilliseconds = 20;
+
+    // backendActive: the program serves the session through its input-method backend.
+    LinkStatePublisher(LinkService& service, const std::shared_ptr<AppController>& controller, bool backendActive);
+
+private:
+    void schedule();
+    void publishNow();
+
+    LinkService& m_service;
+    std::weak_ptr<AppController> m_controller;
+    bool m_backendActive;
+    QTimer m_timer;
+    ChangeSignal::Subscription m_storeSubscription;
+    ChangeSignal::Subscription m_controllerSubscription;
+};
+
+} // namespace wf

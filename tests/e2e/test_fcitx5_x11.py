@@ -1,0 +1,101 @@
+"""fcitx5 with the addon in an X11 session (Xvfb, openbox, a tray): with wrenfold's X11 backend
+the addon stays out of the way; with the input-method backend it expands, and the tray menu's
+pause and quit stop it."""
+import unittest
+
+import harness
+import imsession
+from fcitx5_wrenfold import tray_icon, wait_expanding, wait_text, fcitx5_addon_dirs, start_wrenfold, use_counts
+from harness import wait_for
+
+# GTK and Qt apps reach fcitx5 through its own toolkit modules on X11.
+FCITX_APPS = {"GTK_IM_MODULE": "fcitx", "QT_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx"}
+
+
+class QuietFcitx5(imsession.Fcitx5):
+    """fcitx5 asked nothing until it owns its bus name: the desktop's bus would start a second
+    fcitx5 from its service file for an early question, and one of the two would end."""
+
+    def _remote(self, *arguments):
+        owned = self.session.run(["gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o",
+                                  "/org/freedesktop/DBus", "-m", "org.freedesktop.DBus.NameHasOwner",
+                                  "org.fcitx.Fcitx5"], check=False).stdout
+        return super()._remote(*arguments) if b"true" in owned else None
+
+
+class AddonOnXorgTest(harness.DesktopTest):
+    def setUp(self):
+        super().setUp()
+        QuietFcitx5(self.desktop, ["keyboard-us"], fcitx5_addon_dirs(), "us", ())
+
+    def start_mousepad(self, expanding=True):
+        process, window = self.desktop.start_app("mousepad", ["mousepad", "--disable-server"], env=FCITX_APPS)
+        editor = harness.AccessibleText(self.desktop, process.pid)
+        if expanding:
+            wait_expanding(self.desktop, editor)
+        else:
+            wait_for("mousepad taking keys", lambda: self.desktop.type("#") or editor.text().startswith("#"))
+            self.desktop.key("ctrl+a", "BackSpace")
+            wait_text(editor, "")
+        return window, editor
+
+    def menu_entry(self, *keys):
+        """Opens the tray menu with a click on the icon and picks an entry with the keys."""
+        icon = wait_for("wrenfold's icon in the tray", lambda: tray_icon(self.desktop))
+        self.desktop.run(["xdotool", "mousemove", "--window", icon, "8", "8", "click", "1"])
+        wait_for("the tray menu", lambda: [w for w in self.desktop.run(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(self.desktop.wrenfold.pid)]).stdout.split()
+            if w.decode() != icon])
+        self.desktop.key(*keys)
+
+    def test_with_the_x11_backend_each_abbreviation_expands_once(self):
+        self.desktop.wrenfold = start_wrenfold(self.desktop, backend="x11")
+        _, editor = self.start_mousepad(expanding=False)
+        self.desktop.copy_text("copied")
+        self.desktop.type("hi .ty")
+        # The X11 backend pastes: its expansion ends when the clipboard comes back.
+        self.desktop.wait_expansion_done("Thank you!", "copied")
+        # Typed on, the marker shows the expansion is over and made once: the addon stayed out.
+        self.desktop.type(" Z")
+        wait_text(editor, "hi Thank you! Z")
+        wait_for("the use in the file", lambda: use_counts(self.desktop)[".ty"] == 1)
+
+    def test_with_the_input_method_backend_pause_and_quit_stop_expansion(self):
+        self.desktop.wrenfold = start_wrenfold(self.desktop, backend="input-method")
+        window, editor = self.start_mousepad()
+        self.desktop.type(".ty ")
+        wait_text(editor, "Thank you! ")
+        self.menu_entry("Down", "Down", "Return")  # Pause expansion
+        self.desktop.focus(window)
+        self.desktop.type(".ty ")
+        # Keys after the pause: what is typed stays as it is.
+        self.desktop.type("Z")
+        wait_text(editor, "Thank you! .ty Z")
+        self.menu_entry("Down", "Down", "Return")  # Pause expansion again: expansion resumes
+        self.desktop.focus(window)
+        self.desktop.type(" .ty")
+        wait_text(editor, "Thank you! .ty Z Thank you!")
+        self.menu_entry("Up", "Return")  # Quit Wrenfold
+        wait_for("wrenfold to end", lambda: self.desktop.wrenfold.poll() is not None)
+        self.desktop.focus(window)
+        self.desktop.type(" .ty")
+        wait_text(editor, "Thank you! .ty Z Thank you! .ty")
+        self.assertEqual(use_counts(self.desktop)[".ty"], 2)
+
+    def test_gtk_password_and_pin_fields_are_never_expanded(self):
+        self.desktop.wrenfold = start_wrenfold(self.desktop, backend="input-method")
+        for kind in ("password", "pin"):
+            process, window = self.desktop.start_app(f"gtk-{kind}", ["/usr/bin/python3", imsession.GTK_FIELDS, kind],
+                                                     env=FCITX_APPS)
+            self.desktop.type(".ty")
+        # Keys reach fcitx5 in order, and so do the reports: once the plain field's expansion is
+        # counted, one in a secret field would have been counted before it.
+        _, editor = self.start_mousepad()
+        self.desktop.type(".ty")
+        wait_text(editor, "Thank you!")
+        wait_for("the plain field's use counted", lambda: use_counts(self.desktop)[".ty"] >= 1)
+        self.assertEqual(use_counts(self.desktop)[".ty"], 1)
+
+
+if __name__ == "__main__":
+    unittest.main()

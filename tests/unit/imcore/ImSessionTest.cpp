@@ -1,0 +1,360 @@
+#include "imcore/ImSession.h"
+
+#include "imcore/FieldText.h"
+#include "imcore/SnippetMirror.h"
+#include "text/Graphemes.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wf::im {
+namespace {
+
+const std::string kEAcute = "\xC3\xA9";    // U+00E9
+const std::string kAcute = "\xCC\x81";     // U+0301 combining acute
+const std::string kDot = "\xE2\x97\x8F";   // U+25CF
+
+Snippet snippet(std::string abbreviation, std::string content, bool enabled = true)
+{
+    Snippet s;
+    s.abbreviation = std::move(abbreviation);
+    s.content = std::move(content);
+    s.enabled = enabled;
+    return s;
+}
+
+// A text field as an app keeps it: the caret at the end, text the app has inserted so far.
+struct Field {
+    std::string text;
+    bool reportsSurroundingText = true;
+    bool preedit = false;
+    bool secret = false;
+
+    FieldState state() const
+    {
+        const auto caret = static_cast<std::uint32_t>(scalarCount(text));
+        return FieldState{reportsSurroundingText, reportsSurroundingText ? text : "", caret, caret, preedit, secret};
+    }
+
+    // What the app ends up showing once it has carried out a replacement.
+    void apply(const InsertionPlan& plan)
+    {
+        if (plan.deletion == InsertionPlan::Deletion::surroundingText) {
+            for (std::int64_t i = 0; i < plan.deleteScalars; ++i) {
+                do {
+                    text.pop_back();
+                } while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80);
+                if (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0xC0) {
+                    text.pop_back();
+                }
+            }
+        } else {
+            auto characters = text::graphemes(text);
+            characters.resize(characters.size() - static_cast<std::size_t>(plan.deleteCharacters));
+            text.clear();
+            for (const auto& c : characters) {
+                text += c;
+            }
+        }
+        text += plan.commitText;
+    }
+};
+
+class ImSessionTest : public testing::Test {
+protected:
+    ImSessionTest()
+    {
+        m_mirror.update({snippet(".ty", "Thank you!"), snippet("sig", "Kind regards"),
+                         snippet(".cur", "a{cursor}bc"), snippet(".off", "never", false),
+                         snippet("caf" + kEAcute, "coffee"), snippet(".clip", "<{clipboard}>")},
+                        false, true);
+    }
+
+    // One key that types text, as the app sees it: the key goes on and the app inserts it, or
+    // it is withheld. Returns the replacement made, if any.
+    std::optional<InsertionPlan> type(const std::string& text)
+    {
+        std::optional<InsertionPlan> made;
+        auto pressed = m_session.keyPressed(KeyInput::character, m_field.state());
+        carryOut(pressed, made);
+        auto outcome = m_session.typed(text, true, m_field.state());
+        carryOut(outcome, made);
+        if (!outcome.withholdKey) {
+            m_field.text += text;
+        }
+        return made;
+    }
+
+    // The app tells the input method its text now.
+    std::optional<InsertionPlan> report()
+    {
+        std::optional<InsertionPlan> made;
+        auto outcome = m_session.surroundingTextChanged(m_field.state());
+        carryOut(outcome, made);
+        return made;
+    }
+
+    std::optional<InsertionPlan> typeAndReport(const std::string& keys)
+    {
+        std::optional<InsertionPlan> made;
+        for (const auto& key : text::graphemes(keys)) {
+            if (auto plan = type(key)) {
+                made = plan;
+            }
+            if (auto plan = report()) {
+                made = plan;
+            }
+        }
+        return made;
+    }
+
+    void carryOut(const InputOutcome& outcome, std::optional<InsertionPlan>& made)
+    {
+        if (outcome.plan) {
+            m_field.apply(*outcome.plan);
+            made = outcome.plan;
+        }
+    }
+
+    void press(KeyInput key) { m_session.keyPressed(key, m_field.state()); }
+
+    SnippetMirror m_mirror;
+    std::optional<std::string> m_clipboard;
+    ImSession m_session{m_mirror, ExpansionSources{[this] { return m_clipboard; },
+                                                   [] { return std::chrono::system_clock::time_point{}; }}};
+    Field m_field;
+};
+
+TEST_F(ImSessionTest, ReplacesOnceTheFieldShowsTheAbbreviation)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string keys;
+        std::string result;
+        std::int64_t leftKeys;
+    } cases[] = {
+        {"after a word and a space", "hello ", ".ty", "hello Thank you!", 0},
+        {"straight after letters (punctuation first)", "hello", ".ty", "helloThank you!", 0},
+        {"a letter abbreviation after a space", "hi ", "sig", "hi Kind regards", 0},
+        {"a letter abbreviation after an underscore", "x_", "sig", "x_Kind regards", 0},
+        {"the caret placeholder", "", ".cur", "abc", 2},
+        {"a disabled snippet", "", ".off", ".off", 0},
+        {"the clipboard placeholder", "", ".clip", "<copied>", 0},
+    };
+    for (const auto& c : cases) {
+        m_session.reset();
+        m_field.text = c.before;
+        m_clipboard = "copied";
+        const auto plan = typeAndReport(c.keys);
+        EXPECT_EQ(m_field.text, c.result) << c.name;
+        EXPECT_EQ(plan ? plan->leftKeys : 0, c.leftKeys) << c.name;
+        EXPECT_FALSE(m_session.awaitingConfirmation()) << c.name;
+    }
+}
+
+TEST_F(ImSessionTest, TheFieldsTextDecidesTheWordBoundary)
+{
+    // Focus came into a field holding "de"; the typed keys alone would see "sig" on its own.
+    m_field.text = "de";
+    typeAndReport("sig");
+    EXPECT_EQ(m_field.text, "desig");
+}
+
+TEST_F(ImSessionTest, WaitsForALaggingApp)
+{
+    m_field.text = "hello ";
+    // The app has inserted nothing of ".ty" yet when the input method sees the last key.
+    const std::string typed = ".ty";
+    for (const auto& key : text::graphemes(typed)) {
+        m_session.keyPressed(KeyInput::character, m_field.state());
+        const auto outcome = m_session.typed(key, true, m_field.state());
+        EXPECT_FALSE(outcome.plan);
+        EXPECT_FALSE(outcome.withholdKey);
+    }
+    EXPECT_TRUE(m_session.awaitingConfirmation());
+    // The next key arrives before the app shows ".ty"; it is not held back either.
+    const auto next = m_session.typed(" ", true, m_field.state());
+    EXPECT_FALSE(next.plan);
+    EXPECT_FALSE(next.withholdKey);
+    m_field.text += ".t";
+    EXPECT_FALSE(report());
+    m_field.text += "y ";
+    const auto plan = report();
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->deleteScalars, 4);
+    EXPECT_EQ(m_field.text, "hello Thank you! ");
+    // The key typed meanwhile starts the next word.
+    typeAndReport("sig");
+    EXPECT_EQ(m_field.text, "hello Thank you! Kind regards");
+}
+
+TEST_F(ImSessionTest, KeysTypedWhileWaitingLandAtTheCaretPlaceholder)
+{
+    for (const auto& key : text::graphemes(".curxy")) {
+        m_session.typed(key, true, m_field.state());
+    }
+    m_field.text = ".curxy";
+    const auto plan = report();
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(m_field.text, "axybc");
+    EXPECT_EQ(plan->leftKeys, 2);
+}
+
+TEST_F(ImSessionTest, GivesUpWhenTheFieldNeverShowsIt)
+{
+    for (const auto& key : text::graphemes(".ty")) {
+        m_session.typed(key, true, m_field.state());
+    }
+    m_field.text = ".tY"; // the app changed what was typed
+    EXPECT_FALSE(report());
+    m_session.confirmationExpired();
+    m_field.text = ".ty";
+    EXPECT_FALSE(report());
+    EXPECT_EQ(m_field.text, ".ty");
+}
+
+TEST_F(ImSessionTest, DropsTheWaitWhenTooMuchFollows)
+{
+    m_field.text = "";
+    for (const auto& key : text::graphemes(".ty" + std::string(ImSession::kMaxTypedAfterCharacters + 1, 'x'))) {
+        m_session.typed(key, true, m_field.state());
+    }
+    EXPECT_FALSE(m_session.awaitingConfirmation());
+}
+
+TEST_F(ImSessionTest, CanonicallyEquivalentTextMatchesAndIsDeletedWhole)
+{
+    m_field.text = "";
+    m_session.typed("caf" + kEAcute, true, m_field.state());
+    m_field.text = "cafe" + kAcute; // the app stores the decomposed form
+    const auto plan = report();
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->deleteScalars, 5);
+    EXPECT_EQ(plan->deleteCharacters, 4);
+    EXPECT_EQ(m_field.text, "coffee");
+}
+
+TEST_F(ImSessionTest, WithoutSurroundingTextTheLastKeyIsWithheldAndTheRestErasedByKeys)
+{
+    m_field.reportsSurroundingText = false;
+    m_field.text = "hello ";
+    const auto plan = typeAndReport(".cur");
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->deletion, InsertionPlan::Deletion::backspaceKeys);
+    EXPECT_EQ(plan->deleteCharacters, 3);
+    EXPECT_EQ(plan->leftKeys, 2);
+    EXPECT_EQ(m_field.text, "hello abc");
+}
+
+TEST_F(ImSessionTest, TextTheInputMethodCommittedIsErasedWhole)
+{
+    // A dead key then e: the layout's engine commits the composed letter itself.
+    m_field.reportsSurroundingText = false;
+    typeAndReport("caf");
+    m_session.keyPressed(KeyInput::other, m_field.state());
+    m_session.keyPressed(KeyInput::character, m_field.state());
+    const auto outcome = m_session.typed(kEAcute, false, m_field.state());
+    m_field.text += kEAcute;
+    ASSERT_TRUE(outcome.plan);
+    EXPECT_FALSE(outcome.withholdKey);
+    EXPECT_EQ(outcome.plan->deleteCharacters, 4);
+    m_field.apply(*outcome.plan);
+    EXPECT_EQ(m_field.text, "coffee");
+}
+
+TEST_F(ImSessionTest, AComposedLetterJoinsTheWordTypedBeforeIt)
+{
+    // A dead key opens a composition; the next key goes to it and the letter comes as a commit.
+    typeAndReport("caf");
+    m_field.preedit = true;
+    m_session.keyPressed(KeyInput::other, m_field.state());
+    m_session.keyPressed(KeyInput::character, m_field.state());
+    m_field.preedit = false;
+    m_session.typed(kEAcute, false, m_field.state());
+    m_field.text += kEAcute;
+    ASSERT_TRUE(report());
+    EXPECT_EQ(m_field.text, "coffee");
+}
+
+TEST_F(ImSessionTest, KeysThatMoveTheCaretOrChordsStartAfresh)
+{
+    for (KeyInput key : {KeyInput::lineOrNavigation, KeyInput::command}) {
+        m_field.text.clear();
+        m_session.reset();
+        typeAndReport(".t");
+        press(key);
+        typeAndReport("y");
+        EXPECT_EQ(m_field.text, ".ty");
+    }
+    // Backspace takes back one character.
+    m_field.text.clear();
+    typeAndReport(".tx");
+    press(KeyInput::backspace);
+    m_field.text.pop_back();
+    typeAndReport("y");
+    EXPECT_EQ(m_field.text, "Thank you!");
+}
+
+TEST_F(ImSessionTest, ANavigationKeyWhileWaitingDropsTheExpansion)
+{
+    m_session.typed(".", true, m_field.state());
+    m_session.typed("t", true, m_field.state());
+    m_session.typed("y", true, m_field.state());
+    ASSERT_TRUE(m_session.awaitingConfirmation());
+    press(KeyInput::lineOrNavigation);
+    m_field.text = ".ty";
+    EXPECT_FALSE(report());
+}
+
+TEST_F(ImSessionTest, NeverInSecretFieldsOrDuringAComposition)
+{
+    struct Case {
+        const char* name;
+        bool secret;
+        bool preedit;
+        std::string before;
+    } cases[] = {
+        {"password or PIN purpose", true, false, ""},
+        {"hidden entry shown as black circles", false, false, kDot + kDot},
+        {"composition open", false, true, ""},
+    };
+    for (const auto& c : cases) {
+        m_session.reset();
+        m_field = Field{c.before, true, c.preedit, c.secret};
+        const auto plan = typeAndReport(".ty");
+        EXPECT_FALSE(plan) << c.name;
+        EXPECT_FALSE(m_session.awaitingConfirmation()) << c.name;
+        // What was typed there does not count once the field is plain again.
+        m_field = Field{"", true, false, false};
+        EXPECT_FALSE(typeAndReport("y")) << c.name;
+    }
+}
+
+TEST_F(ImSessionTest, PausedKeysLeaveTheBufferAlone)
+{
+    typeAndReport(".t");
+    m_mirror.update(m_mirror.snippets(), true, true);
+    typeAndReport("x");
+    EXPECT_EQ(m_session.buffer(), ".t");
+    m_mirror.update(m_mirror.snippets(), false, true);
+    m_field.text = ".t";
+    typeAndReport("y");
+    EXPECT_EQ(m_field.text, "Thank you!");
+}
+
+TEST_F(ImSessionTest, NothingExpandsWithoutTheAppOrOnAnotherBackend)
+{
+    m_mirror.update(m_mirror.snippets(), false, false);
+    EXPECT_FALSE(typeAndReport(".ty"));
+    m_mirror.disconnect();
+    m_field.text.clear();
+    EXPECT_FALSE(typeAndReport(".ty"));
+    EXPECT_EQ(m_field.text, ".ty");
+}
+
+} // namespace
+} // namespace wf::im

@@ -1,0 +1,101 @@
+#include "link/LinkCodec.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <variant>
+
+namespace wf::link {
+namespace {
+
+Snippet snippet(const char* id, std::string abbreviation, std::string content)
+{
+    Snippet s;
+    s.id = *Uuid::parse(id);
+    s.abbreviation = std::move(abbreviation);
+    s.content = std::move(content);
+    return s;
+}
+
+TEST(LinkCodec, MessagesComeBackAsTheyWent)
+{
+    const StateMessage state{true, true,
+                             {snippet("3F2504E0-4F89-41D3-9A0C-0305E82C3301", ".ty", "Thank you!"),
+                              snippet("9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6D", "caf\xC3\xA9", "{cursor}\n\t\"x\"")}};
+    const auto decoded = LinkCodec::decodeState(LinkCodec::encode(state));
+    ASSERT_TRUE(std::holds_alternative<StateMessage>(decoded)) << std::get<LinkError>(decoded).description;
+    EXPECT_EQ(std::get<StateMessage>(decoded), state);
+
+    const HelloMessage hello{"fcitx5"};
+    EXPECT_EQ(std::get<HelloMessage>(LinkCodec::decodeHello(LinkCodec::encode(hello))), hello);
+
+    const ExpansionMessage expansion{*Uuid::parse("3F2504E0-4F89-41D3-9A0C-0305E82C3301")};
+    EXPECT_EQ(std::get<ExpansionMessage>(LinkCodec::decodeExpansion(LinkCodec::encode(expansion))), expansion);
+}
+
+TEST(LinkCodec, RefusesMalformedStateMessages)
+{
+    const std::string id = "\"3F2504E0-4F89-41D3-9A0C-0305E82C3301\"";
+    const std::string head = R"({"kind":"state","version":1,"paused":false,"backendActive":true,)";
+    struct Case {
+        std::string bytes;
+        std::string description;
+    } cases[] = {
+        {"", "message is not JSON"},
+        {"[1,2", "message is not JSON"},
+        {"\xFF{}", "message is not UTF-8"},
+        {"[]", "message is not a JSON object"},
+        {R"({"kind":"state","version":2})", "message is not of link version 1"},
+        {R"({"kind":"state","version":"1"})", "message is not of link version 1"},
+        {R"({"kind":"state"})", "message is not of link version 1"},
+        {R"({"kind":"hello","version":1})", "message is not a state message"},
+        {R"({"version":1})", "message is not a state message"},
+        {R"({"kind":"state","version":1,"paused":0,"backendActive":true,"snippets":[]})",
+         "state message lacks \"paused\" or \"backendActive\" (true or false)"},
+        {head + R"("snippets":{}})", "state message lacks the \"snippets\" array"},
+        {head + R"("snippets":[7]})", "snippet 1 is not an object"},
+        {head + R"("snippets":[{"id":)" + id + R"(,"abbreviation":".a","content":1}]})",
+         "snippet 1 lacks \"id\", \"abbreviation\" or \"content\" (text)"},
+        {head + R"("snippets":[{"id":)" + id + R"(,"abbreviation":".a","content":""},{"id":"x","abbreviation":".b","content":""}]})",
+         "snippet 2: \"id\" is not a UUID"},
+        {head + R"("snippets":[{"id":)" + id + R"(,"abbreviation":".a","content":[[[[[1]]]]]}]})",
+         "message nested deeper than 4 levels"},
+        {std::string(kMaxMessageBytes + 1, ' '), "message larger than 67108864 bytes"},
+    };
+    for (const auto& c : cases) {
+        const auto decoded = LinkCodec::decodeState(c.bytes);
+        ASSERT_TRUE(std::holds_alternative<LinkError>(decoded)) << c.bytes.substr(0, 80);
+        EXPECT_EQ(std::get<LinkError>(decoded).description, c.description) << c.bytes.substr(0, 80);
+    }
+}
+
+TEST(LinkCodec, RefusesMalformedHelloAndExpansionMessages)
+{
+    struct Case {
+        std::string bytes;
+        std::string description;
+    } hellos[] = {
+        {R"({"kind":"hello","version":1})", "hello message lacks a \"component\" name of 1 to 64 bytes"},
+        {R"({"kind":"hello","version":1,"component":""})", "hello message lacks a \"component\" name of 1 to 64 bytes"},
+        {R"({"kind":"hello","version":1,"component":")" + std::string(65, 'x') + "\"}",
+         "hello message lacks a \"component\" name of 1 to 64 bytes"},
+        {R"({"kind":"expansion","version":1,"id":"x"})", "message is not a hello message"},
+    };
+    for (const auto& c : hellos) {
+        const auto decoded = LinkCodec::decodeHello(c.bytes);
+        ASSERT_TRUE(std::holds_alternative<LinkError>(decoded)) << c.bytes;
+        EXPECT_EQ(std::get<LinkError>(decoded).description, c.description);
+    }
+    Case expansions[] = {
+        {R"({"kind":"expansion","version":1})", "expansion message lacks an \"id\" that is a UUID"},
+        {R"({"kind":"expansion","version":1,"id":"3F2504E0"})", "expansion message lacks an \"id\" that is a UUID"},
+        {R"({"kind":"expansion","version":1,"id":42})", "expansion message lacks an \"id\" that is a UUID"},
+    };
+    for (const auto& c : expansions) {
+        const auto decoded = LinkCodec::decodeExpansion(c.bytes);
+        ASSERT_TRUE(std::holds_alternative<LinkError>(decoded)) << c.bytes;
+        EXPECT_EQ(std::get<LinkError>(decoded).description, c.description);
+    }
+}
+
+} // namespace
+} // namespace wf::link
