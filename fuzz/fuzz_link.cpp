@@ -36,5 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     roundTrip<wf::link::StateMessage>(bytes, LinkCodec::decodeState);
     roundTrip<wf::link::HelloMessage>(bytes, LinkCodec::decodeHello);
     roundTrip<wf::link::ExpansionMessage>(bytes, LinkCodec::decodeExpansion);
+    roundTrip<wf::link::PickerRequestMessage>(bytes, LinkCodec::decodePickerRequest);
+    roundTrip<wf::link::PickerChoiceMessage>(bytes, LinkCodec::decodePickerChoice);
     return 0;
 }

@@ -6,12 +6,14 @@
 #include "backend/InputMethodBackend.h"
 #include "backend/SessionProbe.h"
 #include "backend/X11Backend.h"
+#include "model/SettingsStore.h"
 #include "platform/linux/ExitHook.h"
 #include "platform/linux/SyslogSystemLog.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TerminationSignals.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/linux/XdgPaths.h"
+#include "platform/qt/QtFileWatcher.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/im/LinkService.h"
@@ -24,7 +26,10 @@
 #include "ui/AccessSettingsOpener.h"
 #include "ui/GnomeInputSources.h"
 #include "ui/IbusComponentLocation.h"
+#include "ui/PreferencesDialog.h"
+#include "ui/ExclusionsPage.h"
 #include "ui/SingleInstance.h"
+#include "ui/SnippetPickerFlow.h"
 #include "ui/WrenfoldApp.h"
 
 #include <QApplication>
@@ -33,6 +38,7 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QSystemTrayIcon>
 
 #include <QTextStream>
 
@@ -131,6 +137,7 @@ int main(int argc, char** argv)
     wf::XdgAutostartLoginItem loginItem(wf::XdgPaths::configHome(),
                                         wf::XdgAutostartLoginItem::runningExecutable());
     wf::QtUrlOpener urlOpener;
+    wf::QtFileWatcher fileWatcher;
     const wf::PlatformServices platform{mainQueue,
                                         clock,
                                         input.eventTaps,
@@ -142,13 +149,37 @@ int main(int argc, char** argv)
                                         urlOpener,
                                         systemLog,
                                         wf::XdgPaths::dataHome(),
-                                        helpPageAddress()};
+                                        helpPageAddress(),
+                                        fileWatcher,
+                                        input.focusedApp,
+                                        wf::XdgPaths::configHome()};
     const std::shared_ptr<wf::AppController> controller = wf::AppController::create(platform);
 
     wf::LinkStatePublisher publisher(link, controller, *choice.kind == wf::BackendKind::inputMethod);
     wf::AccessSettingsOpener settingsOpener(*controller, wf::GnomeInputSources::open(),
                                             [] { return wf::IbusComponentLocation::isInstalled(); });
     wf::WrenfoldApp ui(controller, instance, settingsOpener);
+
+    // The picker on its shortcut and from the menu, and the preferences that choose the shortcut.
+    wf::SettingsStore& settings = controller->settings();
+    const wf::PickerServices pickerServices = backend->pickerServices();
+    wf::GlobalShortcut* const shortcut = pickerServices.shortcut;
+    wf::SnippetPickerFlow picker(*controller, pickerServices.focus);
+    wf::PreferencesDialog preferences(settings, shortcut);
+    wf::ExclusionsPage::addTo(preferences);
+    const auto tell = [&ui](const QString& message) {
+        ui.tray()->showMessage(QStringLiteral("Wrenfold"), message, QSystemTrayIcon::Warning);
+    };
+    QObject::connect(&picker, &wf::SnippetPickerFlow::insertionFailed, &application, tell);
+    QObject::connect(&ui, &wf::WrenfoldApp::insertSnippetRequested, &picker, [&picker] { picker.open(); });
+    QObject::connect(&ui, &wf::WrenfoldApp::preferencesRequested, &preferences,
+                     &wf::PreferencesDialog::present);
+    if (shortcut != nullptr) {
+        shortcut->onActivated = [&picker] { picker.open(); };
+        if (const auto problem = shortcut->setShortcut(settings.settings().pickerShortcut())) {
+            tell(QString::fromStdString(problem->description));
+        }
+    }
 
     // Whatever way the program ends, a change still waiting for its delayed save is written.
     const auto saveNow = [&controller] { controller->store().saveNow(); };

@@ -186,12 +186,3 @@ BENCHMARK(BM_MenuOpen)->Arg(4)->Arg(100000)->Unit(benchmark::kMillisecond)->Iter
 
 } // namespace
 } // namespace wf
-
-int main(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

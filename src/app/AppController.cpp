@@ -30,6 +30,32 @@ AppController::AppController(const PlatformServices& platform)
       m_monitor(platform.eventTaps),
       m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, platform.mainQueue))
 {
+    m_settings = std::make_unique<SettingsStore>(platform.clock, platform.configFolder);
+    m_exclusions = std::make_unique<AppExclusions>(*m_settings);
+    m_backups = std::make_shared<SnippetBackups>(
+        platform.clock,
+        m_store->filePath().empty() ? std::filesystem::path() : m_store->filePath().parent_path() / kBackupFolderName,
+        m_settings->settings().backupCount());
+    m_settingsSubscription = m_settings->changed().subscribe(
+        [this] { m_backups->setKeepCount(m_settings->settings().backupCount()); });
+    m_fileSync = SnippetFileSync::create(*m_store, platform.fileWatcher, platform.mainQueue);
+    // The store may outlive the controller: its hooks hold what they call weakly.
+    m_store->setWriteHooks(
+        [weakStore = std::weak_ptr(m_store), weakBackups = std::weak_ptr(m_backups),
+         weakSync = std::weak_ptr(m_fileSync)](std::uint64_t sequence) {
+            const auto store = weakStore.lock();
+            if (const auto backups = weakBackups.lock(); store && backups) {
+                backups->beforeSave(store->filePath());
+            }
+            if (const auto sync = weakSync.lock()) {
+                sync->aboutToWrite(sequence);
+            }
+        },
+        [weakSync = std::weak_ptr(m_fileSync)](std::uint64_t sequence) {
+            if (const auto sync = weakSync.lock()) {
+                sync->written(sequence);
+            }
+        });
     // The subscription dies with the controller, so the handler never outlives it.
     m_storeSubscription = m_store->changes().subscribe([this](const StoreChange& change) { follow(change); });
 }
@@ -222,6 +248,12 @@ void AppController::handleKey(const InputEvent& event)
         return;
     }
     m_engine.reset();
+    // Asked only on a match, and only when there is a list: typing costs nothing more.
+    if (!m_exclusions->empty()) {
+        if (const auto app = m_platform.focusedApp.current(); app && m_exclusions->contains(app->id)) {
+            return;
+        }
+    }
     // The copy as it is at the match: a later edit or delete does not change this expansion.
     Snippet snippet = m_store->snippets()[hit->position];
     const std::int64_t deleting = text::graphemeCount(snippet.abbreviation);
@@ -229,6 +261,21 @@ void AppController::handleKey(const InputEvent& event)
                                   [self = shared_from_this(), snippet = std::move(snippet), deleting] {
                                       self->expand(snippet, deleting);
                                   });
+}
+
+bool AppController::insert(const Uuid& id)
+{
+    if (m_expander->isBusy()) {
+        return false;
+    }
+    const auto& snippets = m_store->snippets();
+    const auto chosen =
+        std::find_if(snippets.begin(), snippets.end(), [&id](const Snippet& s) { return s.id == id; });
+    if (chosen == snippets.end()) {
+        return false;
+    }
+    expand(Snippet(*chosen), 0);
+    return true;
 }
 
 void AppController::expand(const Snippet& snippet, std::int64_t deleting)

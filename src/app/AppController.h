@@ -1,9 +1,13 @@
 #pragma once
 
+#include "app/AppExclusions.h"
 #include "engine/AbbreviationIndex.h"
 #include "engine/Expander.h"
 #include "engine/KeyMonitor.h"
 #include "engine/MatchEngine.h"
+#include "model/SettingsStore.h"
+#include "model/SnippetBackups.h"
+#include "model/SnippetFileSync.h"
 #include "model/SnippetStore.h"
 #include "platform/ChangeSignal.h"
 #include "platform/PlatformServices.h"
@@ -23,12 +27,21 @@ public:
     // The index is built this many snippets at a time, each step a short turn of the main loop.
     static constexpr std::size_t kSnippetsPerIndexStep = 4096;
     static constexpr double kIndexStepDelaySeconds = 0.001;
+    // Beside the snippets file: <data>/Wrenfold/backups.
+    static constexpr const char* kBackupFolderName = "backups";
     static constexpr const char* kLaunchAtLoginErrorPrefix = "Wrenfold launch-at-login error: ";
 
     static std::shared_ptr<AppController> create(const PlatformServices& platform);
 
     SnippetStore& store() { return *m_store; }
     const std::shared_ptr<SnippetStore>& sharedStore() const { return m_store; }
+
+    SettingsStore& settings() { return *m_settings; }
+    SnippetBackups& backups() { return *m_backups; }
+    SnippetFileSync& fileSync() { return *m_fileSync; }
+    AppExclusions& exclusions() { return *m_exclusions; }
+    // The application the next "Don't Expand in" entry is for.
+    std::optional<AppIdentity> lastOtherApp() { return m_platform.focusedApp.lastOther(); }
 
     bool paused() const { return m_paused; }
     void setPaused(bool paused);
@@ -38,6 +51,9 @@ public:
     void requestAccess(bool prompt);
     void openAccessibilitySettings();
     void setLaunchAtLogin(bool enabled);
+    // Inserts a snippet the user chose as if its abbreviation had just been typed, with nothing
+    // to erase; false while an expansion is still running or when the snippet is gone.
+    bool insert(const Uuid& id);
 
     // Raised when paused, trusted or launchAtLogin is set.
     ChangeSignal& changed() { return m_changed; }
@@ -59,6 +75,11 @@ private:
 
     PlatformServices m_platform;
     std::shared_ptr<SnippetStore> m_store;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::shared_ptr<SnippetBackups> m_backups;
+    std::shared_ptr<SnippetFileSync> m_fileSync;
+    std::unique_ptr<AppExclusions> m_exclusions;
+    ChangeSignal::Subscription m_settingsSubscription;
     bool m_paused = false;
     bool m_trusted = false;
     bool m_launchAtLogin = false;

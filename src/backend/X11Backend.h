@@ -2,10 +2,14 @@
 
 #include "backend/Backend.h"
 #include "platform/x11/X11AccessPermission.h"
+#include "platform/linux/DesktopEntryNames.h"
 #include "platform/x11/X11EventTap.h"
+#include "platform/x11/X11FocusedApp.h"
+#include "platform/x11/X11GlobalShortcut.h"
 #include "platform/x11/X11PasteChordSource.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Session.h"
+#include "platform/x11/X11WindowFocus.h"
 #include "platform/x11/XTestKeyPoster.h"
 
 #include <memory>
@@ -21,6 +25,7 @@ public:
     static std::unique_ptr<X11Backend> open(QGuiApplication& application);
 
     InputServices inputServices() override;
+    PickerServices pickerServices() override;
 
 private:
     X11Backend(std::unique_ptr<X11Session> session, QGuiApplication& application);
@@ -31,6 +36,10 @@ private:
     XTestKeyPoster m_keyPoster;
     X11PasteChordSource m_pasteChords;
     X11AccessPermission m_accessPermission;
+    std::unique_ptr<X11GlobalShortcut> m_shortcut;
+    std::unique_ptr<X11WindowFocus> m_focus;
+    DesktopEntryNames m_appNames;
+    X11FocusedApp m_focusedApp;
 };
 
 } // namespace wf

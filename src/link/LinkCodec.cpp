@@ -14,6 +14,8 @@ using Json = nlohmann::json;
 constexpr std::string_view kStateKind = "state";
 constexpr std::string_view kHelloKind = "hello";
 constexpr std::string_view kExpansionKind = "expansion";
+constexpr std::string_view kPickerRequestKind = "pickerRequest";
+constexpr std::string_view kPickerChoiceKind = "pickerChoice";
 
 std::string dump(const Json& json)
 {
@@ -96,6 +98,9 @@ std::string LinkCodec::encode(const StateMessage& message)
                                 {"content", snippet.content}});
     }
     json["snippets"] = std::move(snippets);
+    if (!message.pickerShortcut.empty()) {
+        json["pickerShortcut"] = message.pickerShortcut;
+    }
     return dump(json);
 }
 
@@ -155,6 +160,14 @@ std::variant<StateMessage, LinkError> LinkCodec::decodeState(std::string_view by
         // Every member given, so no fresh random id is drawn for one that is replaced at once.
         message.snippets.push_back(Snippet{*uuid, *abbreviation, {}, *content, true, 0});
     }
+    if (json.contains("pickerShortcut")) {
+        const auto* shortcut = string(json, "pickerShortcut");
+        if (!shortcut || shortcut->size() > kMaxShortcutBytes) {
+            return LinkError{"state message's \"pickerShortcut\" is not a text of at most " +
+                             std::to_string(kMaxShortcutBytes) + " bytes"};
+        }
+        message.pickerShortcut = *shortcut;
+    }
     return message;
 }
 
@@ -184,6 +197,71 @@ std::variant<ExpansionMessage, LinkError> LinkCodec::decodeExpansion(std::string
         return LinkError{"expansion message lacks an \"id\" that is a UUID"};
     }
     return ExpansionMessage{*uuid};
+}
+
+std::string LinkCodec::encode(const PickerRequestMessage& message)
+{
+    Json json = envelope(kPickerRequestKind);
+    json["request"] = message.requestId;
+    return dump(json);
+}
+
+std::string LinkCodec::encode(const PickerChoiceMessage& message)
+{
+    Json json = envelope(kPickerChoiceKind);
+    json["request"] = message.requestId;
+    json["id"] = message.snippetId.toString();
+    json["content"] = message.content;
+    return dump(json);
+}
+
+namespace {
+
+const std::string* requestIdOf(const Json& json)
+{
+    const auto* request = string(json, "request");
+    return request && !request->empty() && request->size() <= kMaxRequestIdBytes ? request : nullptr;
+}
+
+std::string requestIdProblem(std::string_view kind)
+{
+    return std::string(kind) + " message lacks a \"request\" of 1 to " + std::to_string(kMaxRequestIdBytes) +
+           " bytes";
+}
+
+} // namespace
+
+std::variant<PickerRequestMessage, LinkError> LinkCodec::decodePickerRequest(std::string_view bytes)
+{
+    auto opened = open(bytes, kPickerRequestKind);
+    if (auto* error = std::get_if<LinkError>(&opened)) {
+        return std::move(*error);
+    }
+    const auto* request = requestIdOf(std::get<Json>(opened));
+    if (!request) {
+        return LinkError{requestIdProblem("picker request")};
+    }
+    return PickerRequestMessage{*request};
+}
+
+std::variant<PickerChoiceMessage, LinkError> LinkCodec::decodePickerChoice(std::string_view bytes)
+{
+    auto opened = open(bytes, kPickerChoiceKind);
+    if (auto* error = std::get_if<LinkError>(&opened)) {
+        return std::move(*error);
+    }
+    const Json& json = std::get<Json>(opened);
+    const auto* request = requestIdOf(json);
+    if (!request) {
+        return LinkError{requestIdProblem("picker choice")};
+    }
+    const auto* id = string(json, "id");
+    const auto uuid = id ? Uuid::parse(*id) : std::nullopt;
+    const auto* content = string(json, "content");
+    if (!uuid || !content) {
+        return LinkError{"picker choice message lacks an \"id\" that is a UUID or its \"content\" (text)"};
+    }
+    return PickerChoiceMessage{*request, *uuid, *content};
 }
 
 } // namespace wf::link

@@ -14,6 +14,8 @@
 //   method  Attach(s hello) -> (s state)   a component says who it is and gets the whole state
 //   method  ReportExpansion(s expansion)   a component expanded a snippet (no reply)
 //   signal  StateChanged(s state)          the whole state, after every change of it
+//   method  OpenPicker(s request)          a component saw the picker's shortcut (no reply)
+//   signal  PickerChoice(s choice)         the snippet chosen for a component's request
 // A component is "attached" from its Attach call until its connection leaves the bus.
 // Every argument is one JSON text, encoded and checked by LinkCodec on both ends.
 namespace wf::link {
@@ -24,6 +26,8 @@ inline constexpr std::string_view kInterface = "io.github.wrenfold.Link1";
 inline constexpr std::string_view kAttachMethod = "Attach";
 inline constexpr std::string_view kReportExpansionMethod = "ReportExpansion";
 inline constexpr std::string_view kStateChangedSignal = "StateChanged";
+inline constexpr std::string_view kOpenPickerMethod = "OpenPicker";
+inline constexpr std::string_view kPickerChoiceSignal = "PickerChoice";
 
 // Raised for any change of a message's meaning; a message of another version is dropped.
 inline constexpr int kVersion = 1;
@@ -32,6 +36,8 @@ inline constexpr int kVersion = 1;
 inline constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;
 inline constexpr std::size_t kMaxSnippets = 200000;
 inline constexpr std::size_t kMaxComponentNameBytes = 64;
+inline constexpr std::size_t kMaxRequestIdBytes = 64;
+inline constexpr std::size_t kMaxShortcutBytes = 64;
 inline constexpr int kMaxNestingLevels = 4;
 
 // What the program publishes: its enabled snippets (only what expanding needs), whether it is
@@ -40,6 +46,8 @@ struct StateMessage {
     bool paused = false;
     bool backendActive = false;
     std::vector<Snippet> snippets;
+    // The snippet picker's shortcut ("Ctrl+Alt+Space"); empty for none. Optional on the wire.
+    std::string pickerShortcut;
 
     friend bool operator==(const StateMessage&, const StateMessage&) = default;
 };
@@ -56,6 +64,23 @@ struct ExpansionMessage {
     Uuid snippetId;
 
     friend bool operator==(const ExpansionMessage&, const ExpansionMessage&) = default;
+};
+
+// A component asks for the picker; the answer names this request, so only the asker acts on it.
+struct PickerRequestMessage {
+    std::string requestId;
+
+    friend bool operator==(const PickerRequestMessage&, const PickerRequestMessage&) = default;
+};
+
+// The snippet the user chose for a request: the component renders and commits it (disabled
+// snippets are not in the state, so the content comes along).
+struct PickerChoiceMessage {
+    std::string requestId;
+    Uuid snippetId;
+    std::string content;
+
+    friend bool operator==(const PickerChoiceMessage&, const PickerChoiceMessage&) = default;
 };
 
 } // namespace wf::link

@@ -155,6 +155,14 @@ void SnippetFileWriter::resetBorrowing(const std::vector<Snippet>& snippets)
     post(std::move(command));
 }
 
+void SnippetFileWriter::setMoveAsideFirst(bool moveAside)
+{
+    Command command;
+    command.kind = Command::Kind::MoveAside;
+    command.moveAside = moveAside;
+    post(std::move(command));
+}
+
 void SnippetFileWriter::apply(const StoreChange& change, const std::vector<Snippet>& snippets)
 {
     bool removes = false;
@@ -289,6 +297,9 @@ void SnippetFileWriter::execute(Command& command)
         if (const fs::path target = linkTarget(m_file); target != m_file) {
             sweepFolder(target, command.startedAt);
         }
+        break;
+    case Command::Kind::MoveAside:
+        m_moveAsideFirst = command.moveAside;
         break;
     case Command::Kind::Stop:
         break;

@@ -50,6 +50,8 @@ public:
     void resetBorrowing(const std::vector<Snippet>& snippets);
     // One change, with `snippets` the list after it.
     void apply(const StoreChange& change, const std::vector<Snippet>& snippets);
+    // Whether the file there must be kept under another name before the next write replaces it.
+    void setMoveAsideFirst(bool moveAside);
     // Writes the list as handed over so far; `now` names a moved-aside file.
     void write(std::uint64_t sequence, std::chrono::system_clock::time_point now);
     // Removes our temporary files left by a process that ended in the middle of a write.
@@ -61,7 +63,7 @@ public:
 
 private:
     struct Command {
-        enum class Kind { Reset, Put, Insert, Erase, Write, Sweep, Stop };
+        enum class Kind { Reset, Put, Insert, Erase, Write, Sweep, MoveAside, Stop };
         Kind kind = Kind::Stop;
         std::size_t index = 0;
         std::vector<Snippet> snippets;
@@ -69,6 +71,7 @@ private:
         std::uint64_t sequence = 0;
         std::chrono::system_clock::time_point now;
         std::filesystem::file_time_type startedAt;
+        bool moveAside = false;
     };
 
     void post(Command command);

@@ -516,6 +516,39 @@ void SnippetStore::waitForWrites()
     }
 }
 
+void SnippetStore::setWriteHooks(std::function<void(std::uint64_t)> beforeWrite,
+                                 std::function<void(std::uint64_t)> written)
+{
+    m_beforeWrite = std::move(beforeWrite);
+    m_written = std::move(written);
+}
+
+void SnippetStore::adoptFromFile(std::vector<Snippet> snippets)
+{
+    stopLending();
+    m_snippets = std::move(snippets);
+    indexIds();
+    recountStatistics();
+    if (m_writer) {
+        m_writer->setMoveAsideFirst(false);
+        m_writer->reset(m_snippets);
+    }
+    if (m_saveWork) {
+        m_saveWork->cancel();
+    }
+    m_savedSequence = m_changeSequence;
+    const StoreChange change{.kind = StoreChange::Kind::Reset, .snippets = {}};
+    m_changes.notify(change);
+    m_snippetsChanged.notify();
+}
+
+void SnippetStore::fileBecameUndecodable()
+{
+    if (m_writer) {
+        m_writer->setMoveAsideFirst(true);
+    }
+}
+
 void SnippetStore::scheduleSave()
 {
     if (m_saveWork) {
@@ -533,6 +566,9 @@ void SnippetStore::write()
 {
     if (!m_writer) {
         return;
+    }
+    if (m_beforeWrite) {
+        m_beforeWrite(m_changeSequence);
     }
     m_writer->write(m_changeSequence, m_clock.now());
     ++m_writesInFlight;
@@ -575,6 +611,9 @@ void SnippetStore::collectResults()
             scheduleRetry();
         } else {
             m_savedSequence = std::max(m_savedSequence, result.sequence);
+            if (m_written) {
+                m_written(result.sequence);
+            }
             m_retrySeconds = kFirstRetrySeconds;
             if (m_retryWork) {
                 m_retryWork->cancel();

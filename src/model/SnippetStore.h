@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +83,13 @@ public:
     void saveNow();
     // Waits until every write already started has landed and publishes what came of it.
     void waitForWrites();
+    // Called on the main thread as each write is handed over (the daily copy, the watch for
+    // outside edits) and as each one lands, with the change sequence number it covers.
+    void setWriteHooks(std::function<void(std::uint64_t)> beforeWrite, std::function<void(std::uint64_t)> written);
+    // The list the file holds after an outside edit (a Reset notice); nothing is saved.
+    void adoptFromFile(std::vector<Snippet> snippets);
+    // The file was changed outside into something undecodable: it is kept aside before the next save.
+    void fileBecameUndecodable();
 
     // Raised after every change, for listeners that only need to know that something changed.
     ChangeSignal& snippetsChanged() { return m_snippetsChanged; }
@@ -146,6 +154,8 @@ private:
     StoreChangeSignal m_changes;
     ChangeSignal m_fileMovedAside;
     ChangeSignal m_saveStateChanged;
+    std::function<void(std::uint64_t)> m_beforeWrite;
+    std::function<void(std::uint64_t)> m_written;
 };
 
 } // namespace wf

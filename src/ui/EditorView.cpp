@@ -3,6 +3,9 @@
 #include "ui/AccessSettingsOpener.h"
 
 #include "model/SnippetCodec.h"
+#include "model/import/ImportSummary.h"
+#include "model/import/SnippetImporter.h"
+#include "ui/BackupRestoreDialog.h"
 #include "ui/ExportFile.h"
 #include "ui/SaveErrorBanner.h"
 #include "ui/SnippetDetail.h"
@@ -39,6 +42,9 @@ constexpr int kEmptyStateImagePixels = 48;
 constexpr int kBannerImagePixels = 18;
 constexpr double kEmptyStateTitleScale = 1.4;
 const QString kJsonFilter = QStringLiteral("JSON (*.json)");
+// Other expanders' files too: espanso's YAML, AutoKey's phrase texts; any name, told by content.
+const QStringList kImportFilters{QStringLiteral("Snippets (*.json *.yml *.yaml *.txt)"),
+                                 QStringLiteral("All files (*)")};
 const QString kExportName = QStringLiteral("Wrenfold Snippets.json");
 
 QString quotedName(const QString& path)
@@ -92,6 +98,15 @@ EditorView::EditorView(AppController& controller, AccessSettingsOpener& settings
     QAction* importAction = toolbar->addAction(QStringLiteral("Import\u2026"));
     importAction->setObjectName(QStringLiteral("import"));
     connect(importAction, &QAction::triggered, this, &EditorView::importFile);
+    QAction* restoreAction = toolbar->addAction(QStringLiteral("Restore from Backup\u2026"));
+    restoreAction->setObjectName(QStringLiteral("restoreFromBackup"));
+    connect(restoreAction, &QAction::triggered, this, [this] {
+        auto* dialog = new BackupRestoreDialog(m_controller.backups(), m_store, this);
+        dialog->setObjectName(QStringLiteral("restoreDialog"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+    });
     QAction* exportAction = toolbar->addAction(QStringLiteral("Export\u2026"));
     exportAction->setObjectName(QStringLiteral("export"));
     connect(exportAction, &QAction::triggered, this, &EditorView::exportFile);
@@ -325,7 +340,7 @@ void EditorView::importFile()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(kJsonFilter);
+    dialog->setNameFilters(kImportFilters);
     connect(dialog, &QFileDialog::fileSelected, this, &EditorView::importFrom);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
@@ -345,15 +360,31 @@ void EditorView::importFrom(const QString& path)
                           " Check that the file exists and that you may read it, then import it again."));
         return;
     }
-    auto decoded =
-        SnippetCodec::decodeList(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    auto decoded = SnippetImporter::decode(
+        path.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (const auto* error = std::get_if<DecodeError>(&decoded)) {
         showAlert(QStringLiteral("%1 was not imported.").arg(quotedName(path)),
                   sentence(QString::fromStdString(error->description)) +
                       QStringLiteral("\n\nNo snippet was changed. Correct the file and import it again."));
         return;
     }
-    m_store.merge(std::get<std::vector<Snippet>>(decoded));
+    const ImportedList& imported = std::get<ImportedList>(decoded);
+    const ImportSummary summary = ImportSummary::of(m_store.snippets(), imported);
+    m_store.merge(imported.snippets);
+    if (imported.format != SnippetImporter::kOwnFormat) {
+        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Wrenfold"),
+                                    QStringLiteral("%1 was imported.").arg(quotedName(path)), QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("importSummary"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setTextFormat(Qt::PlainText);
+        box->setInformativeText(QString::fromStdString(summary.text()));
+        // Names and reasons such as "<script>" are shown as written, never as markup.
+        if (auto* details = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            details->setTextFormat(Qt::PlainText);
+        }
+        box->setWindowModality(Qt::ApplicationModal);
+        box->show();
+    }
 }
 
 void EditorView::exportFile()

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QMessageBox>
 
 namespace wf {
 
@@ -18,6 +19,8 @@ MenuContent::MenuContent(AppController& controller, AccessSettingsOpener& settin
     openSnippets->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     openSnippets->setShortcutVisibleInContextMenu(true);
     connect(openSnippets, &QAction::triggered, this, &MenuContent::openSnippetsRequested);
+    connect(addAction(QStringLiteral("Insert Snippet\u2026")), &QAction::triggered, this,
+            &MenuContent::insertSnippetRequested);
 
     m_pause = addAction(QStringLiteral("Pause expansion"));
     m_pause->setCheckable(true);
@@ -26,6 +29,11 @@ MenuContent::MenuContent(AppController& controller, AccessSettingsOpener& settin
         refresh();
     });
 
+    m_exclude = addAction(QString());
+    m_exclude->setObjectName(QStringLiteral("excludeApp"));
+    m_exclude->setCheckable(true);
+    connect(m_exclude, &QAction::triggered, this, &MenuContent::toggleExclusion);
+
     m_launchAtLogin = addAction(QStringLiteral("Launch at login"));
     m_launchAtLogin->setCheckable(true);
     connect(m_launchAtLogin, &QAction::triggered, this, [this] {
@@ -33,6 +41,9 @@ MenuContent::MenuContent(AppController& controller, AccessSettingsOpener& settin
         m_controller.setLaunchAtLogin(!m_controller.launchAtLogin());
         refresh();
     });
+
+    connect(addAction(QStringLiteral("Preferences\u2026")), &QAction::triggered, this,
+            &MenuContent::preferencesRequested);
 
     addSeparator();
     m_snippetCount = addAction(QString());
@@ -65,6 +76,15 @@ void MenuContent::refresh()
     m_accessSeparator->setVisible(!trusted);
     m_pause->setChecked(m_controller.paused());
     m_launchAtLogin->setChecked(m_controller.launchAtLogin());
+    // Only when shown: asking which application had the focus last is not free.
+    if (!isVisible()) {
+        m_excludeApp = m_controller.lastOtherApp();
+    }
+    m_exclude->setVisible(m_excludeApp.has_value());
+    if (m_excludeApp) {
+        m_exclude->setText(QStringLiteral("Don\u2019t Expand in %1").arg(QString::fromStdString(m_excludeApp->name)));
+        m_exclude->setChecked(m_controller.exclusions().contains(m_excludeApp->id));
+    }
 
     const SnippetStore& store = m_controller.store();
     const auto count = static_cast<long long>(store.snippets().size());
@@ -72,6 +92,23 @@ void MenuContent::refresh()
                                               static_cast<long long>(store.totalExpansions())));
     m_keystrokesSaved->setText(
         QString::asprintf("\u2248 %lld keystrokes saved", static_cast<long long>(store.keystrokesSaved())));
+}
+
+void MenuContent::toggleExclusion()
+{
+    if (!m_excludeApp) {
+        return;
+    }
+    if (const auto error = m_controller.exclusions().toggle(*m_excludeApp)) {
+        auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Wrenfold"),
+                                      QStringLiteral("The list of applications could not be saved."),
+                                      QMessageBox::Ok);
+        alert->setObjectName(QStringLiteral("alert"));
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setInformativeText(QString::fromStdString(error->description));
+        alert->show();
+    }
+    refresh();
 }
 
 } // namespace wf

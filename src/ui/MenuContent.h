@@ -5,6 +5,8 @@
 
 #include <QMenu>
 
+#include <optional>
+
 class QAction;
 
 namespace wf {
@@ -20,10 +22,13 @@ public:
 
 signals:
     void openSnippetsRequested();
+    void insertSnippetRequested();
+    void preferencesRequested();
     void quitRequested();
 
 private:
     void refresh();
+    void toggleExclusion();
 
     AppController& m_controller;
     AccessSettingsOpener& m_settingsOpener;
@@ -31,6 +36,9 @@ private:
     QAction* m_accessSeparator;
     QAction* m_pause;
     QAction* m_launchAtLogin;
+    QAction* m_exclude;
+    // The application the exclusion entry was shown for.
+    std::optional<AppIdentity> m_excludeApp;
     QAction* m_snippetCount;
     QAction* m_keystrokesSaved;
     ChangeSignal::Subscription m_controllerSubscription;

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -30,8 +31,7 @@ WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstan
       m_menu(std::make_unique<MenuContent>(*m_controller, m_settingsOpener)), m_tray(std::make_unique<QSystemTrayIcon>()),
       m_trayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
 {
-    connect(m_menu.get(), &MenuContent::openSnippetsRequested, this, &WrenfoldApp::openEditor);
-    connect(m_menu.get(), &MenuContent::quitRequested, this, &WrenfoldApp::quit);
+    connectMenu(m_menu.get());
 
     showIcon();
     m_tray->setContextMenu(m_menu.get());
@@ -55,6 +55,7 @@ WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstan
                 m_tray->showMessage(title, message, QSystemTrayIcon::Warning);
             });
     m_movedAsideSubscription = store.fileMovedAside().subscribe([this] { tellFileMovedAside(); });
+    m_outsideEditSubscription = m_controller->fileSync().noticeChanged().subscribe([this] { tellOutsideEdit(); });
     if (!m_trayAvailable) {
         openEditor();
     }
@@ -77,8 +78,7 @@ void WrenfoldApp::openEditor()
         if (!m_trayAvailable) {
             // Without a tray the window is the only way in, so it carries the menu.
             auto* menu = new MenuContent(*m_controller, m_settingsOpener, m_editor.get());
-            connect(menu, &MenuContent::openSnippetsRequested, this, &WrenfoldApp::openEditor);
-            connect(menu, &MenuContent::quitRequested, this, &WrenfoldApp::quit);
+            connectMenu(menu);
             m_editor->menuBar()->addMenu(menu);
         }
     }
@@ -89,6 +89,14 @@ void WrenfoldApp::openEditor()
     }
     m_editor->raise();
     m_editor->activateWindow();
+}
+
+void WrenfoldApp::connectMenu(MenuContent* menu)
+{
+    connect(menu, &MenuContent::openSnippetsRequested, this, &WrenfoldApp::openEditor);
+    connect(menu, &MenuContent::insertSnippetRequested, this, &WrenfoldApp::insertSnippetRequested);
+    connect(menu, &MenuContent::preferencesRequested, this, &WrenfoldApp::preferencesRequested);
+    connect(menu, &MenuContent::quitRequested, this, &WrenfoldApp::quit);
 }
 
 void WrenfoldApp::showIcon()
@@ -157,10 +165,33 @@ void WrenfoldApp::exportBeforeQuit()
     dialog->show();
 }
 
+void WrenfoldApp::tellOutsideEdit()
+{
+    const auto& text = m_controller->fileSync().notice();
+    if (!text) {
+        return;
+    }
+    // One notice at a time: a newer one replaces what is shown.
+    delete m_outsideEditNotice.data();
+    auto* notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Wrenfold"),
+                                   QStringLiteral("Your snippets file was changed outside Wrenfold."), QMessageBox::Ok,
+                                   m_editor.get());
+    notice->setObjectName(QStringLiteral("outsideEditNotice"));
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setTextFormat(Qt::PlainText);
+    notice->setInformativeText(QString::fromStdString(*text));
+    if (auto* details = notice->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        details->setTextFormat(Qt::PlainText);
+    }
+    m_outsideEditNotice = notice;
+    notice->show();
+}
+
 void WrenfoldApp::tellFileMovedAside()
 {
     const auto& kept = m_controller->store().movedAsidePath();
-    if (m_toldFileMovedAside || !kept) {
+    // A file spoilt by an outside edit is explained with the other outside-edit notices.
+    if (m_toldFileMovedAside || !kept || m_controller->fileSync().explainedMoveAside()) {
         return;
     }
     m_toldFileMovedAside = true;

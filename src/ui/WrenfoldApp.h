@@ -3,7 +3,9 @@
 #include "app/AppController.h"
 #include "platform/ChangeSignal.h"
 
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -42,10 +44,17 @@ public:
     QSystemTrayIcon* tray() const { return m_tray.get(); }
     MenuContent* menu() const { return m_menu.get(); }
 
+signals:
+    // Forwarded from the menu, for the picker and the preferences, which live beside the app.
+    void insertSnippetRequested();
+    void preferencesRequested();
+
 private:
     void showIcon();
     void showMenuAtIcon();
     void tellFileMovedAside();
+    void tellOutsideEdit();
+    void connectMenu(MenuContent* menu);
     void exportBeforeQuit();
 
     // Declared in the order they may be torn down backwards: nothing outlives what it shows.
@@ -59,6 +68,8 @@ private:
     bool m_trayAvailable;
     bool m_toldFileMovedAside = false;
     ChangeSignal::Subscription m_movedAsideSubscription;
+    ChangeSignal::Subscription m_outsideEditSubscription;
+    QPointer<QMessageBox> m_outsideEditNotice;
 };
 
 } // namespace wf

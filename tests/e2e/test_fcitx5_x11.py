@@ -65,13 +65,13 @@ class AddonOnXorgTest(harness.DesktopTest):
         window, editor = self.start_mousepad()
         self.desktop.type(".ty ")
         wait_text(editor, "Thank you! ")
-        self.menu_entry("Down", "Down", "Return")  # Pause expansion
+        self.menu_entry("Down", "Down", "Down", "Return")  # Pause expansion
         self.desktop.focus(window)
         self.desktop.type(".ty ")
         # Keys after the pause: what is typed stays as it is.
         self.desktop.type("Z")
         wait_text(editor, "Thank you! .ty Z")
-        self.menu_entry("Down", "Down", "Return")  # Pause expansion again: expansion resumes
+        self.menu_entry("Down", "Down", "Down", "Return")  # Pause expansion again: expansion resumes
         self.desktop.focus(window)
         self.desktop.type(" .ty")
         wait_text(editor, "Thank you! .ty Z Thank you!")

@@ -82,7 +82,10 @@ class DiskTroubleTest(harness.DesktopTest):
         told = f"could not save your snippets to {self.desktop.snippets_path}: {reason}"
         wait_for("the failed save in the log", lambda: told in self.desktop.log("wrenfold"))
         self.assertEqual(self.desktop.read_snippets()[0]["useCount"], 0)
-        self.assertEqual(sorted(os.listdir(folder)), sorted(["snippets.json"] + trouble))
+        # The daily copies live in a folder of their own beside the file.
+        self.assertEqual(sorted(n for n in os.listdir(folder) if n != "backups"), sorted(["snippets.json"] + trouble))
+        self.assertEqual(os.listdir(os.path.join(folder, "backups")) if os.path.isdir(os.path.join(folder, "backups"))
+                         else [], [], "a temporary file of a failed copy was left behind")
 
         mend(folder)
         # Retried after 1 s, then 2 s: no new change is needed.

@@ -71,8 +71,9 @@ class IbusX11Test(ibus_harness.IbusDesktopTest):
         window = self.desktop.window_of(process.pid)
         self.desktop.type(".ty")
         self.wait_text(editor, "Thank you!")
-        # From the bottom, past the statistics lines that cannot be chosen: Quit, Launch at login, Pause.
-        self.choose_in_tray_menu("Up", "Up", "Up", "Return")
+        # From the bottom, past the statistics lines that cannot be chosen: Quit, Preferences…,
+        # Launch at login, Pause.
+        self.choose_in_tray_menu("Up", "Up", "Up", "Up", "Return")
         self.desktop.focus(window)
         self.desktop.type(" .ty x")
         self.wait_text(editor, "Thank you! .ty x")

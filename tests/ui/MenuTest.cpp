@@ -36,6 +36,7 @@ private slots:
     void launchAtLoginShowsWhatThePlatformReports_data();
     void launchAtLoginShowsWhatThePlatformReports();
     void actions();
+    void exclusionEntryNamesTheLastAppAndToggles();
 };
 
 void MenuTest::entries_data()
@@ -44,8 +45,10 @@ void MenuTest::entries_data()
     QTest::addColumn<QStringList>("expected");
     const QStringList common{
         QStringLiteral("Open Snippets\u2026 <Ctrl+,>"),
+        QStringLiteral("Insert Snippet\u2026"),
         QStringLiteral("[ ] Pause expansion"),
         QStringLiteral("[ ] Launch at login"),
+        QStringLiteral("Preferences\u2026"),
         QStringLiteral("---"),
         QStringLiteral("(4 snippets \u00B7 0 expansions)"),
         QStringLiteral("(\u2248 0 keystrokes saved)"),
@@ -73,7 +76,7 @@ void MenuTest::permissionArrivingAndGoing()
 
     fixture.setTrusted(true);
     QCOMPARE(UiFixture::describe(menu).first(), QStringLiteral("Open Snippets\u2026 <Ctrl+,>"));
-    QCOMPARE(UiFixture::describe(menu).size(), 8);
+    QCOMPARE(UiFixture::describe(menu).size(), 10);
 
     fixture.setTrusted(false);
     QCOMPARE(UiFixture::describe(menu).mid(0, 2), (QStringList{kAllow, QStringLiteral("---")}));
@@ -112,8 +115,8 @@ void MenuTest::statistics()
     UiFixture fixture(true, snippets);
     wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
     const QStringList lines = UiFixture::describe(menu);
-    QCOMPARE(lines.at(4), QStringLiteral("(%1)").arg(first));
-    QCOMPARE(lines.at(5), QStringLiteral("(%1)").arg(second));
+    QCOMPARE(lines.at(6), QStringLiteral("(%1)").arg(first));
+    QCOMPARE(lines.at(7), QStringLiteral("(%1)").arg(second));
 }
 
 void MenuTest::statisticsFollowUses()
@@ -125,12 +128,12 @@ void MenuTest::statisticsFollowUses()
     fixture.store().recordUse(id);
     fixture.store().addNew();
     menu.popup(QPoint(0, 0));
-    QCOMPARE(UiFixture::describe(menu).mid(4, 2),
+    QCOMPARE(UiFixture::describe(menu).mid(6, 2),
              (QStringList{QStringLiteral("(2 snippets \u00B7 1 expansions)"),
                           QStringLiteral("(\u2248 1 keystrokes saved)")}));
     // ...and while it is open, at once.
     fixture.store().recordUse(id);
-    QCOMPARE(UiFixture::describe(menu).mid(4, 2),
+    QCOMPARE(UiFixture::describe(menu).mid(6, 2),
              (QStringList{QStringLiteral("(2 snippets \u00B7 2 expansions)"),
                           QStringLiteral("(\u2248 2 keystrokes saved)")}));
     menu.hide();
@@ -196,6 +199,8 @@ void MenuTest::actions()
     UiFixture fixture(false);
     wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
     QSignalSpy open(&menu, &wf::MenuContent::openSnippetsRequested);
+    QSignalSpy insert(&menu, &wf::MenuContent::insertSnippetRequested);
+    QSignalSpy preferences(&menu, &wf::MenuContent::preferencesRequested);
     QSignalSpy quit(&menu, &wf::MenuContent::quitRequested);
 
     entry(menu, kAllow)->trigger();
@@ -203,9 +208,42 @@ void MenuTest::actions()
              std::vector<std::string>{wf::SimPlatform::kInputAccessHelpAddress});
     entry(menu, QStringLiteral("Open Snippets\u2026"))->trigger();
     QCOMPARE(open.count(), 1);
+    entry(menu, QStringLiteral("Insert Snippet\u2026"))->trigger();
+    QCOMPARE(insert.count(), 1);
+    entry(menu, QStringLiteral("Preferences\u2026"))->trigger();
+    QCOMPARE(preferences.count(), 1);
+    QCOMPARE(open.count(), 1);
     QCOMPARE(quit.count(), 0);
     entry(menu, QStringLiteral("Quit Wrenfold"))->trigger();
     QCOMPARE(quit.count(), 1);
+}
+
+void MenuTest::exclusionEntryNamesTheLastAppAndToggles()
+{
+    UiFixture fixture;
+    fixture.platform.focusedApp.setCurrent(wf::AppIdentity{"Mousepad", "Mousepad"});
+    wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
+    const auto entry = [&menu] {
+        for (const QString& line : UiFixture::describe(menu)) {
+            if (line.contains(QStringLiteral("Expand in"))) {
+                return line;
+            }
+        }
+        return QString();
+    };
+    emit menu.aboutToShow();
+    QCOMPARE(entry(), QStringLiteral("[ ] Don\u2019t Expand in Mousepad"));
+    menu.findChild<QAction*>(QStringLiteral("excludeApp"))->trigger();
+    QCOMPARE(entry(), QStringLiteral("[x] Don\u2019t Expand in Mousepad"));
+    QVERIFY(fixture.controller->exclusions().contains("Mousepad"));
+    menu.findChild<QAction*>(QStringLiteral("excludeApp"))->trigger();
+    QCOMPARE(entry(), QStringLiteral("[ ] Don\u2019t Expand in Mousepad"));
+    QVERIFY(fixture.controller->exclusions().empty());
+
+    // Without an application to name, there is no entry.
+    fixture.platform.focusedApp.setCurrent(std::nullopt);
+    emit menu.aboutToShow();
+    QCOMPARE(entry(), QString());
 }
 
 QTEST_MAIN(MenuTest)

@@ -89,9 +89,12 @@ QString LinkService::introspect(const QString&) const
                           "<method name=\"%3\"><arg name=\"expansion\" type=\"s\" direction=\"in\"/>"
                           "<annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/></method>"
                           "<signal name=\"%4\"><arg name=\"state\" type=\"s\"/></signal>"
+                          "<method name=\"%5\"><arg name=\"request\" type=\"s\" direction=\"in\"/>"
+                          "<annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/></method>"
+                          "<signal name=\"%6\"><arg name=\"choice\" type=\"s\"/></signal>"
                           "</interface>")
         .arg(q(link::kInterface), q(link::kAttachMethod), q(link::kReportExpansionMethod),
-             q(link::kStateChangedSignal));
+             q(link::kStateChangedSignal), q(link::kOpenPickerMethod), q(link::kPickerChoiceSignal));
 }
 
 bool LinkService::handleMessage(const QDBusMessage& message, const QDBusConnection&)
@@ -104,6 +107,8 @@ bool LinkService::handleMessage(const QDBusMessage& message, const QDBusConnecti
         attach(message);
     } else if (message.member() == q(link::kReportExpansionMethod)) {
         report(message);
+    } else if (message.member() == q(link::kOpenPickerMethod)) {
+        requestPicker(message);
     } else {
         refuse(message, kUnknownMethod, QStringLiteral("no method %1.%2").arg(message.interface(), message.member()));
     }
@@ -171,6 +176,35 @@ void LinkService::report(const QDBusMessage& call)
     if (onExpansion) {
         onExpansion(std::get<link::ExpansionMessage>(expansion).snippetId);
     }
+}
+
+void LinkService::requestPicker(const QDBusMessage& call)
+{
+    if (!m_components.contains(call.service())) {
+        refuse(call, kAccessDenied, QStringLiteral("only an attached input method may open the picker"));
+        return;
+    }
+    const auto payload = payloadOf(call);
+    if (!payload) {
+        refuse(call, kInvalidArgs, QStringLiteral("OpenPicker takes one string"));
+        return;
+    }
+    auto request = link::LinkCodec::decodePickerRequest(*payload);
+    if (const auto* error = std::get_if<link::LinkError>(&request)) {
+        refuse(call, kInvalidArgs, QString::fromStdString(error->description));
+        return;
+    }
+    if (onPickerRequested) {
+        onPickerRequested(std::get<link::PickerRequestMessage>(request).requestId);
+    }
+}
+
+void LinkService::sendPickerChoice(const link::PickerChoiceMessage& choice)
+{
+    QDBusMessage signal =
+        QDBusMessage::createSignal(q(link::kObjectPath), q(link::kInterface), q(link::kPickerChoiceSignal));
+    signal << QString::fromStdString(link::LinkCodec::encode(choice));
+    m_connection.send(signal);
 }
 
 void LinkService::refuse(const QDBusMessage& call, const QString& errorName, const QString& why)

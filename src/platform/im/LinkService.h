@@ -34,6 +34,10 @@ public:
     std::function<void(const Uuid&)> onExpansion;
     // Called when a component attaches or detaches, so input access shows at once.
     std::function<void()> onAttachmentChanged;
+    // Called when an admitted component saw the picker's shortcut in a text field.
+    std::function<void(const std::string& requestId)> onPickerRequested;
+    // Tells the component that asked which snippet the user chose.
+    void sendPickerChoice(const link::PickerChoiceMessage& choice);
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
@@ -42,6 +46,7 @@ private:
     void attach(const QDBusMessage& call);
     void admit(const QDBusMessage& call, const QString& component, bool sameUser);
     void report(const QDBusMessage& call);
+    void requestPicker(const QDBusMessage& call);
     void refuse(const QDBusMessage& call, const QString& errorName, const QString& why);
     void detach(const QString& uniqueName);
 

@@ -26,6 +26,12 @@ LinkStatePublisher::LinkStatePublisher(LinkService& service, const std::shared_p
     publishNow();
 }
 
+void LinkStatePublisher::setPickerShortcut(std::string portableText)
+{
+    m_pickerShortcut = std::move(portableText);
+    schedule();
+}
+
 void LinkStatePublisher::schedule()
 {
     if (!m_timer.isActive()) {
@@ -42,6 +48,7 @@ void LinkStatePublisher::publishNow()
     link::StateMessage state;
     state.paused = controller->paused();
     state.backendActive = m_backendActive;
+    state.pickerShortcut = m_pickerShortcut;
     for (const auto& snippet : controller->store().snippets()) {
         if (snippet.enabled && !snippet.abbreviation.empty()) {
             state.snippets.push_back(snippet);

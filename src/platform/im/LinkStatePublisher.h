@@ -6,6 +6,7 @@
 
 #include <QTimer>
 #include <memory>
+#include <string>
 
 namespace wf {
 
@@ -19,6 +20,9 @@ public:
     // backendActive: the program serves the session through its input-method backend.
     LinkStatePublisher(LinkService& service, const std::shared_ptr<AppController>& controller, bool backendActive);
 
+    // The picker's shortcut the components watch for; empty for none.
+    void setPickerShortcut(std::string portableText);
+
 private:
     void schedule();
     void publishNow();
@@ -26,6 +30,7 @@ private:
     LinkService& m_service;
     std::weak_ptr<AppController> m_controller;
     bool m_backendActive;
+    std::string m_pickerShortcut;
     QTimer m_timer;
     ChangeSignal::Subscription m_storeSubscription;
     ChangeSignal::Subscription m_controllerSubscription;

@@ -20,7 +20,8 @@ TEST(LinkCodec, MessagesComeBackAsTheyWent)
 {
     const StateMessage state{true, true,
                              {snippet("3F2504E0-4F89-41D3-9A0C-0305E82C3301", ".ty", "Thank you!"),
-                              snippet("9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6D", "caf\xC3\xA9", "{cursor}\n\t\"x\"")}};
+                              snippet("9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6D", "caf\xC3\xA9", "{cursor}\n\t\"x\"")},
+                             ""};
     const auto decoded = LinkCodec::decodeState(LinkCodec::encode(state));
     ASSERT_TRUE(std::holds_alternative<StateMessage>(decoded)) << std::get<LinkError>(decoded).description;
     EXPECT_EQ(std::get<StateMessage>(decoded), state);

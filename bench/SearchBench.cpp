@@ -1,0 +1,108 @@
+// The picker's search at 100 000 snippets: the first open folds every text, a later open only
+// checks which changed, and each key of a search runs on the main thread while the user types.
+#include "engine/SnippetSearch.h"
+#include "platform/sim/SimClock.h"
+#include "platform/sim/SimMainQueue.h"
+#include "platform/sim/SimSystemLog.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace wf {
+namespace {
+
+constexpr int kSnippetCount = 100000;
+constexpr std::size_t kShownRows = 200;
+
+std::vector<Snippet> manySnippets()
+{
+    std::vector<Snippet> snippets;
+    snippets.reserve(kSnippetCount);
+    for (int i = 0; i < kSnippetCount; ++i) {
+        const std::string n = std::to_string(i);
+        snippets.push_back(
+            Snippet{.abbreviation = ".s" + n,
+                    .label = "Snippet number " + n,
+                    .content = "Dear customer,\n\nthank you for your message about order " + n +
+                               ". We will get back to you within two working days.\n\nBest "
+                               "regards,\nZo\xC3\xAB M\xC3\xBCller \xE2\x80\x94 {date} {cursor}",
+                    .enabled = i % 7 != 0,
+                    .useCount = i % 13});
+    }
+    return snippets;
+}
+
+class LargeStore {
+public:
+    LargeStore() { m_store->setSnippets(manySnippets()); }
+    SnippetStore& store() { return *m_store; }
+
+private:
+    SimMainQueue m_queue;
+    SimClock m_clock{m_queue, std::chrono::system_clock::now()};
+    SimSystemLog m_log;
+    std::shared_ptr<SnippetStore> m_store = SnippetStore::create(m_queue, m_clock, m_log, std::nullopt);
+};
+
+void check(benchmark::State& state, const std::vector<std::size_t>& rows)
+{
+    if (rows.empty()) {
+        state.SkipWithError("nothing was found");
+    }
+}
+
+void firstOpen(benchmark::State& state)
+{
+    LargeStore large;
+    for (auto _ : state) {
+        SnippetSearch search(large.store());
+        check(state, search.search("", kShownRows));
+    }
+}
+BENCHMARK(firstOpen)->Name("SnippetSearch/firstOpen100000")->Unit(benchmark::kMillisecond);
+
+void openAfterAUse(benchmark::State& state)
+{
+    LargeStore large;
+    SnippetSearch search(large.store());
+    search.search("", kShownRows);
+    const Uuid id = large.store().snippets()[kSnippetCount / 2].id;
+    for (auto _ : state) {
+        large.store().recordUse(id);
+        check(state, search.search("", kShownRows));
+    }
+}
+BENCHMARK(openAfterAUse)->Name("SnippetSearch/openAfterAUse100000")->Unit(benchmark::kMillisecond);
+
+// The costliest key: a query that matches much and is not narrowed from the one before.
+void searchKeyFresh(benchmark::State& state)
+{
+    LargeStore large;
+    SnippetSearch search(large.store());
+    search.search("", kShownRows);
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        check(state, search.search(flip ? "regards" : "order", kShownRows));
+    }
+}
+BENCHMARK(searchKeyFresh)->Name("SnippetSearch/searchKeyFresh100000")->Unit(benchmark::kMillisecond);
+
+// Typing "number 99": each key after the first narrows the matches of the one before.
+void searchKeyTyping(benchmark::State& state)
+{
+    LargeStore large;
+    SnippetSearch search(large.store());
+    const std::string query = "number 99";
+    std::size_t typed = 0;
+    for (auto _ : state) {
+        typed = typed % query.size() + 1;
+        check(state, search.search(query.substr(0, typed), kShownRows));
+    }
+}
+BENCHMARK(searchKeyTyping)->Name("SnippetSearch/searchKeyTyping100000")->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace wf

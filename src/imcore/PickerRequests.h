@@ -1,0 +1,50 @@
+#pragma once
+
+#include "imcore/ExpansionSources.h"
+#include "imcore/InsertionPlan.h"
+#include "model/KeyChord.h"
+#include "model/Uuid.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace wf::im {
+
+// The component's side of the snippet picker: the shortcut it watches for in text fields, the
+// one request it has open with the app, and the chosen snippet, kept until the field that asked
+// has the focus again and then turned into a replacement with nothing to delete.
+class PickerRequests {
+public:
+    // prefix tells this component's requests from another's ("fcitx5-<pid>").
+    PickerRequests(std::string prefix, ExpansionSources sources);
+
+    // The app's shortcut, in its portable text; none when empty or unreadable.
+    void setShortcut(const std::string& portableText);
+    const std::optional<KeyChord>& shortcut() const { return m_shortcut; }
+
+    // Starts a request for the focused field, dropping any earlier one; its id goes to the app.
+    std::string open();
+    // The app's answer: kept when it answers the open request, else ignored (false).
+    bool chosen(const std::string& requestId, const Uuid& snippetId, const std::string& content);
+    // The replacement for the kept choice, once the field that asked has the focus; it is then
+    // done with. Rendered at this moment, as a typed abbreviation would be.
+    std::optional<InsertionPlan> take(bool askingFieldFocused);
+    // The field that asked is gone: nothing is inserted anywhere else.
+    void drop();
+
+private:
+    struct Choice {
+        Uuid snippetId;
+        std::string content;
+    };
+
+    std::string m_prefix;
+    ExpansionSources m_sources;
+    std::optional<KeyChord> m_shortcut;
+    std::uint64_t m_requests = 0;
+    std::optional<std::string> m_open;
+    std::optional<Choice> m_choice;
+};
+
+} // namespace wf::im

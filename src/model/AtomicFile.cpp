@@ -1,0 +1,148 @@
+#include "model/AtomicFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace wf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+// A symbolic link is written through, so a link into the user's dotfiles stays a link.
+fs::path writeTarget(const fs::path& file)
+{
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(file, error))) {
+        auto target = fs::weakly_canonical(file, error);
+        if (!error) {
+            return target;
+        }
+    }
+    return file;
+}
+
+std::string failure(const char* step, const fs::path& path, int error)
+{
+    return std::string("could not ") + step + " \u201C" + path.string() + "\u201D: " + std::strerror(error);
+}
+
+std::string timeStamp(std::chrono::system_clock::time_point moment)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
+    return text;
+}
+
+} // namespace
+
+bool AtomicFile::exists(const fs::path& path)
+{
+    std::error_code ignored;
+    return fs::exists(fs::symlink_status(path, ignored));
+}
+
+std::optional<std::string> AtomicFile::read(const fs::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        bytes.emplace();
+        char buffer[1 << 14];
+        for (;;) {
+            const ssize_t count = ::read(fd, buffer, sizeof buffer);
+            if (count > 0) {
+                bytes->append(buffer, static_cast<std::size_t>(count));
+            } else if (count == 0) {
+                break;
+            } else if (errno != EINTR) {
+                bytes.reset();
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::optional<std::string> AtomicFile::write(const fs::path& file, std::string_view bytes)
+{
+    const fs::path target = writeTarget(file);
+    std::error_code folderError;
+    fs::create_directories(target.parent_path(), folderError);
+    std::string temporary = target.string() + ".saving-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return failure("create a file beside", target, errno);
+    }
+    int error = 0;
+    struct stat previous {};
+    if (!writeAll(fd, bytes)) {
+        error = errno;
+    } else if (::stat(target.c_str(), &previous) == 0 && ::fchmod(fd, previous.st_mode & 07777) != 0) {
+        error = errno;
+    } else if (::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return failure("write", target, error);
+    }
+    const int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> AtomicFile::moveAside(const fs::path& file,
+                                              std::chrono::system_clock::time_point moment)
+{
+    const std::string base = file.filename().string() + ".unreadable-" + timeStamp(moment);
+    fs::path aside = file.parent_path() / base;
+    for (int n = 2; exists(aside); ++n) {
+        aside = file.parent_path() / (base + "-" + std::to_string(n));
+    }
+    std::error_code error;
+    fs::rename(file, aside, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return aside;
+}
+
+} // namespace wf

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wf {
+
+// Small whole-file reads and crash-safe writes for the program's own files.
+class AtomicFile {
+public:
+    // The whole regular file, or nothing when it is missing or cannot be read; never blocks on
+    // a pipe or device.
+    static std::optional<std::string> read(const std::filesystem::path& file);
+    // Writes a temporary file beside it, flushes it and renames it over the file, then flushes
+    // the folder: a crash leaves the old file or the new one. Gives the reason when it fails.
+    static std::optional<std::string> write(const std::filesystem::path& file, std::string_view bytes);
+    // Renames the file to a free "<name>.unreadable-<UTC time stamp>" beside it.
+    static std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file,
+                                                          std::chrono::system_clock::time_point moment);
+    static bool exists(const std::filesystem::path& path);
+};
+
+} // namespace wf

@@ -1,0 +1,224 @@
+#include "ui/SnippetPicker.h"
+
+#include "ui/SnippetPickerModel.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace wf {
+
+namespace {
+
+constexpr int kAbbreviationWidthPixels = 130;
+constexpr int kLabelWidthPixels = 170;
+constexpr int kMarginPixels = 6;
+constexpr int kPageRows = 10;
+
+} // namespace
+
+SnippetPicker::SnippetPicker(SnippetStore& store, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_store(store),
+      m_searchIndex(store), m_model(new SnippetPickerModel(store, this)), m_search(new QLineEdit(this)),
+      m_list(new QTreeView(this)), m_empty(new QLabel(QStringLiteral("No snippet matches."), this))
+{
+    setObjectName(QStringLiteral("snippetPicker"));
+    setWindowTitle(QStringLiteral("Insert Snippet"));
+    resize(kWidthPixels, kHeightPixels);
+
+    m_search->setObjectName(QStringLiteral("pickerSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search snippets"));
+    m_search->installEventFilter(this);
+    connect(m_search, &QLineEdit::textChanged, this, &SnippetPicker::refresh);
+
+    m_list->setObjectName(QStringLiteral("pickerList"));
+    m_list->setModel(m_model);
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setHeaderHidden(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The search field keeps the keyboard; the list follows it.
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->header()->setStretchLastSection(true);
+    m_list->header()->resizeSection(SnippetPickerModel::kAbbreviationColumn, kAbbreviationWidthPixels);
+    m_list->header()->resizeSection(SnippetPickerModel::kLabelColumn, kLabelWidthPixels);
+    connect(m_list, &QTreeView::activated, this, [this](const QModelIndex& index) {
+        m_list->setCurrentIndex(index);
+        choose();
+    });
+
+    m_empty->setObjectName(QStringLiteral("pickerEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kMarginPixels, kMarginPixels, kMarginPixels, kMarginPixels);
+    layout->addWidget(m_search);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(m_empty, 1);
+
+    // A change under the open window (an outside edit, say) ranks the rows afresh.
+    m_storeSubscription = m_store.snippetsChanged().subscribe([this] {
+        if (isVisible()) {
+            refresh();
+        }
+    });
+}
+
+SnippetPicker::~SnippetPicker() = default;
+
+QPoint SnippetPicker::placeFor(std::optional<QRect> caret, std::optional<QPoint> pointer, const QRect& screen,
+                               const QSize& size)
+{
+    QPoint corner;
+    if (caret) {
+        corner = QPoint(caret->left(), caret->bottom() + kCaretGapPixels);
+        // Above the caret where there is no room below it.
+        if (corner.y() + size.height() > screen.bottom()) {
+            corner.setY(caret->top() - kCaretGapPixels - size.height());
+        }
+    } else if (pointer) {
+        corner = *pointer;
+    } else {
+        corner = QPoint(screen.left() + (screen.width() - size.width()) / 2,
+                        screen.top() + (screen.height() - size.height()) / 2);
+    }
+    corner.setX(
+        std::clamp(corner.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+    corner.setY(
+        std::clamp(corner.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    return corner;
+}
+
+void SnippetPicker::present(std::optional<QRect> caret)
+{
+    m_wasActive = false;
+    m_search->clear();
+    refresh();
+    const QPoint pointerAt = QCursor::pos();
+    const QScreen* screen = QGuiApplication::screenAt(caret ? caret->center() : pointerAt);
+    std::optional<QPoint> pointer;
+    if (screen != nullptr && !caret) {
+        pointer = pointerAt;
+    }
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen != nullptr) {
+        move(placeFor(caret, pointer, screen->availableGeometry(), size()));
+    }
+    show();
+    raise();
+    activateWindow();
+    m_search->setFocus(Qt::OtherFocusReason);
+}
+
+void SnippetPicker::refresh()
+{
+    m_model->setPositions(m_searchIndex.search(m_search->text().toStdString(), kMaxRows));
+    const bool any = m_model->rowCount() > 0;
+    m_list->setVisible(any);
+    m_empty->setVisible(!any);
+    if (any) {
+        m_list->setCurrentIndex(m_model->index(0, 0));
+    }
+}
+
+void SnippetPicker::moveBy(int rows)
+{
+    const int count = m_model->rowCount();
+    if (count == 0) {
+        return;
+    }
+    const int current = m_list->currentIndex().isValid() ? m_list->currentIndex().row() : 0;
+    const int next = std::clamp(current + rows, 0, count - 1);
+    m_list->setCurrentIndex(m_model->index(next, 0));
+    m_list->scrollTo(m_list->currentIndex());
+}
+
+void SnippetPicker::choose()
+{
+    const Snippet* snippet =
+        m_list->currentIndex().isValid() ? m_model->snippetAt(m_list->currentIndex().row()) : nullptr;
+    if (snippet == nullptr) {
+        return;
+    }
+    const QString id = QString::fromStdString(snippet->id.toString());
+    m_wasActive = false;
+    hide();
+    emit chosen(id);
+}
+
+void SnippetPicker::cancel()
+{
+    m_wasActive = false;
+    hide();
+    emit cancelled();
+}
+
+bool SnippetPicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Up:
+            moveBy(-1);
+            return true;
+        case Qt::Key_Down:
+            moveBy(1);
+            return true;
+        case Qt::Key_PageUp:
+            moveBy(-kPageRows);
+            return true;
+        case Qt::Key_PageDown:
+            moveBy(kPageRows);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            choose();
+            return true;
+        case Qt::Key_Escape:
+            cancel();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SnippetPicker::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        cancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SnippetPicker::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isVisible()) {
+        return;
+    }
+    // Only a window that had the focus can lose it: the focus may arrive after the window shows.
+    if (isActiveWindow()) {
+        m_wasActive = true;
+    } else if (m_wasActive) {
+        cancel();
+    }
+}
+
+} // namespace wf

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine/SnippetSearch.h"
+#include "model/SnippetStore.h"
+#include "platform/ChangeSignal.h"
+
+#include <QRect>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QTreeView;
+
+namespace wf {
+
+class SnippetPickerModel;
+
+// The small frameless window that finds a snippet by typing: a search field over the ranked
+// list. Up and Down move, Enter chooses, Escape or leaving the window gives up.
+class SnippetPicker : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidthPixels = 600;
+    static constexpr int kHeightPixels = 340;
+    // More rows than anyone scrolls through; the search ranks the best first.
+    static constexpr std::size_t kMaxRows = 200;
+    static constexpr int kCaretGapPixels = 4;
+
+    explicit SnippetPicker(SnippetStore& store, QWidget* parent = nullptr);
+    ~SnippetPicker() override;
+
+    // Shows an empty search, below the caret when it is known, else at the pointer, else in the
+    // middle of the screen, always whole on one screen.
+    void present(std::optional<QRect> caret);
+    // The window's place for a caret, or a pointer, on a screen of this area.
+    static QPoint placeFor(std::optional<QRect> caret, std::optional<QPoint> pointer, const QRect& screen,
+                           const QSize& size);
+
+    QLineEdit* searchField() const { return m_search; }
+    QTreeView* list() const { return m_list; }
+
+signals:
+    void chosen(const QString& snippetId);
+    void cancelled();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void refresh();
+    void moveBy(int rows);
+    void choose();
+    void cancel();
+
+    SnippetStore& m_store;
+    SnippetSearch m_searchIndex;
+    SnippetPickerModel* m_model;
+    QLineEdit* m_search;
+    QTreeView* m_list;
+    QLabel* m_empty;
+    bool m_wasActive = false;
+    ChangeSignal::Subscription m_storeSubscription;
+};
+
+} // namespace wf

@@ -1,0 +1,86 @@
+#include "ui/SnippetPickerFlow.h"
+
+#include "ui/SnippetPicker.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
+namespace wf {
+
+SnippetPickerFlow::SnippetPickerFlow(AppController& controller, WindowFocus* focus, QObject* parent)
+    : QObject(parent), m_controller(controller), m_focus(focus),
+      m_picker(std::make_unique<SnippetPicker>(controller.store()))
+{
+    connect(m_picker.get(), &SnippetPicker::chosen, this, &SnippetPickerFlow::insertOnceBack);
+    connect(m_picker.get(), &SnippetPicker::cancelled, this, [this] {
+        m_delivery = nullptr;
+        if (m_focus != nullptr) {
+            m_focus->giveBack(nullptr);
+        }
+    });
+}
+
+SnippetPickerFlow::~SnippetPickerFlow() = default;
+
+void SnippetPickerFlow::open(std::optional<QRect> caret, Delivery delivery)
+{
+    // The latest request is the one the choice answers.
+    m_delivery = std::move(delivery);
+    if (m_picker->isVisible()) {
+        m_picker->raise();
+        m_picker->activateWindow();
+        return;
+    }
+    if (m_focus != nullptr) {
+        m_focus->remember();
+    }
+    m_picker->present(caret);
+    if (m_focus != nullptr) {
+        m_focus->take(m_picker->winId());
+    }
+}
+
+void SnippetPickerFlow::insertOnceBack(const QString& snippetId)
+{
+    const auto id = Uuid::parse(snippetId.toStdString());
+    if (!id) {
+        return;
+    }
+    const auto insert = [this, id = *id, delivery = std::exchange(m_delivery, nullptr)] {
+        if (delivery) {
+            const auto& snippets = m_controller.store().snippets();
+            const auto chosen =
+                std::find_if(snippets.begin(), snippets.end(), [&id](const Snippet& s) { return s.id == id; });
+            if (chosen != snippets.end()) {
+                delivery(*chosen);
+            }
+            return;
+        }
+        if (!m_controller.insert(id)) {
+            emit insertionFailed(
+                QStringLiteral("Wrenfold is still busy with the last expansion. Wait a moment "
+                               "and insert the snippet again."));
+        }
+    };
+    if (m_focus == nullptr) {
+        insert();
+        return;
+    }
+    const QPointer<SnippetPickerFlow> self(this);
+    m_focus->giveBack([self, insert](bool returned) {
+        if (!self) {
+            return;
+        }
+        if (returned) {
+            insert();
+        } else {
+            emit self->insertionFailed(QStringLiteral(
+                "The window you were typing in did not take the keyboard focus back, so Wrenfold inserted "
+                "nothing. Click into it and insert the snippet again."));
+        }
+    });
+}
+
+} // namespace wf

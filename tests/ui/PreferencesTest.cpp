@@ -1,0 +1,205 @@
+#include "UiFixture.h"
+#include "model/SettingsStore.h"
+#include "ui/ExclusionsPage.h"
+#include "ui/PreferencesDialog.h"
+
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using wf::UiFixture;
+
+namespace {
+
+// Takes every combination except the one another program holds.
+class RecordingShortcut : public wf::GlobalShortcut {
+public:
+    std::optional<wf::PlatformError> setShortcut(const std::string& portableText) override
+    {
+        if (portableText == taken) {
+            return wf::PlatformError{"The shortcut is already taken by another program."};
+        }
+        held.push_back(portableText);
+        return std::nullopt;
+    }
+
+    std::string taken = "Ctrl+Alt+T";
+    std::vector<std::string> held;
+};
+
+class Folder {
+public:
+    std::filesystem::path config() const { return m_folder.path().toStdString(); }
+    std::filesystem::path file() const { return config() / "Wrenfold" / "settings.json"; }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+void record(wf::PreferencesDialog& dialog, const QString& portableText)
+{
+    dialog.shortcutEdit()->setKeySequence(QKeySequence::fromString(portableText, QKeySequence::PortableText));
+}
+
+} // namespace
+
+class PreferencesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void showsTheSavedShortcutAndTheDefault();
+    void okTakesTheShortcutAndSavesIt();
+    void aTakenShortcutKeepsTheDialogOpenWithTheReason();
+    void anotherPageSavesItsOwnMembers();
+    void anUnreadableFileIsShownThenKeptAside();
+    void theExclusionsPageListsByNameAndRemoves();
+};
+
+void PreferencesTest::showsTheSavedShortcutAndTheDefault()
+{
+    Folder folder;
+    UiFixture fixture;
+    wf::SettingsStore settings(fixture.platform.clock, folder.config());
+    wf::PreferencesDialog dialog(settings, nullptr);
+    dialog.present();
+    QCOMPARE(dialog.shortcutEdit()->keySequence().toString(QKeySequence::PortableText),
+             QStringLiteral("Ctrl+Alt+Space"));
+    QVERIFY(!dialog.problem()->isVisible());
+    dialog.accept();
+    // Nothing changed, nothing written.
+    QVERIFY(!std::filesystem::exists(folder.file()));
+}
+
+void PreferencesTest::okTakesTheShortcutAndSavesIt()
+{
+    Folder folder;
+    UiFixture fixture;
+    wf::SettingsStore settings(fixture.platform.clock, folder.config());
+    RecordingShortcut shortcut;
+    wf::PreferencesDialog dialog(settings, &shortcut);
+    dialog.present();
+    record(dialog, QStringLiteral("Meta+Shift+K"));
+    dialog.accept();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(shortcut.held, std::vector<std::string>{"Meta+Shift+K"});
+    QCOMPARE(UiFixture::readFile(folder.file()),
+             std::string("{\n  \"pickerShortcut\": \"Meta+Shift+K\"\n}\n"));
+
+    // Cleared: no shortcut at all, which is not the default.
+    dialog.present();
+    QCOMPARE(dialog.shortcutEdit()->keySequence().toString(QKeySequence::PortableText),
+             QStringLiteral("Meta+Shift+K"));
+    dialog.shortcutEdit()->clear();
+    dialog.accept();
+    QCOMPARE(shortcut.held.back(), std::string());
+    QCOMPARE(wf::SettingsStore(fixture.platform.clock, folder.config()).settings().pickerShortcut(),
+             std::string());
+}
+
+void PreferencesTest::aTakenShortcutKeepsTheDialogOpenWithTheReason()
+{
+    Folder folder;
+    UiFixture fixture;
+    wf::SettingsStore settings(fixture.platform.clock, folder.config());
+    RecordingShortcut shortcut;
+    wf::PreferencesDialog dialog(settings, &shortcut);
+    dialog.present();
+    record(dialog, QStringLiteral("Ctrl+Alt+T"));
+    dialog.accept();
+    QVERIFY(dialog.isVisible());
+    QVERIFY(dialog.problem()->isVisible());
+    QCOMPARE(dialog.problem()->text(), QStringLiteral("The shortcut is already taken by another program."));
+    QVERIFY(!std::filesystem::exists(folder.file()));
+    QCOMPARE(settings.settings().pickerShortcut(), std::string("Ctrl+Alt+Space"));
+}
+
+void PreferencesTest::anotherPageSavesItsOwnMembers()
+{
+    Folder folder;
+    UiFixture fixture;
+    std::filesystem::create_directories(folder.file().parent_path());
+    UiFixture::writeFile(folder.file(), R"({"count": 3, "later": [1]})");
+    wf::SettingsStore settings(fixture.platform.clock, folder.config());
+    wf::PreferencesDialog dialog(settings, nullptr);
+    auto* page = new QLineEdit();
+    dialog.addPage(
+        page, QStringLiteral("Other"),
+        [page](const wf::Settings& s) { page->setText(QString::number(s.integer("count").value_or(0))); },
+        [page](wf::Settings& s) -> std::optional<QString> {
+            bool ok = false;
+            const int count = page->text().toInt(&ok);
+            if (!ok) {
+                return QStringLiteral("Enter a number.");
+            }
+            s.setInteger("count", count);
+            return std::nullopt;
+        });
+    dialog.present();
+    QCOMPARE(page->text(), QStringLiteral("3"));
+    page->setText(QStringLiteral("many"));
+    dialog.accept();
+    QCOMPARE(dialog.problem()->text(), QStringLiteral("Enter a number."));
+    page->setText(QStringLiteral("9"));
+    dialog.accept();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(UiFixture::readFile(folder.file()),
+             std::string("{\n  \"count\": 9,\n  \"later\": [\n    1\n  ]\n}\n"));
+}
+
+void PreferencesTest::theExclusionsPageListsByNameAndRemoves()
+{
+    UiFixture fixture;
+    wf::AppExclusions& exclusions = fixture.controller->exclusions();
+    QVERIFY(!exclusions.toggle(wf::AppIdentity{"Mousepad", "Mousepad"}));
+    QVERIFY(!exclusions.toggle(wf::AppIdentity{"org.keepassxc.KeePassXC", "KeePassXC"}));
+    wf::PreferencesDialog dialog(fixture.controller->settings(), nullptr);
+    wf::ExclusionsPage::addTo(dialog);
+    dialog.present();
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("excludedApps"));
+    auto* remove = dialog.findChild<QPushButton*>(QStringLiteral("removeExcludedApp"));
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(1)->text(), QStringLiteral("KeePassXC"));
+    QVERIFY(!remove->isEnabled());
+    list->setCurrentRow(0);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCOMPARE(list->count(), 1);
+    // Nothing changes before OK.
+    QVERIFY(exclusions.contains("Mousepad"));
+    dialog.accept();
+    QVERIFY(!exclusions.contains("Mousepad"));
+    QVERIFY(exclusions.contains("org.keepassxc.KeePassXC"));
+    QCOMPARE(exclusions.apps().front().name, std::string("KeePassXC"));
+}
+
+void PreferencesTest::anUnreadableFileIsShownThenKeptAside()
+{
+    Folder folder;
+    UiFixture fixture;
+    std::filesystem::create_directories(folder.file().parent_path());
+    UiFixture::writeFile(folder.file(), "[\"not an object\"]");
+    wf::SettingsStore settings(fixture.platform.clock, folder.config());
+    RecordingShortcut shortcut;
+    wf::PreferencesDialog dialog(settings, &shortcut);
+    dialog.present();
+    QVERIFY(dialog.problem()->isVisible());
+    QVERIFY(dialog.problem()->text().contains(QStringLiteral("must hold one JSON object")));
+    record(dialog, QStringLiteral("Alt+F2"));
+    dialog.accept();
+    QVERIFY(!dialog.isVisible());
+    const auto aside = settings.movedAsidePath();
+    QVERIFY(aside.has_value());
+    QCOMPARE(UiFixture::readFile(*aside), std::string("[\"not an object\"]"));
+    QTRY_COMPARE(UiFixture::findAll<QMessageBox>(QStringLiteral("settingsMovedAsideNotice")).size(), 1);
+    QVERIFY(UiFixture::findAll<QMessageBox>(QStringLiteral("settingsMovedAsideNotice"))
+                .first()
+                ->informativeText()
+                .contains(QString::fromStdString(aside->filename().string())));
+}
+
+QTEST_MAIN(PreferencesTest)
+#include "PreferencesTest.moc"

@@ -1,0 +1,51 @@
+#include "AppFixture.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace wf::testing {
+namespace {
+
+class InsertTest : public AppFixture {
+protected:
+    Uuid idOf(const std::string& abbreviation) const
+    {
+        for (const auto& snippet : controller->store().snippets()) {
+            if (snippet.abbreviation == abbreviation) {
+                return snippet.id;
+            }
+        }
+        ADD_FAILURE() << "no snippet " << abbreviation;
+        return {};
+    }
+};
+
+TEST_F(InsertTest, AChosenSnippetIsPastedWithNothingErasedAndCountedAsAUse)
+{
+    startWith(
+        {Snippet{.abbreviation = ".x", .label = "", .content = "[{clipboard}{cursor}]", .enabled = false}});
+    platform.pasteboard.copyText("old");
+    platform.keyboard.type("ab");
+    ASSERT_TRUE(controller->insert(idOf(".x")));
+    EXPECT_FALSE(controller->insert(idOf(".x")));
+    platform.mainQueue.advance(Expander::kPasteDelaySeconds + Expander::kCursorDelaySeconds);
+    EXPECT_EQ(platform.keyPoster.transcript(), "⌘V ←");
+    EXPECT_EQ(platform.field.textWithCaret(), "ab[old|]");
+    EXPECT_EQ(useCount(".x"), 1);
+    platform.mainQueue.advance(Expander::kRestoreDelaySeconds);
+    EXPECT_EQ(platform.pasteboard.string(kPlainTextType), "old");
+    EXPECT_TRUE(controller->insert(idOf(".x")));
+}
+
+TEST_F(InsertTest, ASnippetRemovedMeanwhileInsertsNothing)
+{
+    startWith({Snippet{.abbreviation = ".x", .label = "", .content = "x"}});
+    const Uuid id = idOf(".x");
+    controller->store().remove(id);
+    EXPECT_FALSE(controller->insert(id));
+    platform.mainQueue.advance(1.0);
+    EXPECT_EQ(platform.keyPoster.transcript(), "");
+}
+
+} // namespace
+} // namespace wf::testing
