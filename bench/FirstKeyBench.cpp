@@ -14,7 +14,7 @@ namespace {
 InputEvent key(char unit)
 {
     InputEvent event;
-    event.keyCode = unit == ' ' ? keycode::kSpace : keycode::kOther;
+    event.key = unit == ' ' ? Key::space : Key::other;
     event.text = std::u16string(1, static_cast<char16_t>(unit));
     return event;
 }

@@ -3,6 +3,7 @@
 #include "app/AppController.h"
 #include "model/SnippetCodec.h"
 #include "platform/sim/SimPlatform.h"
+#include "ui/AccessSettingsOpener.h"
 #include "ui/EditorView.h"
 #include "ui/MenuContent.h"
 
@@ -29,9 +30,11 @@ struct Program {
         controller->store().setSnippets(bench::realisticSnippets(count));
         // Indexing steps done, as a while after start.
         platform.mainQueue.advance(1.0);
+        settingsOpener = std::make_unique<AccessSettingsOpener>(*controller, nullptr, [] { return false; });
     }
     SimPlatform platform;
     std::shared_ptr<AppController> controller;
+    std::unique_ptr<AccessSettingsOpener> settingsOpener;
 };
 
 constexpr qint64 kIdleMilliseconds = 500;
@@ -43,9 +46,9 @@ void settle()
     QCoreApplication::processEvents();
 }
 
-std::unique_ptr<EditorView> openEditor(AppController& controller)
+std::unique_ptr<EditorView> openEditor(Program& program)
 {
-    auto editor = std::make_unique<EditorView>(controller);
+    auto editor = std::make_unique<EditorView>(*program.controller, *program.settingsOpener);
     editor->resize(880, 580);
     editor->show();
     settle();
@@ -56,7 +59,7 @@ void BM_EditorOpen(benchmark::State& state)
 {
     Program program(state.range(0));
     for (auto _ : state) {
-        auto editor = openEditor(*program.controller);
+        auto editor = openEditor(program);
         state.PauseTiming();
         editor.reset();
         settle();
@@ -69,7 +72,7 @@ BENCHMARK(BM_EditorOpen)->Arg(4)->Arg(10000)->Arg(100000)->Unit(benchmark::kMill
 void BM_SearchKey(benchmark::State& state)
 {
     Program program(state.range(0));
-    auto editor = openEditor(*program.controller);
+    auto editor = openEditor(program);
     auto* search = editor->findChild<QLineEdit*>(QStringLiteral("search"));
     const QString word = QStringLiteral("meeting");
     std::vector<QString> keys;
@@ -99,7 +102,7 @@ void BM_SearchFirstKey(benchmark::State& state)
     Program program(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        auto editor = openEditor(*program.controller);
+        auto editor = openEditor(program);
         auto* search = editor->findChild<QLineEdit*>(QStringLiteral("search"));
         if (state.range(1) != 0) {
             QElapsedTimer idle;
@@ -127,7 +130,7 @@ BENCHMARK(BM_SearchFirstKey)
 void BM_Import(benchmark::State& state)
 {
     Program program(4);
-    auto editor = openEditor(*program.controller);
+    auto editor = openEditor(program);
     const auto incoming = bench::realisticSnippets(state.range(0), 99);
     const std::string bytes = SnippetCodec::encodeList(incoming);
     const std::vector<Snippet> samples = program.controller->store().snippets();
@@ -147,7 +150,7 @@ BENCHMARK(BM_Import)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->It
 void BM_FormKey(benchmark::State& state)
 {
     Program program(state.range(0));
-    auto editor = openEditor(*program.controller);
+    auto editor = openEditor(program);
     auto* list = editor->findChild<QListView*>(QStringLiteral("snippetList"));
     list->setCurrentIndex(list->model()->index(list->model()->rowCount() / 2, 0));
     settle();
@@ -172,7 +175,7 @@ BENCHMARK(BM_FormKey)->Arg(4)->Arg(100000)->Unit(benchmark::kMillisecond);
 void BM_MenuOpen(benchmark::State& state)
 {
     Program program(state.range(0));
-    MenuContent menu(*program.controller);
+    MenuContent menu(*program.controller, *program.settingsOpener);
     for (auto _ : state) {
         menu.popup(QPoint(0, 0));
         settle();
