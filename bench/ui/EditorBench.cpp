@@ -95,6 +95,24 @@ void BM_SearchKey(benchmark::State& state)
 }
 BENCHMARK(BM_SearchKey)->Arg(4)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The slowest kind of key: a search that does not hold the previous one scans every snippet.
+void BM_SearchKeyWholeList(benchmark::State& state)
+{
+    Program program(state.range(0));
+    auto editor = openEditor(program);
+    auto* search = editor->findChild<QLineEdit*>(QStringLiteral("search"));
+    const QString words[] = {QStringLiteral("invoice"), QStringLiteral("regards")};
+    search->setText(words[1]);
+    settle();
+    int next = 0;
+    for (auto _ : state) {
+        search->setText(words[next]);
+        settle();
+        next = 1 - next;
+    }
+}
+BENCHMARK(BM_SearchKeyWholeList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // The first search key, typed at once after the editor opened (idle: 0) or once the window
 // has been idle a moment (idle: 1).
 void BM_SearchFirstKey(benchmark::State& state)

@@ -11,6 +11,7 @@
 #include "ui/SnippetDetail.h"
 #include "ui/SnippetFilterModel.h"
 #include "ui/SnippetListModel.h"
+#include "ui/SnippetListView.h"
 #include "ui/SnippetRowDelegate.h"
 #include "ui/SymbolImage.h"
 #include "ui/Typography.h"
@@ -171,11 +172,10 @@ QWidget* EditorView::makeSidebar()
     });
     layout->addWidget(m_searchField);
 
-    m_list = new QListView(sidebar);
+    // Rows of one height: the view lays out a hundred thousand without measuring each.
+    m_list = new SnippetListView(sidebar);
     m_list->setObjectName(QStringLiteral("snippetList"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Rows of one height: the view lays out a hundred thousand without measuring each.
-    m_list->setUniformItemSizes(true);
     m_list->setItemDelegate(new SnippetRowDelegate(m_list));
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // While rows come and go the view moves its selection by itself; until the selection is
