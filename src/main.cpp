@@ -167,6 +167,15 @@ int main(int argc, char** argv)
             tell(QString::fromStdString(problem->description));
         }
     }
+    // Input-method components see the shortcut in text fields and commit the choice themselves.
+    publisher.setPickerShortcut(settings.settings().pickerShortcut());
+    const auto shortcutSubscription = settings.changed().subscribe(
+        [&publisher, &settings] { publisher.setPickerShortcut(settings.settings().pickerShortcut()); });
+    link.onPickerRequested = [&picker, &link](const std::string& requestId) {
+        picker.open(std::nullopt, [&link, requestId](const wf::Snippet& snippet) {
+            link.sendPickerChoice({requestId, snippet.id, snippet.content});
+        });
+    };
 
     // Whatever way the program ends, a change still waiting for its delayed save is written.
     const auto saveNow = [&controller] { controller->store().saveNow(); };

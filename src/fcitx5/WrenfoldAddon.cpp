@@ -12,6 +12,7 @@
 #include <fcitx-module/clipboard/clipboard_public.h>
 #include <fcitx-module/dbus/dbus_public.h>
 #include <time.h>
+#include <unistd.h>
 #include <utility>
 
 FCITX_DEFINE_LOG_CATEGORY(wrenfold_log, "wrenfold")
@@ -34,6 +35,27 @@ template <typename Work> void guarded(const char* what, Work&& work)
     }
 }
 
+// The key fcitx5 reports for the chord, normalised the way it normalises what the user presses.
+fcitx::Key keyOf(const KeyChord& chord)
+{
+    fcitx::KeyStates states;
+    if ((chord.modifiers & KeyChord::kControl) != 0) {
+        states |= fcitx::KeyState::Ctrl;
+    }
+    if ((chord.modifiers & KeyChord::kAlt) != 0) {
+        states |= fcitx::KeyState::Alt;
+    }
+    if ((chord.modifiers & KeyChord::kShift) != 0) {
+        states |= fcitx::KeyState::Shift;
+    }
+    if ((chord.modifiers & KeyChord::kSuper) != 0) {
+        states |= fcitx::KeyState::Super;
+    }
+    const fcitx::KeySym sym = chord.keysymName.empty() ? fcitx::Key::keySymFromUnicode(chord.character)
+                                                       : fcitx::Key::keySymFromString(chord.keysymName);
+    return fcitx::Key(sym, states).normalize();
+}
+
 void tapKey(fcitx::InputContext& context, fcitx::KeySym sym, std::int64_t times)
 {
     for (std::int64_t i = 0; i < times; ++i) {
@@ -47,7 +69,9 @@ void tapKey(fcitx::InputContext& context, fcitx::KeySym sym, std::int64_t times)
 WrenfoldAddon::WrenfoldAddon(fcitx::Instance* instance)
     : m_instance(instance),
       m_session(m_mirror, im::ExpansionSources{[this] { return clipboardText(); },
-                                               [] { return std::chrono::system_clock::now(); }})
+                                               [] { return std::chrono::system_clock::now(); }}),
+      m_picker("fcitx5-" + std::to_string(::getpid()),
+               im::ExpansionSources{[this] { return clipboardText(); }, [] { return std::chrono::system_clock::now(); }})
 {
     auto* dbusAddon = dbus();
     auto* bus = dbusAddon ? dbusAddon->call<fcitx::IDBusModule::bus>() : nullptr;
@@ -55,11 +79,15 @@ WrenfoldAddon::WrenfoldAddon(fcitx::Instance* instance)
         m_link = std::make_unique<AppLinkClient>(
             *bus, AppLinkClient::Callbacks{[this](link::StateMessage state) {
                                                guarded("a state update", [&] {
+                                                   m_picker.setShortcut(state.pickerShortcut);
                                                    m_mirror.update(std::move(state.snippets), state.paused,
                                                                    state.backendActive);
                                                });
                                            },
-                                           [this] { m_mirror.disconnect(); }});
+                                           [this] { m_mirror.disconnect(); },
+                                           [this](link::PickerChoiceMessage choice) {
+                                               guarded("a picker choice", [&] { pickerChosen(choice); });
+                                           }});
     } else {
         WF_FCITX_WARN() << "Wrenfold cannot reach the session bus through fcitx5's dbus addon; "
                            "snippets will not expand";
@@ -80,6 +108,8 @@ WrenfoldAddon::WrenfoldAddon(fcitx::Instance* instance)
                       EventType::InputContextSwitchInputMethod, EventType::InputContextDestroyed}) {
         watch(type, EventWatcherPhase::Default, [this](fcitx::Event&) { startAfresh(); });
     }
+    // The field that asked for the picker gets its snippet when it has the focus back.
+    watch(EventType::InputContextFocusIn, EventWatcherPhase::Default, [this](fcitx::Event&) { commitChoice(); });
 }
 
 WrenfoldAddon::~WrenfoldAddon() = default;
@@ -116,8 +146,54 @@ void WrenfoldAddon::beforeInputMethod(fcitx::KeyEvent& event)
     if (event.isRelease() || !follow(*event.inputContext())) {
         return;
     }
+    if (askForPicker(event)) {
+        return;
+    }
     auto& context = *event.inputContext();
     carryOut(context, m_session.keyPressed(keyInput(event.key()), fieldState(context)));
+}
+
+bool WrenfoldAddon::askForPicker(fcitx::KeyEvent& event)
+{
+    const auto& chord = m_picker.shortcut();
+    if (!chord || !m_link || !m_mirror.backendActive() || !event.key().normalize().check(keyOf(*chord))) {
+        return false;
+    }
+    auto& context = *event.inputContext();
+    if (fieldState(context).secret) {
+        return false;
+    }
+    event.filterAndAccept();
+    m_session.reset();
+    m_pickerContext = context.watch();
+    m_link->openPicker(m_picker.open());
+    return true;
+}
+
+void WrenfoldAddon::pickerChosen(const link::PickerChoiceMessage& choice)
+{
+    if (m_picker.chosen(choice.requestId, choice.snippetId, choice.content)) {
+        commitChoice();
+    }
+}
+
+void WrenfoldAddon::commitChoice()
+{
+    auto* context = m_pickerContext.get();
+    if (context == nullptr) {
+        m_picker.drop();
+        return;
+    }
+    auto plan = m_picker.take(context->hasFocus());
+    if (!plan) {
+        return;
+    }
+    m_pickerContext.unwatch();
+    follow(*context);
+    m_session.reset();
+    im::InputOutcome outcome;
+    outcome.plan = std::move(plan);
+    carryOut(*context, outcome);
 }
 
 void WrenfoldAddon::afterInputMethod(fcitx::KeyEvent& event)

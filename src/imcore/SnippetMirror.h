@@ -20,6 +20,7 @@ public:
     bool expands() const { return m_connected && m_backendActive && !m_paused; }
     bool connected() const { return m_connected; }
     bool paused() const { return m_paused; }
+    bool backendActive() const { return m_backendActive; }
     const AbbreviationIndex& index() const { return m_index; }
     const std::vector<Snippet>& snippets() const { return m_snippets; }
 

@@ -33,7 +33,8 @@ SnippetPicker::SnippetPicker(SnippetStore& store, QWidget* parent)
 {
     setObjectName(QStringLiteral("snippetPicker"));
     setWindowTitle(QStringLiteral("Insert Snippet"));
-    resize(kWidthPixels, kHeightPixels);
+    // A fixed size also keeps tiling window managers from tiling it.
+    setFixedSize(kWidthPixels, kHeightPixels);
 
     m_search->setObjectName(QStringLiteral("pickerSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search snippets"));
