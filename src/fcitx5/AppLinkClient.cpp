@@ -20,8 +20,18 @@ std::string str(std::string_view view)
 
 } // namespace
 
-AppLinkClient::AppLinkClient(fcitx::dbus::Bus& bus, Callbacks callbacks)
-    : m_bus(bus), m_callbacks(std::move(callbacks)), m_watcher(bus)
+AppLinkClient::AppLinkClient(fcitx::dbus::Bus& bus, fcitx::EventLoop& loop, Callbacks callbacks)
+    : m_bus(bus), m_callbacks(std::move(callbacks)),
+      m_decoder(loop, StateDecoder::Callbacks{
+                          [this](std::uint64_t generation, std::shared_ptr<im::SnippetMirror> mirror) {
+                              if (generation == m_generation && !m_owner.empty()) {
+                                  m_callbacks.stateChanged(std::move(mirror));
+                              }
+                          },
+                          [](const std::string& description) {
+                              WF_FCITX_WARN() << "Dropped a state message from Wrenfold: " << description;
+                          }}),
+      m_watcher(bus)
 {
     // Signals carry the sender's unique name, never the well-known one: the rule names no sender
     // and stateSignal() checks it against the name's current owner.
@@ -41,6 +51,7 @@ void AppLinkClient::ownerChanged(const std::string& newOwner)
 {
     m_attachCall.reset();
     m_owner = newOwner;
+    ++m_generation;
     if (m_owner.empty()) {
         m_callbacks.disconnected();
         return;
@@ -67,7 +78,7 @@ void AppLinkClient::attached(fcitx::dbus::Message& reply)
         WF_FCITX_WARN() << "Dropped Wrenfold's answer to Attach: its signature is not (s)";
         return;
     }
-    acceptState(payload, "Attach");
+    acceptState(payload);
 }
 
 bool AppLinkClient::stateSignal(fcitx::dbus::Message& message)
@@ -82,7 +93,7 @@ bool AppLinkClient::stateSignal(fcitx::dbus::Message& message)
         WF_FCITX_WARN() << "Dropped a state message whose signature is not (s)";
         return true;
     }
-    acceptState(payload, "StateChanged");
+    acceptState(payload);
     return true;
 }
 
@@ -118,14 +129,9 @@ void AppLinkClient::openPicker(const std::string& requestId)
     call.send();
 }
 
-void AppLinkClient::acceptState(const std::string& payload, const char* from)
+void AppLinkClient::acceptState(const std::string& payload)
 {
-    auto decoded = link::LinkCodec::decodeState(payload);
-    if (auto* error = std::get_if<link::LinkError>(&decoded)) {
-        WF_FCITX_WARN() << "Dropped Wrenfold's " << from << " message: " << error->description;
-        return;
-    }
-    m_callbacks.stateChanged(std::move(std::get<link::StateMessage>(decoded)));
+    m_decoder.decode(payload, m_generation);
 }
 
 void AppLinkClient::reportExpansion(const Uuid& snippetId)

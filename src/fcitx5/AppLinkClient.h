@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fcitx5/StateDecoder.h"
+#include "imcore/SnippetMirror.h"
 #include "link/LinkProtocol.h"
 
 #include <fcitx-utils/dbus/bus.h>
@@ -18,14 +20,15 @@ public:
     static constexpr std::uint64_t kAttachTimeoutMicroseconds = 5'000'000;
 
     struct Callbacks {
-        std::function<void(link::StateMessage)> stateChanged;
+        // The program's newest state, as a mirror built off fcitx5's loop.
+        std::function<void(std::shared_ptr<im::SnippetMirror>)> stateChanged;
         // The program left the bus or did not answer.
         std::function<void()> disconnected;
         // The snippet the user chose in the program's picker, for some component's request.
         std::function<void(link::PickerChoiceMessage)> pickerChosen;
     };
 
-    AppLinkClient(fcitx::dbus::Bus& bus, Callbacks callbacks);
+    AppLinkClient(fcitx::dbus::Bus& bus, fcitx::EventLoop& loop, Callbacks callbacks);
 
     void reportExpansion(const Uuid& snippetId);
     // Asks the program to open its picker for this request.
@@ -36,10 +39,13 @@ private:
     void attached(fcitx::dbus::Message& reply);
     bool stateSignal(fcitx::dbus::Message& message);
     bool pickerChoiceSignal(fcitx::dbus::Message& message);
-    void acceptState(const std::string& payload, const char* from);
+    void acceptState(const std::string& payload);
 
     fcitx::dbus::Bus& m_bus;
     Callbacks m_callbacks;
+    // Raised with every change of owner, so a state decoded for an earlier owner is dropped.
+    std::uint64_t m_generation = 0;
+    StateDecoder m_decoder;
     fcitx::dbus::ServiceWatcher m_watcher;
     std::unique_ptr<fcitx::dbus::ServiceWatcherEntry> m_watch;
     std::unique_ptr<fcitx::dbus::Slot> m_signalMatch;

@@ -77,17 +77,17 @@ WrenfoldAddon::WrenfoldAddon(fcitx::Instance* instance)
     auto* bus = dbusAddon ? dbusAddon->call<fcitx::IDBusModule::bus>() : nullptr;
     if (bus) {
         m_link = std::make_unique<AppLinkClient>(
-            *bus, AppLinkClient::Callbacks{[this](link::StateMessage state) {
-                                               guarded("a state update", [&] {
-                                                   m_picker.setShortcut(state.pickerShortcut);
-                                                   m_mirror.update(std::move(state.snippets), state.paused,
-                                                                   state.backendActive);
-                                               });
-                                           },
-                                           [this] { m_mirror.disconnect(); },
-                                           [this](link::PickerChoiceMessage choice) {
-                                               guarded("a picker choice", [&] { pickerChosen(choice); });
-                                           }});
+            *bus, instance->eventLoop(),
+            AppLinkClient::Callbacks{[this](std::shared_ptr<im::SnippetMirror> mirror) {
+                                         guarded("a state update", [&] {
+                                             m_mirror = std::move(*mirror);
+                                             m_picker.setShortcut(m_mirror.pickerShortcut());
+                                         });
+                                     },
+                                     [this] { m_mirror.disconnect(); },
+                                     [this](link::PickerChoiceMessage choice) {
+                                         guarded("a picker choice", [&] { pickerChosen(choice); });
+                                     }});
     } else {
         WF_FCITX_WARN() << "Wrenfold cannot reach the session bus through fcitx5's dbus addon; "
                            "snippets will not expand";

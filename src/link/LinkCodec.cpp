@@ -157,11 +157,8 @@ std::variant<StateMessage, LinkError> LinkCodec::decodeState(std::string_view by
         if (!uuid) {
             return LinkError{where + ": \"id\" is not a UUID"};
         }
-        Snippet snippet;
-        snippet.id = *uuid;
-        snippet.abbreviation = *abbreviation;
-        snippet.content = *content;
-        message.snippets.push_back(std::move(snippet));
+        // Every member given, so no fresh random id is drawn for one that is replaced at once.
+        message.snippets.push_back(Snippet{*uuid, *abbreviation, {}, *content, true, 0});
     }
     if (json.contains("pickerShortcut")) {
         const auto* shortcut = string(json, "pickerShortcut");

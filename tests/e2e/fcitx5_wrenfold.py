@@ -13,6 +13,7 @@ SNIPPETS = [
     snippet(".dt", "{date}"),
     snippet(".cur", "a{cursor}bc"),
     snippet(".caf\u00e9", "coffee"),
+    snippet(".wu", "ready"),
 ]
 
 
@@ -54,6 +55,22 @@ def start_wrenfold(session, snippets=SNIPPETS, backend="input-method"):
         return attached(session)
     wait_for("the addon attached to wrenfold", ready, timeout=20)
     return process
+
+
+def wait_expanding(session, field):
+    """Types the warm-up abbreviation until it expands, then empties the field: until then the
+    toolkit may still send keys past fcitx5 while it sets up its input context."""
+    def expanded():
+        session.type(".wu")
+        try:
+            wait_for("the warm-up expansion", lambda: field.text().endswith("ready"), timeout=1)
+            return True
+        except harness.Timeout:
+            session.key("ctrl+a", "BackSpace")
+            return False
+    wait_for("the field expanding through fcitx5", expanded, timeout=20)
+    session.key("ctrl+a", "BackSpace")
+    wait_for("the field emptied", lambda: field.text() == "")
 
 
 def fcitx5_addon_dirs():

@@ -3,7 +3,7 @@ session's virtual keyboard and text read back over AT-SPI."""
 import unittest
 
 import imsession
-from fcitx5_wrenfold import wait_text, SNIPPETS, fcitx5_addon_dirs, start_wrenfold, use_counts
+from fcitx5_wrenfold import wait_expanding, wait_text, SNIPPETS, fcitx5_addon_dirs, start_wrenfold, use_counts
 from harness import today_texts, wait_for
 
 
@@ -27,11 +27,7 @@ class Fcitx5SwayTest(imsession.ImSessionTest):
     def start_app(self, name):
         """The app, its field focused and its input context in fcitx5 taking keys."""
         app = self.session.start_app(name, env=QT_FCITX)
-        # The first keys can reach the field before fcitx5 has its input context: type until one
-        # arrives, as a person would see the field ready.
-        wait_for(f"{name} taking keys", lambda: self.session.type("#") or app.field.text().endswith("#"))
-        self.session.key("ctrl+a", "BackSpace")
-        wait_text(app.field, "")
+        wait_expanding(self.session, app.field)
         return app
 
     def wait_any_text(self, field, texts):
@@ -47,7 +43,8 @@ class UsLayoutTest(Fcitx5SwayTest):
                 self.session.type("hi .ty .dt .cur")
                 self.session.type("X")
                 self.wait_any_text(app.field, {f"hi Thank you! {day} aXbc" for day in today_texts()})
-        wait_for("the use counts in the file", lambda: use_counts(self.session) == {
+        wait_for("the use counts in the file", lambda: {
+            k: v for k, v in use_counts(self.session).items() if k != ".wu"} == {
             ".ty": len(apps), ".dt": len(apps), ".cur": len(apps), ".caf\u00e9": 0})
 
     def test_typing_at_12_ms_per_key_comes_out_exact(self):

@@ -5,7 +5,7 @@ import unittest
 
 import harness
 import imsession
-from fcitx5_wrenfold import tray_icon, wait_text, fcitx5_addon_dirs, start_wrenfold, use_counts
+from fcitx5_wrenfold import tray_icon, wait_expanding, wait_text, fcitx5_addon_dirs, start_wrenfold, use_counts
 from harness import wait_for
 
 # GTK and Qt apps reach fcitx5 through its own toolkit modules on X11.
@@ -17,12 +17,15 @@ class AddonOnXorgTest(harness.DesktopTest):
         super().setUp()
         imsession.Fcitx5(self.desktop, ["keyboard-us"], fcitx5_addon_dirs(), "us", ())
 
-    def start_mousepad(self):
+    def start_mousepad(self, expanding=True):
         process, window = self.desktop.start_app("mousepad", ["mousepad", "--disable-server"], env=FCITX_APPS)
         editor = harness.AccessibleText(self.desktop, process.pid)
-        wait_for("mousepad taking keys", lambda: self.desktop.type("#") or editor.text().startswith("#"))
-        self.desktop.key("ctrl+a", "BackSpace")
-        wait_text(editor, "")
+        if expanding:
+            wait_expanding(self.desktop, editor)
+        else:
+            wait_for("mousepad taking keys", lambda: self.desktop.type("#") or editor.text().startswith("#"))
+            self.desktop.key("ctrl+a", "BackSpace")
+            wait_text(editor, "")
         return window, editor
 
     def menu_entry(self, *keys):
@@ -36,7 +39,7 @@ class AddonOnXorgTest(harness.DesktopTest):
 
     def test_with_the_x11_backend_each_abbreviation_expands_once(self):
         self.desktop.wrenfold = start_wrenfold(self.desktop, backend="x11")
-        _, editor = self.start_mousepad()
+        _, editor = self.start_mousepad(expanding=False)
         self.desktop.copy_text("copied")
         self.desktop.type("hi .ty")
         # The X11 backend pastes: its expansion ends when the clipboard comes back.

@@ -170,6 +170,9 @@ void LinkService::report(const QDBusMessage& call)
         refuse(call, kInvalidArgs, QString::fromStdString(error->description));
         return;
     }
+    if (call.isReplyRequired()) {
+        m_connection.send(call.createReply());
+    }
     if (onExpansion) {
         onExpansion(std::get<link::ExpansionMessage>(expansion).snippetId);
     }

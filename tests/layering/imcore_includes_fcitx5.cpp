@@ -1,0 +1,2 @@
+#include <fcitx/inputcontext.h>
+int probe();

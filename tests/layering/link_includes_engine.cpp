@@ -1,0 +1,2 @@
+#include "engine/MatchEngine.h"
+int probe();

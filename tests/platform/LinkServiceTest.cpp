@@ -1,0 +1,198 @@
+// The program's end of the input-method link on a private session bus of its own: what attached
+// components get, what it broadcasts, and what it refuses.
+#include "link/LinkCodec.h"
+#include "platform/im/LinkService.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace wf {
+namespace {
+
+constexpr int kWaitMilliseconds = 5000;
+
+QString q(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+class RecordingLog final : public SystemLog {
+public:
+    void write(const std::string& line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
+};
+
+// Runs the loop until the condition holds or the wait is over.
+bool pumpUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < kWaitMilliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+class LinkServiceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_bus.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+        ASSERT_TRUE(m_bus.waitForReadyRead(kWaitMilliseconds)) << "dbus-daemon did not start";
+        m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
+        m_service = std::make_unique<LinkService>(QDBusConnection::connectToBus(m_address, "program"), m_log);
+        ASSERT_TRUE(m_service->start());
+        m_service->onExpansion = [this](const Uuid& id) { m_expanded.push_back(id); };
+        m_client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_address, "component"));
+        ASSERT_TRUE(m_client->isConnected());
+    }
+
+    void TearDown() override
+    {
+        m_service.reset();
+        QDBusConnection::disconnectFromBus("program");
+        QDBusConnection::disconnectFromBus("component");
+        m_bus.kill();
+        m_bus.waitForFinished();
+    }
+
+    // A call from the component; the answer, once it came.
+    QDBusMessage call(const QString& method, const QVariantList& arguments,
+                      std::string_view interface = link::kInterface)
+    {
+        auto message = QDBusMessage::createMethodCall(q(link::kBusName), q(link::kObjectPath), q(interface), method);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = m_client->asyncCall(message);
+        EXPECT_TRUE(pumpUntil([&] { return pending.isFinished(); })) << method.toStdString() << " got no answer";
+        return pending.reply();
+    }
+
+    QDBusMessage attach()
+    {
+        return call(q(link::kAttachMethod), {QString::fromStdString(link::LinkCodec::encode(link::HelloMessage{"test"}))});
+    }
+
+    QDBusMessage report(const std::string& payload) { return call(q(link::kReportExpansionMethod), {QString::fromStdString(payload)}); }
+
+    QProcess m_bus;
+    QString m_address;
+    RecordingLog m_log;
+    std::unique_ptr<LinkService> m_service;
+    std::unique_ptr<QDBusConnection> m_client;
+    std::vector<Uuid> m_expanded;
+};
+
+// The payloads of the broadcasts the component received.
+class SignalRecorder : public QObject {
+    Q_OBJECT
+public:
+    std::vector<std::string> states;
+public slots:
+    void record(const QString& payload) { states.push_back(payload.toStdString()); }
+};
+
+link::StateMessage sampleState(bool paused)
+{
+    Snippet snippet;
+    snippet.id = *Uuid::parse("9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6D");
+    snippet.abbreviation = ".ty";
+    snippet.content = "Thank you!";
+    return link::StateMessage{paused, true, {snippet}, ""};
+}
+
+TEST_F(LinkServiceTest, AnAttachedComponentGetsTheStateAndCountsAsInputAccess)
+{
+    m_service->publish(sampleState(false));
+    EXPECT_FALSE(m_service->componentAttached());
+    const QDBusMessage reply = attach();
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const auto state = link::LinkCodec::decodeState(reply.arguments().value(0).toString().toStdString());
+    ASSERT_TRUE(std::holds_alternative<link::StateMessage>(state));
+    EXPECT_EQ(std::get<link::StateMessage>(state), sampleState(false));
+    EXPECT_TRUE(m_service->componentAttached());
+
+    // The component's connection leaving the bus ends the access.
+    m_client.reset();
+    QDBusConnection::disconnectFromBus("component");
+    EXPECT_TRUE(pumpUntil([this] { return !m_service->componentAttached(); }));
+}
+
+TEST_F(LinkServiceTest, BroadcastsEachChangedStateOnce)
+{
+    SignalRecorder recorder;
+    ASSERT_TRUE(m_client->connect(QString(), q(link::kObjectPath), q(link::kInterface), q(link::kStateChangedSignal),
+                                  &recorder, SLOT(record(QString))));
+    m_service->publish(sampleState(false));
+    m_service->publish(sampleState(false));
+    m_service->publish(sampleState(true));
+    ASSERT_TRUE(pumpUntil([&] { return recorder.states.size() >= 2; }));
+    // A last state that is the same as the one before sends nothing: one round trip shows it.
+    m_service->publish(sampleState(true));
+    attach();
+    ASSERT_EQ(recorder.states.size(), 2U);
+    EXPECT_EQ(std::get<link::StateMessage>(link::LinkCodec::decodeState(recorder.states[0])), sampleState(false));
+    EXPECT_EQ(std::get<link::StateMessage>(link::LinkCodec::decodeState(recorder.states[1])), sampleState(true));
+}
+
+TEST_F(LinkServiceTest, ReportsCountOnlyFromAttachedComponentsAndMalformedCallsAreRefused)
+{
+    const Uuid id = *Uuid::parse("3F2504E0-4F89-41D3-9A0C-0305E82C3301");
+    const std::string valid = link::LinkCodec::encode(link::ExpansionMessage{id});
+
+    QDBusMessage refused = report(valid);
+    EXPECT_EQ(refused.errorName().toStdString(), "org.freedesktop.DBus.Error.AccessDenied");
+    EXPECT_TRUE(m_expanded.empty());
+
+    ASSERT_EQ(attach().type(), QDBusMessage::ReplyMessage);
+    struct Case {
+        QDBusMessage answer;
+        const char* errorName;
+        const char* description;
+    } cases[] = {
+        {report(R"({"kind":"expansion","version":1,"id":"nope"})"), "org.freedesktop.DBus.Error.InvalidArgs",
+         "expansion message lacks an \"id\" that is a UUID"},
+        {report(R"({"kind":"expansion","version":9,"id":"x"})"), "org.freedesktop.DBus.Error.InvalidArgs",
+         "message is not of link version 1"},
+        {call(q(link::kReportExpansionMethod), {42}), "org.freedesktop.DBus.Error.InvalidArgs",
+         "ReportExpansion takes one string"},
+        {call("Unlock", {}), "org.freedesktop.DBus.Error.UnknownMethod", "no method io.github.wrenfold.Link1.Unlock"},
+        {call(q(link::kAttachMethod), {QString("{}")}), "org.freedesktop.DBus.Error.InvalidArgs",
+         "message is not of link version 1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.answer.errorName().toStdString(), c.errorName) << c.description;
+        EXPECT_EQ(c.answer.errorMessage().toStdString(), c.description);
+    }
+    EXPECT_TRUE(m_expanded.empty());
+    // Each refusal leaves a line saying why.
+    EXPECT_GE(m_log.lines.size(), std::size(cases));
+
+    report(valid);
+    EXPECT_TRUE(pumpUntil([this] { return m_expanded.size() == 1; }));
+    EXPECT_EQ(m_expanded.front(), id);
+}
+
+} // namespace
+} // namespace wf
+
+#include "LinkServiceTest.moc"
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    QCoreApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
