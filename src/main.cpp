@@ -171,8 +171,12 @@ int main(int argc, char** argv)
     publisher.setPickerShortcut(settings.settings().pickerShortcut());
     const auto shortcutSubscription = settings.changed().subscribe(
         [&publisher, &settings] { publisher.setPickerShortcut(settings.settings().pickerShortcut()); });
-    link.onPickerRequested = [&picker, &link](const std::string& requestId) {
-        picker.open(std::nullopt, [&link, requestId](const wf::Snippet& snippet) {
+    link.onPickerRequested = [&picker, &link](const wf::link::PickerRequestMessage& request) {
+        std::optional<QRect> caret;
+        if (request.caret) {
+            caret = QRect(request.caret->x, request.caret->y, request.caret->width, request.caret->height);
+        }
+        picker.open(caret, [&link, requestId = request.requestId](const wf::Snippet& snippet) {
             link.sendPickerChoice({requestId, snippet.id, snippet.content});
         });
     };

@@ -118,14 +118,14 @@ bool AppLinkClient::pickerChoiceSignal(fcitx::dbus::Message& message)
     return true;
 }
 
-void AppLinkClient::openPicker(const std::string& requestId)
+void AppLinkClient::openPicker(const link::PickerRequestMessage& request)
 {
     if (m_owner.empty()) {
         return;
     }
     auto call = m_bus.createMethodCall(m_owner.c_str(), link::kObjectPath.data(), link::kInterface.data(),
                                        link::kOpenPickerMethod.data());
-    call << link::LinkCodec::encode(link::PickerRequestMessage{requestId});
+    call << link::LinkCodec::encode(request);
     call.send();
 }
 

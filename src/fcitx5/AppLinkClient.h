@@ -32,7 +32,7 @@ public:
 
     void reportExpansion(const Uuid& snippetId);
     // Asks the program to open its picker for this request.
-    void openPicker(const std::string& requestId);
+    void openPicker(const link::PickerRequestMessage& request);
 
 private:
     void ownerChanged(const std::string& newOwner);

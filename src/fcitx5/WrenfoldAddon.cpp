@@ -3,6 +3,7 @@
 #include "fcitx5/AddonLog.h"
 #include "fcitx5/FcitxInput.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <fcitx-utils/keysym.h>
@@ -166,7 +167,13 @@ bool WrenfoldAddon::askForPicker(fcitx::KeyEvent& event)
     event.filterAndAccept();
     m_session.reset();
     m_pickerContext = context.watch();
-    m_link->openPicker(m_picker.open());
+    link::PickerRequestMessage request{m_picker.open(), std::nullopt};
+    // Screen coordinates on X11; a Wayland compositor places the picker itself.
+    if (const auto& caret = context.cursorRect(); !caret.isEmpty() || caret.left() != 0 || caret.top() != 0) {
+        request.caret = link::CaretRect{caret.left(), caret.top(), std::max(caret.width(), 0),
+                                        std::max(caret.height(), 0)};
+    }
+    m_link->openPicker(request);
     return true;
 }
 

@@ -2,11 +2,15 @@
 text field, the program's picker opens, and the chosen snippet is committed into that field once
 it has the focus back."""
 import json
+import re
 import unittest
 
-from fcitx5_wrenfold import wait_text, use_counts
+import harness
+import imsession
+from fcitx5_wrenfold import SNIPPETS, fcitx5_addon_dirs, start_wrenfold, wait_text, use_counts
 from harness import wait_for
 from test_fcitx5_sway import Fcitx5SwayTest
+from test_fcitx5_x11 import FCITX_APPS
 
 
 class PickerOnSwayTest(Fcitx5SwayTest):
@@ -52,6 +56,41 @@ class PickerOnSwayTest(Fcitx5SwayTest):
         self.session.type("d")
         wait_text(app.field, "abcd")
         self.assertEqual(use_counts(self.session)[".ty"], 0)
+
+
+class PickerOnXorgTest(harness.DesktopTest):
+    def setUp(self):
+        super().setUp()
+        imsession.Fcitx5(self.desktop, ["keyboard-us"], fcitx5_addon_dirs(), "us", ())
+
+    def test_with_the_input_method_backend_it_opens_at_the_caret_and_commits_there(self):
+        self.desktop.wrenfold = start_wrenfold(self.desktop, backend="input-method")
+        process, window = self.desktop.start_app("mousepad", ["mousepad", "--disable-server"], env=FCITX_APPS)
+        editor = harness.AccessibleText(self.desktop, process.pid)
+        wait_for("mousepad taking keys", lambda: self.desktop.type("#") or editor.text().startswith("#"))
+        self.desktop.key("ctrl+a", "BackSpace")
+        wait_text(editor, "")
+        # The pointer far from the caret: the picker must not open there.
+        self.desktop.run(["xdotool", "mousemove", "1270", "790"])
+        self.desktop.type("x")
+        wait_text(editor, "x")
+        self.desktop.key("ctrl+alt+space")
+        picker = wait_for("the picker", lambda: self.desktop.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "^Insert Snippet$"], check=False).stdout.split())
+        geometry = self.desktop.run(["xdotool", "getwindowgeometry", picker[-1]]).stdout.decode()
+        x, y = map(int, re.search(r"Position: (-?\d+),(-?\d+)", geometry).groups())
+        mousepad = self.desktop.run(["xdotool", "getwindowgeometry", window]).stdout.decode()
+        left, top = map(int, re.search(r"Position: (-?\d+),(-?\d+)", mousepad).groups())
+        # Just below the caret, at the start of mousepad's first line.
+        self.assertLess(abs(x - left), 100, geometry + mousepad)
+        self.assertLess(abs(y - top), 150, geometry + mousepad)
+        wait_for("the picker with the focus", lambda: self.desktop.run(
+            ["xdotool", "getwindowfocus"]).stdout.strip() == picker[-1])
+        self.desktop.type("cur")
+        self.desktop.key("Return")
+        wait_text(editor, "xabc")
+        self.desktop.type("Y")
+        wait_text(editor, "xaYbc")
 
 
 if __name__ == "__main__":
