@@ -168,6 +168,13 @@ void SnippetPicker::cancel()
     emit cancelled();
 }
 
+void SnippetPicker::abandon()
+{
+    m_wasActive = false;
+    hide();
+    emit abandoned();
+}
+
 bool SnippetPicker::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_search && event->type() == QEvent::KeyPress) {
@@ -218,7 +225,7 @@ void SnippetPicker::changeEvent(QEvent* event)
     if (isActiveWindow()) {
         m_wasActive = true;
     } else if (m_wasActive) {
-        cancel();
+        abandon();
     }
 }
 

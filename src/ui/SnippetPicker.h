@@ -18,7 +18,7 @@ namespace wf {
 class SnippetPickerModel;
 
 // The small frameless window that finds a snippet by typing: a search field over the ranked
-// list. Up and Down move, Enter chooses, Escape or leaving the window gives up.
+// list. Up and Down move, Enter chooses, Escape gives up, and so does leaving the window.
 class SnippetPicker : public QWidget {
     Q_OBJECT
 public:
@@ -43,7 +43,10 @@ public:
 
 signals:
     void chosen(const QString& snippetId);
+    // Escape: the user goes back to where they were.
     void cancelled();
+    // The window lost the focus to another the user chose: it stays there.
+    void abandoned();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,6 +58,7 @@ private:
     void moveBy(int rows);
     void choose();
     void cancel();
+    void abandon();
 
     SnippetStore& m_store;
     SnippetSearch m_searchIndex;
