@@ -140,21 +140,50 @@ class Session:
                 number += chunk
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
-    def _start_session_bus(self, config=None):
+    def _start_session_bus(self, config=None, variable="DBUS_SESSION_BUS_ADDRESS", name="dbus"):
         read_end, write_end = os.pipe()
-        log = open(os.path.join(self.root, "dbus.log"), "ab")
+        log = open(os.path.join(self.root, f"{name}.log"), "ab")
         kind = [f"--config-file={config}"] if config else ["--session"]
         process = subprocess.Popen(["dbus-daemon"] + kind + ["--nofork", f"--print-address={write_end}"],
                                    pass_fds=(write_end,), stdout=log, stderr=log, env=self.env,
                                    start_new_session=True)
-        process.wf_name, process.wf_group = "dbus", True
+        process.wf_name, process.wf_group = name, True
         self.processes.append(process)
         os.close(write_end)
         with os.fdopen(read_end, "rb") as pipe:
             address = pipe.readline().decode().strip()
         if not address:
-            raise RuntimeError("the session bus did not start: " + self.log("dbus"))
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+            raise RuntimeError(f"the bus {name} did not start: " + self.log(name))
+        self.env[variable] = address
+
+    # --- the snippets file ---------------------------------------------------------------
+
+    @property
+    def snippets_path(self):
+        return os.path.join(self.env["XDG_DATA_HOME"], "Wrenfold", "snippets.json")
+
+    def write_snippets(self, snippets):
+        os.makedirs(os.path.dirname(self.snippets_path), exist_ok=True)
+        with open(self.snippets_path, "w", encoding="utf-8") as f:
+            json.dump(snippets, f, indent=2, sort_keys=True, ensure_ascii=False)
+
+    def read_snippets(self):
+        with open(self.snippets_path, encoding="utf-8") as f:
+            return json.load(f)
+
+    # --- X11 windows -----------------------------------------------------------------------
+
+    def window_of(self, pid, visible=True):
+        argv = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--pid", str(pid)]
+        result = self.run(argv, check=False)
+        windows = result.stdout.split()
+        return windows[-1].decode() if windows else None
+
+    def focus(self, window):
+        def focused():
+            self.run(["xdotool", "windowactivate", window], check=False)
+            return self.run(["xdotool", "getwindowfocus"], check=False).stdout.strip().decode() == window
+        wait_for(f"the focus on window {window}", focused)
 
 
 class Desktop(Session):
@@ -179,19 +208,6 @@ class Desktop(Session):
 
     # --- wrenfold --------------------------------------------------------------------------
 
-    @property
-    def snippets_path(self):
-        return os.path.join(self.env["XDG_DATA_HOME"], "Wrenfold", "snippets.json")
-
-    def write_snippets(self, snippets):
-        os.makedirs(os.path.dirname(self.snippets_path), exist_ok=True)
-        with open(self.snippets_path, "w", encoding="utf-8") as f:
-            json.dump(snippets, f, indent=2, sort_keys=True, ensure_ascii=False)
-
-    def read_snippets(self):
-        with open(self.snippets_path, encoding="utf-8") as f:
-            return json.load(f)
-
     def start_wrenfold(self, snippets=None):
         if snippets is not None:
             self.write_snippets(snippets)
@@ -204,18 +220,6 @@ class Desktop(Session):
         return self.wrenfold
 
     # --- windows and keys ------------------------------------------------------------------
-
-    def window_of(self, pid, visible=True):
-        argv = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--pid", str(pid)]
-        result = self.run(argv, check=False)
-        windows = result.stdout.split()
-        return windows[-1].decode() if windows else None
-
-    def focus(self, window):
-        def focused():
-            self.run(["xdotool", "windowactivate", window], check=False)
-            return self.run(["xdotool", "getwindowfocus"], check=False).stdout.strip().decode() == window
-        wait_for(f"the focus on window {window}", focused)
 
     def start_app(self, name, argv, env=None, window_timeout=20):
         process = self.start(name, argv, env=env)
@@ -397,11 +401,18 @@ class AccessibleText:
     def caret(self):
         return self.atspi.Text.get_caret_offset(self.widget)
 
+    def description(self):
+        return self.widget.get_description()
+
     def selections(self):
         return self.atspi.Text.get_n_selections(self.widget)
 
     def wait_text(self, expected, timeout=10):
-        wait_for(f"the text {expected!r}", lambda: self.text() == expected, timeout)
+        seen = []
+        try:
+            wait_for(f"the text {expected!r}", lambda: seen.append(self.text()) or seen[-1] == expected, timeout)
+        except Timeout as timeout_error:
+            raise Timeout(f"{timeout_error}; the field holds {seen[-1]!r}") from None
 
 
 def png_image(width=3, height=2):

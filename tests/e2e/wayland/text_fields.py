@@ -1,6 +1,8 @@
 """A GTK 3 window with one focused text field of the kind named on the command line: text
 (multi-line), line, password (hidden, purpose password), hidden (hidden only, as GNOME's path
-sees a GTK 3 password entry), pin (hidden, purpose PIN)."""
+sees a GTK 3 password entry), pin (hidden, purpose PIN). The field's accessible description is
+the input method's open composition (preedit); the window's is the field's true text, which AT-SPI
+shows of a hidden field only as ●."""
 import sys
 
 import gi
@@ -28,7 +30,16 @@ def main():
     window = Gtk.Window(title="wf-e2e-fields " + kind)
     window.set_default_size(600, 300)
     widget = field(kind)
-    widget.get_accessible().set_name("wf-e2e-field")
+    accessible = widget.get_accessible()
+    accessible.set_name("wf-e2e-field")
+    # The composition the input method shows, readable over AT-SPI as the field's description.
+    widget.connect("preedit-changed", lambda _, preedit: accessible.set_description(preedit))
+    if isinstance(widget, Gtk.TextView):
+        buffer = widget.get_buffer()
+        buffer.connect("changed", lambda _: window.get_accessible().set_description(
+            buffer.get_text(buffer.get_start_iter(), buffer.get_end_iter(), True)))
+    else:
+        widget.connect("changed", lambda _: window.get_accessible().set_description(widget.get_text()))
     window.add(widget)
     window.connect("destroy", Gtk.main_quit)
     window.show_all()

@@ -5,6 +5,8 @@
 //                            (TEXT escapes: \n Return, \t Tab, \\ backslash)
 //   key DELAY_MS KEY...      keysym names, with ctrl+ shift+ alt+ super+ prefixes
 //   layout LAYOUT [VARIANT]  a new keymap on the same keyboard
+// With --strokes first, no keyboard: each answer is "ok" followed by the strokes, as evdev key codes
+// ("42+34" = Shift held around G), for injectors that take key codes (Mutter's RemoteDesktop).
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
@@ -15,8 +17,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -88,8 +92,10 @@ std::optional<std::string> setLayout(Keyboard& keyboard, const std::string& layo
         xkb_keymap_unref(keymap);
         return std::string("cannot hand the keymap over: ") + std::strerror(errno);
     }
-    zwp_virtual_keyboard_v1_keymap(keyboard.device, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
-                                   static_cast<uint32_t>(size));
+    if (keyboard.device != nullptr) {
+        zwp_virtual_keyboard_v1_keymap(keyboard.device, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+                                       static_cast<uint32_t>(size));
+    }
     close(fd);  // the request holds a duplicate
     if (keyboard.keymap != nullptr) {
         xkb_keymap_unref(keyboard.keymap);
@@ -142,6 +148,44 @@ void press(const Keyboard& keyboard, const Stroke& stroke)
     }
 }
 
+// The first key (lowest code) whose press alone sets the modifier.
+std::optional<xkb_keycode_t> modifierKey(const Keyboard& keyboard, xkb_mod_index_t modifier)
+{
+    const xkb_keycode_t last = xkb_keymap_max_keycode(keyboard.keymap);
+    for (xkb_keycode_t keycode = xkb_keymap_min_keycode(keyboard.keymap); keycode <= last; ++keycode) {
+        xkb_state* state = xkb_state_new(keyboard.keymap);
+        xkb_state_update_key(state, keycode, XKB_KEY_DOWN);
+        const xkb_mod_mask_t mods = xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED);
+        xkb_state_unref(state);
+        if (mods == (xkb_mod_mask_t{1} << modifier)) {
+            return keycode;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> describe(const Keyboard& keyboard, const std::vector<Stroke>& strokes)
+{
+    std::string out;
+    for (const Stroke& stroke : strokes) {
+        out += ' ';
+        for (xkb_mod_index_t modifier = 0; modifier < xkb_keymap_num_mods(keyboard.keymap); ++modifier) {
+            if ((stroke.mods & (xkb_mod_mask_t{1} << modifier)) == 0) {
+                continue;
+            }
+            const std::optional<xkb_keycode_t> key = modifierKey(keyboard, modifier);
+            if (!key) {
+                return std::string("no key of the layout sets the modifier ") +
+                       xkb_keymap_mod_get_name(keyboard.keymap, modifier);
+            }
+            out += std::to_string(*key - kEvdevOffset) + '+';
+        }
+        out += std::to_string(stroke.keycode - kEvdevOffset);
+    }
+    std::cout << "ok" << out << std::endl;
+    return std::nullopt;
+}
+
 std::vector<char32_t> decodeUtf8(const std::string& text)
 {
     std::vector<char32_t> out;
@@ -164,14 +208,11 @@ std::optional<std::string> strokesForText(const Keyboard& keyboard, const std::s
     const std::vector<char32_t> characters = decodeUtf8(escaped);
     for (size_t i = 0; i < characters.size(); ++i) {
         char32_t c = characters[i];
-        xkb_keysym_t keysym = 0;
         if (c == U'\\' && i + 1 < characters.size()) {
             const char32_t next = characters[++i];
-            keysym = next == U'n' ? XKB_KEY_Return : next == U't' ? XKB_KEY_Tab : XKB_KEY_backslash;
-            c = next == U'n' || next == U't' ? 0 : U'\\';
-        } else {
-            keysym = xkb_utf32_to_keysym(c);
+            c = next == U'n' ? U'\n' : next == U't' ? U'\t' : U'\\';
         }
+        const xkb_keysym_t keysym = c == U'\n' ? XKB_KEY_Return : c == U'\t' ? XKB_KEY_Tab : xkb_utf32_to_keysym(c);
         const std::optional<Stroke> stroke = strokeFor(keyboard, keysym);
         if (!stroke) {
             char name[16];
@@ -186,12 +227,12 @@ std::optional<std::string> strokesForText(const Keyboard& keyboard, const std::s
 std::optional<std::string> strokesForKeys(const Keyboard& keyboard, std::istringstream& words,
                                           std::vector<Stroke>& strokes)
 {
-    std::string spec;
-    while (words >> spec) {
+    std::string chord;
+    while (words >> chord) {
         xkb_mod_mask_t mods = 0;
         size_t plus = 0;
-        while ((plus = spec.find('+')) != std::string::npos && plus + 1 < spec.size()) {
-            const std::string name = spec.substr(0, plus);
+        while ((plus = chord.find('+')) != std::string::npos && plus + 1 < chord.size()) {
+            const std::string name = chord.substr(0, plus);
             const xkb_mod_mask_t mod = name == "ctrl"    ? modMask(keyboard, XKB_MOD_NAME_CTRL)
                                        : name == "shift" ? modMask(keyboard, XKB_MOD_NAME_SHIFT)
                                        : name == "alt"   ? modMask(keyboard, XKB_MOD_NAME_ALT)
@@ -201,15 +242,15 @@ std::optional<std::string> strokesForKeys(const Keyboard& keyboard, std::istring
                 return "unknown modifier " + name;
             }
             mods |= mod;
-            spec.erase(0, plus + 1);
+            chord.erase(0, plus + 1);
         }
-        xkb_keysym_t keysym = xkb_keysym_from_name(spec.c_str(), XKB_KEYSYM_NO_FLAGS);
+        xkb_keysym_t keysym = xkb_keysym_from_name(chord.c_str(), XKB_KEYSYM_NO_FLAGS);
         if (keysym == XKB_KEY_NoSymbol) {
-            keysym = xkb_keysym_from_name(spec.c_str(), XKB_KEYSYM_CASE_INSENSITIVE);
+            keysym = xkb_keysym_from_name(chord.c_str(), XKB_KEYSYM_CASE_INSENSITIVE);
         }
         const std::optional<Stroke> stroke = keysym == XKB_KEY_NoSymbol ? std::nullopt : strokeFor(keyboard, keysym);
         if (!stroke) {
-            return "no key of the layout gives " + spec;
+            return "no key of the layout gives " + chord;
         }
         strokes.push_back(Stroke{stroke->keycode, stroke->mods | mods});
     }
@@ -225,7 +266,11 @@ std::optional<std::string> run(wl_display* display, Keyboard& keyboard, const st
         std::string layout;
         std::string variant;
         words >> layout >> variant;
-        return setLayout(keyboard, layout, variant);
+        const std::optional<std::string> failure = setLayout(keyboard, layout, variant);
+        if (!failure && keyboard.device == nullptr) {
+            std::cout << "ok" << std::endl;
+        }
+        return failure;
     }
     long delayMs = 0;
     if ((command != "type" && command != "key") || !(words >> delayMs) || delayMs < 0) {
@@ -244,6 +289,9 @@ std::optional<std::string> run(wl_display* display, Keyboard& keyboard, const st
     if (failure) {
         return failure;
     }
+    if (keyboard.device == nullptr) {
+        return describe(keyboard, strokes);
+    }
     for (size_t i = 0; i < strokes.size(); ++i) {
         if (i > 0 && delayMs > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
@@ -258,10 +306,35 @@ std::optional<std::string> run(wl_display* display, Keyboard& keyboard, const st
 
 }  // namespace
 
+int strokesOnly(const std::string& layout, const std::string& variant)
+{
+    Keyboard keyboard;
+    keyboard.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (const std::optional<std::string> failure = setLayout(keyboard, layout, variant)) {
+        std::cerr << *failure << '\n';
+        return 1;
+    }
+    std::cout << "ready" << std::endl;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (const std::optional<std::string> failure = run(nullptr, keyboard, line)) {
+            std::cout << "error " << *failure << std::endl;
+        }
+    }
+    xkb_keymap_unref(keyboard.keymap);
+    xkb_context_unref(keyboard.context);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
-    std::string layout = argc > 1 ? argv[1] : "us";
-    std::string variant = argc > 2 ? argv[2] : "";
+    const bool strokes = argc > 1 && std::strcmp(argv[1], "--strokes") == 0;
+    const int first = strokes ? 2 : 1;
+    std::string layout = argc > first ? argv[first] : "us";
+    std::string variant = argc > first + 1 ? argv[first + 1] : "";
+    if (strokes) {
+        return strokesOnly(layout, variant);
+    }
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
         std::cerr << "cannot connect to the Wayland display (WAYLAND_DISPLAY)\n";
