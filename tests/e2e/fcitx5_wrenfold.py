@@ -1,6 +1,5 @@
 """The real wrenfold program beside a real fcitx5 that loads the built addon, in any session of
 imsession.py or harness.py: snippets of the test's own, the program started and attached."""
-import json
 import os
 
 import harness
@@ -17,19 +16,8 @@ SNIPPETS = [
 ]
 
 
-def snippets_path(session):
-    return os.path.join(session.env["XDG_DATA_HOME"], "Wrenfold", "snippets.json")
-
-
-def write_snippets(session, snippets):
-    os.makedirs(os.path.dirname(snippets_path(session)), exist_ok=True)
-    with open(snippets_path(session), "w", encoding="utf-8") as f:
-        json.dump(snippets, f, indent=2, sort_keys=True, ensure_ascii=False)
-
-
 def use_counts(session):
-    with open(snippets_path(session), encoding="utf-8") as f:
-        return {s["abbreviation"]: s["useCount"] for s in json.load(f)}
+    return {s["abbreviation"]: s["useCount"] for s in session.read_snippets()}
 
 
 def attached(session):
@@ -38,7 +26,7 @@ def attached(session):
 
 def start_wrenfold(session, snippets=SNIPPETS, backend="input-method"):
     """Starts wrenfold and waits until the addon in fcitx5 has attached to it."""
-    write_snippets(session, snippets)
+    session.write_snippets(snippets)
     env = {}
     runtime = session.env["XDG_RUNTIME_DIR"]
     if os.stat(runtime).st_uid != os.getuid():

@@ -7,11 +7,6 @@ from fcitx5_wrenfold import wait_expanding, wait_text, SNIPPETS, fcitx5_addon_di
 from harness import today_texts, wait_for
 
 
-# Qt 6.4 speaks no text-input-v3: Qt apps reach fcitx5 through its own Qt module, as on a desktop
-# set up by the README. GTK 3 apps use the compositor's text-input-v3.
-QT_FCITX = {"QT_IM_MODULE": "fcitx"}
-
-
 class Fcitx5SwayTest(imsession.ImSessionTest):
     layout = "us"
     input_methods = ["keyboard-us"]
@@ -26,7 +21,9 @@ class Fcitx5SwayTest(imsession.ImSessionTest):
 
     def start_app(self, name):
         """The app, its field focused and its input context in fcitx5 taking keys."""
-        app = self.session.start_app(name, env=QT_FCITX)
+        app = self.session.start_app(name)
+        # Every window starts with the layout's input method; tests switch to others themselves.
+        self.session.input_method.switch(self.input_methods[0])
         wait_expanding(self.session, app.field)
         return app
 
@@ -57,7 +54,7 @@ class UsLayoutTest(Fcitx5SwayTest):
 
     def test_password_and_pin_fields_are_never_expanded(self):
         for name in ("qt6:password", "qt6:pin"):
-            self.session.start_app(name, env=QT_FCITX)
+            self.session.start_app(name)
             self.session.type(".ty")
         # Keys reach fcitx5 in order and reports reach wrenfold in order: when the plain field's
         # expansion is counted, an expansion in a secret field would have been counted before it.
