@@ -158,7 +158,19 @@ int main(int argc, char** argv)
         ui.tray()->showMessage(QStringLiteral("Wrenfold"), message, QSystemTrayIcon::Warning);
     };
     QObject::connect(&picker, &wf::SnippetPickerFlow::insertionFailed, &application, tell);
-    QObject::connect(&ui, &wf::WrenfoldApp::insertSnippetRequested, &picker, [&picker] { picker.open(); });
+    // With the input-method backend only a component can type: the choice goes into the field
+    // that has the focus next.
+    const bool throughComponents = *choice.kind == wf::BackendKind::inputMethod;
+    const auto openFromMenu = [&picker, &link, throughComponents] {
+        if (!throughComponents) {
+            picker.open();
+            return;
+        }
+        picker.open(std::nullopt, [&link](const wf::Snippet& snippet) {
+            link.sendPickerChoice({std::string(wf::link::kFocusedFieldRequest), snippet.id, snippet.content});
+        });
+    };
+    QObject::connect(&ui, &wf::WrenfoldApp::insertSnippetRequested, &picker, openFromMenu);
     QObject::connect(&ui, &wf::WrenfoldApp::preferencesRequested, &preferences,
                      &wf::PreferencesDialog::present);
     if (shortcut != nullptr) {

@@ -23,6 +23,8 @@ namespace wf::fcitx5 {
 namespace {
 
 constexpr std::uint64_t kMicrosecondsPerMillisecond = 1000;
+// How the program's own windows name themselves to fcitx5.
+constexpr std::string_view kProgramName = "wrenfold";
 
 // Runs a handler so that nothing it throws reaches fcitx5: the key then passes as it came.
 template <typename Work> void guarded(const char* what, Work&& work)
@@ -110,7 +112,9 @@ WrenfoldAddon::WrenfoldAddon(fcitx::Instance* instance)
         watch(type, EventWatcherPhase::Default, [this](fcitx::Event&) { startAfresh(); });
     }
     // The field that asked for the picker gets its snippet when it has the focus back.
-    watch(EventType::InputContextFocusIn, EventWatcherPhase::Default, [this](fcitx::Event&) { commitChoice(); });
+    watch(EventType::InputContextFocusIn, EventWatcherPhase::Default, [this](fcitx::Event& event) {
+        commitChoice(static_cast<fcitx::InputContextEvent&>(event).inputContext());
+    });
 }
 
 WrenfoldAddon::~WrenfoldAddon() = default;
@@ -179,16 +183,26 @@ bool WrenfoldAddon::askForPicker(fcitx::KeyEvent& event)
 
 void WrenfoldAddon::pickerChosen(const link::PickerChoiceMessage& choice)
 {
-    if (m_picker.chosen(choice.requestId, choice.snippetId, choice.content)) {
-        commitChoice();
+    if (choice.requestId == link::kFocusedFieldRequest) {
+        m_pickerContext.unwatch();
+        m_picker.chosenForAnyField(choice.snippetId, choice.content);
+        commitChoice(m_instance->mostRecentInputContext());
+    } else if (m_picker.chosen(choice.requestId, choice.snippetId, choice.content)) {
+        commitChoice(nullptr);
     }
 }
 
-void WrenfoldAddon::commitChoice()
+void WrenfoldAddon::commitChoice(fcitx::InputContext* focused)
 {
-    auto* context = m_pickerContext.get();
+    auto* context = m_picker.forAnyField() ? focused : m_pickerContext.get();
     if (context == nullptr) {
-        m_picker.drop();
+        if (!m_picker.forAnyField()) {
+            m_picker.drop();
+        }
+        return;
+    }
+    // The program's own windows (the picker's search field among them) never get the choice.
+    if (m_picker.forAnyField() && context->program() == kProgramName) {
         return;
     }
     auto plan = m_picker.take(context->hasFocus());

@@ -46,8 +46,9 @@ private:
     // The picker's shortcut in a text field asks the program for its picker; true when it did.
     bool askForPicker(fcitx::KeyEvent& event);
     void pickerChosen(const link::PickerChoiceMessage& choice);
-    // Commits the chosen snippet once the field that asked has the focus.
-    void commitChoice();
+    // Commits the chosen snippet once the field it is for has the focus; focused is the field
+    // that has just taken it, if one has.
+    void commitChoice(fcitx::InputContext* focused);
 
     fcitx::Instance* m_instance;
     im::SnippetMirror m_mirror;

@@ -78,6 +78,10 @@ struct CaretRect {
     friend bool operator==(const CaretRect&, const CaretRect&) = default;
 };
 
+// The request of a picker opened from the program's own menu: its choice goes into whichever
+// field has the focus next, outside the program's own windows.
+inline constexpr std::string_view kFocusedFieldRequest = "focused-field";
+
 // A component asks for the picker; the answer names this request, so only the asker acts on it.
 struct PickerRequestMessage {
     std::string requestId;

@@ -7,7 +7,7 @@ import unittest
 
 import harness
 import imsession
-from fcitx5_wrenfold import SNIPPETS, fcitx5_addon_dirs, start_wrenfold, wait_text, use_counts
+from fcitx5_wrenfold import fcitx5_addon_dirs, start_wrenfold, tray_icon, wait_text, use_counts
 from harness import wait_for
 from test_fcitx5_sway import Fcitx5SwayTest
 from test_fcitx5_x11 import FCITX_APPS
@@ -63,21 +63,28 @@ class PickerOnXorgTest(harness.DesktopTest):
         super().setUp()
         imsession.Fcitx5(self.desktop, ["keyboard-us"], fcitx5_addon_dirs(), "us", ())
 
-    def test_with_the_input_method_backend_it_opens_at_the_caret_and_commits_there(self):
+    def start_mousepad(self):
         self.desktop.wrenfold = start_wrenfold(self.desktop, backend="input-method")
         process, window = self.desktop.start_app("mousepad", ["mousepad", "--disable-server"], env=FCITX_APPS)
         editor = harness.AccessibleText(self.desktop, process.pid)
         wait_for("mousepad taking keys", lambda: self.desktop.type("#") or editor.text().startswith("#"))
         self.desktop.key("ctrl+a", "BackSpace")
         wait_text(editor, "")
+        return window, editor
+
+    def picker(self):
+        return wait_for("the picker", lambda: self.desktop.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "^Insert Snippet$"], check=False).stdout.split())[-1].decode()
+
+    def test_with_the_input_method_backend_it_opens_at_the_caret_and_commits_there(self):
+        window, editor = self.start_mousepad()
         # The pointer far from the caret: the picker must not open there.
         self.desktop.run(["xdotool", "mousemove", "1270", "790"])
         self.desktop.type("x")
         wait_text(editor, "x")
         self.desktop.key("ctrl+alt+space")
-        picker = wait_for("the picker", lambda: self.desktop.run(
-            ["xdotool", "search", "--onlyvisible", "--name", "^Insert Snippet$"], check=False).stdout.split())
-        geometry = self.desktop.run(["xdotool", "getwindowgeometry", picker[-1]]).stdout.decode()
+        picker = self.picker()
+        geometry = self.desktop.run(["xdotool", "getwindowgeometry", picker]).stdout.decode()
         x, y = map(int, re.search(r"Position: (-?\d+),(-?\d+)", geometry).groups())
         mousepad = self.desktop.run(["xdotool", "getwindowgeometry", window]).stdout.decode()
         left, top = map(int, re.search(r"Position: (-?\d+),(-?\d+)", mousepad).groups())
@@ -85,12 +92,31 @@ class PickerOnXorgTest(harness.DesktopTest):
         self.assertLess(abs(x - left), 100, geometry + mousepad)
         self.assertLess(abs(y - top), 150, geometry + mousepad)
         wait_for("the picker with the focus", lambda: self.desktop.run(
-            ["xdotool", "getwindowfocus"]).stdout.strip() == picker[-1])
+            ["xdotool", "getwindowfocus"]).stdout.decode().strip() == picker)
         self.desktop.type("cur")
         self.desktop.key("Return")
         wait_text(editor, "xabc")
         self.desktop.type("Y")
         wait_text(editor, "xaYbc")
+
+    def test_from_the_tray_menu_the_choice_goes_into_the_field_focused_next(self):
+        window, editor = self.start_mousepad()
+        self.desktop.type("x")
+        wait_text(editor, "x")
+        icon = wait_for("wrenfold's icon in the tray", lambda: tray_icon(self.desktop))
+        self.desktop.run(["xdotool", "mousemove", "--window", icon, "8", "8", "click", "1"])
+        wait_for("the tray menu", lambda: [w for w in self.desktop.run(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(self.desktop.wrenfold.pid)]).stdout.split()
+            if w.decode() != icon])
+        self.desktop.key("Down", "Down", "Return")  # Insert Snippet…
+        picker = self.picker()
+        wait_for("the picker with the focus", lambda: self.desktop.run(
+            ["xdotool", "getwindowfocus"]).stdout.decode().strip() == picker)
+        self.desktop.type("cur")
+        self.desktop.key("Return")
+        self.desktop.focus(window)
+        wait_text(editor, "xabc")
+        wait_for("the use in the file", lambda: use_counts(self.desktop)[".cur"] == 1, timeout=5)
 
 
 if __name__ == "__main__":
