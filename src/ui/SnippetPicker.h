@@ -11,6 +11,7 @@
 
 class QLabel;
 class QLineEdit;
+class QTimer;
 class QTreeView;
 
 namespace wf {
@@ -27,6 +28,9 @@ public:
     // More rows than anyone scrolls through; the search ranks the best first.
     static constexpr std::size_t kMaxRows = 200;
     static constexpr int kCaretGapPixels = 4;
+    // Snippets whose texts are folded per idle moment while the window is open (about 1 ms), so
+    // the first typed key rarely waits for them.
+    static constexpr std::size_t kWarmUpSliceSnippets = 2000;
 
     explicit SnippetPicker(SnippetStore& store, QWidget* parent = nullptr);
     ~SnippetPicker() override;
@@ -52,6 +56,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void refresh();
@@ -66,6 +71,7 @@ private:
     QLineEdit* m_search;
     QTreeView* m_list;
     QLabel* m_empty;
+    QTimer* m_warmUp;
     bool m_wasActive = false;
     ChangeSignal::Subscription m_storeSubscription;
 };
