@@ -58,7 +58,7 @@ BENCHMARK(perKey)->Arg(4)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond
 
 void takeState(benchmark::State& state)
 {
-    const std::string payload = wf::link::LinkCodec::encode(wf::link::StateMessage{false, true, makeSnippets(state.range(0)), ""});
+    const std::string payload = wf::link::LinkCodec::encode(wf::link::StateMessage{false, true, makeSnippets(state.range(0)), {}});
     wf::im::SnippetMirror mirror;
     for (auto _ : state) {
         auto decoded = wf::link::LinkCodec::decodeState(payload);
@@ -71,7 +71,7 @@ BENCHMARK(takeState)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void decodeState(benchmark::State& state)
 {
-    const std::string payload = wf::link::LinkCodec::encode(wf::link::StateMessage{false, true, makeSnippets(state.range(0)), ""});
+    const std::string payload = wf::link::LinkCodec::encode(wf::link::StateMessage{false, true, makeSnippets(state.range(0)), {}});
     for (auto _ : state) {
         benchmark::DoNotOptimize(wf::link::LinkCodec::decodeState(payload));
     }

@@ -4,6 +4,7 @@
 #include "engine/SnippetSearch.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimMainQueue.h"
+#include "platform/sim/SimSystemLog.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -43,7 +44,8 @@ public:
 private:
     SimMainQueue m_queue;
     SimClock m_clock{m_queue, std::chrono::system_clock::now()};
-    std::shared_ptr<SnippetStore> m_store = SnippetStore::create(m_queue, m_clock, std::nullopt);
+    SimSystemLog m_log;
+    std::shared_ptr<SnippetStore> m_store = SnippetStore::create(m_queue, m_clock, m_log, std::nullopt);
 };
 
 void check(benchmark::State& state, const std::vector<std::size_t>& rows)

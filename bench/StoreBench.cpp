@@ -3,6 +3,7 @@
 #include "model/SnippetStore.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimMainQueue.h"
+#include "platform/sim/SimSystemLog.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -62,8 +63,9 @@ void loadStore(benchmark::State& state)
     const LargeFile file;
     SimMainQueue queue;
     const SimClock clock(queue, std::chrono::system_clock::now());
+    SimSystemLog log;
     for (auto _ : state) {
-        auto store = SnippetStore::create(queue, clock, file.folder());
+        auto store = SnippetStore::create(queue, clock, log, file.folder());
         if (store->snippets().size() != kSnippetCount) {
             state.SkipWithError("the file did not load");
         }
@@ -76,7 +78,8 @@ void saveStore(benchmark::State& state)
     const LargeFile file;
     SimMainQueue queue;
     const SimClock clock(queue, std::chrono::system_clock::now());
-    auto store = SnippetStore::create(queue, clock, file.folder());
+    SimSystemLog log;
+    auto store = SnippetStore::create(queue, clock, log, file.folder());
     const Uuid id = store->snippets().front().id;
     for (auto _ : state) {
         // One expansion counted, then written at once: the delayed save's work.

@@ -1,9 +1,8 @@
 # The Debian packages, built by `make package` (cpack -G DEB) from the install rules: wrenfold
-# (the program, which needs no input-method framework) and wrenfold-fcitx5 (the addon, as Debian
-# splits input-method plug-ins into packages of their own).
+# (the program, which needs no input-method framework), wrenfold-fcitx5 (the addon) and
+# wrenfold-ibus (the engine), as Debian splits input-method plug-ins into packages of their own.
 set(WF_PACKAGE_MAINTAINER "Wrenfold maintainers <maintainers@wrenfold.invalid>"
     CACHE STRING "Maintainer named in the Debian package")
-set(WF_HOMEPAGE_URL "https://github.com/wrenfold/wrenfold" CACHE STRING "Home page named in the packages")
 
 set(CPACK_PACKAGE_NAME "wrenfold")
 set(CPACK_PACKAGE_VENDOR "The Wrenfold developers")
@@ -26,17 +25,26 @@ you your clipboard back.
 
 In X11 sessions it uses the XInput 2.2 and XTEST extensions. In Wayland sessions
 (and on X11 on request) it expands through the user's input method: install
-wrenfold-fcitx5 for Fcitx 5.")
+wrenfold-fcitx5 for Fcitx 5, wrenfold-ibus for GNOME and IBus.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_IBUS_PACKAGE_NAME "wrenfold-ibus")
+set(CPACK_DEBIAN_IBUS_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_IBUS_PACKAGE_DEPENDS "ibus, wrenfold (= ${PROJECT_VERSION})")
+# CPack puts the project's summary above every package's description.
+set(CPACK_DEBIAN_IBUS_DESCRIPTION "The IBus engine: Wrenfold's input source for GNOME and other IBus desktops.
+Add the Wrenfold variant of your keyboard layout, such as English (US) —
+Wrenfold, to your input sources and your snippets expand in every
+application, on Wayland and on X11, without touching the clipboard. It types
+exactly as the plain layout does.")
 # The SVG icon engine and image plugin are loaded at run time, so dpkg-shlibdeps cannot see
 # them. (Qt's X11 platform plugin comes with libqt6gui6, which the program links.)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL program fcitx5)
+set(CPACK_COMPONENTS_ALL program fcitx5 ibus)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME "wrenfold")
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libqt6svg6")
 # Opens the input-access help page with the desktop's handler.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "xdg-utils")
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_SUGGESTS "x11-utils, wrenfold-fcitx5")
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_SUGGESTS "x11-utils, wrenfold-fcitx5, wrenfold-ibus")
 set(CPACK_DEBIAN_FCITX5_PACKAGE_NAME "wrenfold-fcitx5")
 set(CPACK_DEBIAN_FCITX5_PACKAGE_DEPENDS "fcitx5, wrenfold (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_FCITX5_PACKAGE_SECTION "utils")

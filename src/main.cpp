@@ -7,11 +7,13 @@
 #include "backend/SessionProbe.h"
 #include "backend/X11Backend.h"
 #include "model/SettingsStore.h"
+#include "platform/linux/ExitHook.h"
 #include "platform/linux/SyslogSystemLog.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TerminationSignals.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/linux/XdgPaths.h"
+#include "platform/qt/QtFileWatcher.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/im/LinkService.h"
@@ -21,7 +23,11 @@
 #include "platform/x11/X11EventTap.h"
 #include "platform/x11/X11Session.h"
 #include "platform/x11/XTestKeyPoster.h"
+#include "ui/AccessSettingsOpener.h"
+#include "ui/GnomeInputSources.h"
+#include "ui/IbusComponentLocation.h"
 #include "ui/PreferencesDialog.h"
+#include "ui/ExclusionsPage.h"
 #include "ui/SingleInstance.h"
 #include "ui/SnippetPickerFlow.h"
 #include "ui/WrenfoldApp.h"
@@ -131,6 +137,7 @@ int main(int argc, char** argv)
     wf::XdgAutostartLoginItem loginItem(wf::XdgPaths::configHome(),
                                         wf::XdgAutostartLoginItem::runningExecutable());
     wf::QtUrlOpener urlOpener;
+    wf::QtFileWatcher fileWatcher;
     const wf::PlatformServices platform{mainQueue,
                                         clock,
                                         input.eventTaps,
@@ -142,18 +149,24 @@ int main(int argc, char** argv)
                                         urlOpener,
                                         systemLog,
                                         wf::XdgPaths::dataHome(),
-                                        helpPageAddress()};
+                                        helpPageAddress(),
+                                        fileWatcher,
+                                        input.focusedApp,
+                                        wf::XdgPaths::configHome()};
     const std::shared_ptr<wf::AppController> controller = wf::AppController::create(platform);
 
     wf::LinkStatePublisher publisher(link, controller, *choice.kind == wf::BackendKind::inputMethod);
-    wf::WrenfoldApp ui(controller, instance);
+    wf::AccessSettingsOpener settingsOpener(*controller, wf::GnomeInputSources::open(),
+                                            [] { return wf::IbusComponentLocation::isInstalled(); });
+    wf::WrenfoldApp ui(controller, instance, settingsOpener);
 
     // The picker on its shortcut and from the menu, and the preferences that choose the shortcut.
-    wf::SettingsStore settings(clock, wf::XdgPaths::configHome());
+    wf::SettingsStore& settings = controller->settings();
     const wf::PickerServices pickerServices = backend->pickerServices();
     wf::GlobalShortcut* const shortcut = pickerServices.shortcut;
     wf::SnippetPickerFlow picker(*controller, pickerServices.focus);
     wf::PreferencesDialog preferences(settings, shortcut);
+    wf::ExclusionsPage::addTo(preferences);
     const auto tell = [&ui](const QString& message) {
         ui.tray()->showMessage(QStringLiteral("Wrenfold"), message, QSystemTrayIcon::Warning);
     };
@@ -198,6 +211,8 @@ int main(int argc, char** argv)
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
                      [saveNow](QSessionManager&) { saveNow(); });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &application, saveNow);
+    // The display going away ends the process through exit(), past the event loop.
+    const wf::ExitHook exitHook(saveNow);
     wf::TerminationSignals terminationSignals;
     QSocketNotifier signalNotifier(terminationSignals.readableDescriptor(), QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &application,

@@ -3,6 +3,7 @@
 #include "model/SnippetStore.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimMainQueue.h"
+#include "platform/sim/SimSystemLog.h"
 #include "ui/SnippetPicker.h"
 
 #include <QApplication>
@@ -46,7 +47,8 @@ public:
 private:
     SimMainQueue m_queue;
     SimClock m_clock{m_queue, std::chrono::system_clock::now()};
-    std::shared_ptr<SnippetStore> m_store = SnippetStore::create(m_queue, m_clock, std::nullopt);
+    SimSystemLog m_log;
+    std::shared_ptr<SnippetStore> m_store = SnippetStore::create(m_queue, m_clock, m_log, std::nullopt);
 };
 
 // The first open of the program's life: the window exists (it is made at start), no text is

@@ -25,11 +25,37 @@ std::shared_ptr<AppController> AppController::create(const PlatformServices& pla
 
 AppController::AppController(const PlatformServices& platform)
     : m_platform(platform),
-      m_store(SnippetStore::create(platform.mainQueue, platform.clock, platform.dataFolder)),
+      m_store(SnippetStore::create(platform.mainQueue, platform.clock, platform.systemLog, platform.dataFolder)),
       m_launchAtLogin(platform.loginItem.status() == LoginItem::kStatusEnabled), m_index(m_store->snippets()),
       m_monitor(platform.eventTaps),
       m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, platform.mainQueue))
 {
+    m_settings = std::make_unique<SettingsStore>(platform.clock, platform.configFolder);
+    m_exclusions = std::make_unique<AppExclusions>(*m_settings);
+    m_backups = std::make_shared<SnippetBackups>(
+        platform.clock,
+        m_store->filePath().empty() ? std::filesystem::path() : m_store->filePath().parent_path() / kBackupFolderName,
+        m_settings->settings().backupCount());
+    m_settingsSubscription = m_settings->changed().subscribe(
+        [this] { m_backups->setKeepCount(m_settings->settings().backupCount()); });
+    m_fileSync = SnippetFileSync::create(*m_store, platform.fileWatcher, platform.mainQueue);
+    // The store may outlive the controller: its hooks hold what they call weakly.
+    m_store->setWriteHooks(
+        [weakStore = std::weak_ptr(m_store), weakBackups = std::weak_ptr(m_backups),
+         weakSync = std::weak_ptr(m_fileSync)](std::uint64_t sequence) {
+            const auto store = weakStore.lock();
+            if (const auto backups = weakBackups.lock(); store && backups) {
+                backups->beforeSave(store->filePath());
+            }
+            if (const auto sync = weakSync.lock()) {
+                sync->aboutToWrite(sequence);
+            }
+        },
+        [weakSync = std::weak_ptr(m_fileSync)](std::uint64_t sequence) {
+            if (const auto sync = weakSync.lock()) {
+                sync->written(sequence);
+            }
+        });
     // The subscription dies with the controller, so the handler never outlives it.
     // An import notifies once per snippet: rebuild once, when the next key needs the index.
     m_storeSubscription = m_store->snippetsChanged().subscribe([this] { m_indexStale = true; });
@@ -141,6 +167,12 @@ void AppController::handleKey(const InputEvent& event)
         return;
     }
     m_engine.reset();
+    // Asked only on a match, and only when there is a list: typing costs nothing more.
+    if (!m_exclusions->empty()) {
+        if (const auto app = m_platform.focusedApp.current(); app && m_exclusions->contains(app->id)) {
+            return;
+        }
+    }
     const std::int64_t deleting = text::graphemeCount(matched->abbreviation);
     m_platform.mainQueue.runAfter(kExpansionDelaySeconds,
                                   [self = shared_from_this(), snippet = std::move(*matched), deleting] {

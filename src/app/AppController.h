@@ -1,9 +1,13 @@
 #pragma once
 
+#include "app/AppExclusions.h"
 #include "engine/AbbreviationIndex.h"
 #include "engine/Expander.h"
 #include "engine/KeyMonitor.h"
 #include "engine/MatchEngine.h"
+#include "model/SettingsStore.h"
+#include "model/SnippetBackups.h"
+#include "model/SnippetFileSync.h"
 #include "model/SnippetStore.h"
 #include "platform/ChangeSignal.h"
 #include "platform/PlatformServices.h"
@@ -19,12 +23,21 @@ class AppController : public std::enable_shared_from_this<AppController> {
 public:
     static constexpr double kPermissionPollIntervalSeconds = 2.0;
     static constexpr double kExpansionDelaySeconds = 0.02;
+    // Beside the snippets file: <data>/Wrenfold/backups.
+    static constexpr const char* kBackupFolderName = "backups";
     static constexpr const char* kLaunchAtLoginErrorPrefix = "Wrenfold launch-at-login error: ";
 
     static std::shared_ptr<AppController> create(const PlatformServices& platform);
 
     SnippetStore& store() { return *m_store; }
     const std::shared_ptr<SnippetStore>& sharedStore() const { return m_store; }
+
+    SettingsStore& settings() { return *m_settings; }
+    SnippetBackups& backups() { return *m_backups; }
+    SnippetFileSync& fileSync() { return *m_fileSync; }
+    AppExclusions& exclusions() { return *m_exclusions; }
+    // The application the next "Don't Expand in" entry is for.
+    std::optional<AppIdentity> lastOtherApp() { return m_platform.focusedApp.lastOther(); }
 
     bool paused() const { return m_paused; }
     void setPaused(bool paused);
@@ -53,6 +66,11 @@ private:
 
     PlatformServices m_platform;
     std::shared_ptr<SnippetStore> m_store;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::shared_ptr<SnippetBackups> m_backups;
+    std::shared_ptr<SnippetFileSync> m_fileSync;
+    std::unique_ptr<AppExclusions> m_exclusions;
+    ChangeSignal::Subscription m_settingsSubscription;
     bool m_paused = false;
     bool m_trusted = false;
     bool m_launchAtLogin = false;

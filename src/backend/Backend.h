@@ -2,6 +2,7 @@
 
 #include "platform/AccessPermission.h"
 #include "platform/EventTap.h"
+#include "platform/FocusedApp.h"
 #include "platform/GlobalShortcut.h"
 #include "platform/KeyEventPoster.h"
 #include "platform/PasteChord.h"
@@ -17,6 +18,7 @@ struct InputServices {
     Pasteboard& pasteboard;
     PasteChordSource& pasteChords;
     AccessPermission& accessPermission;
+    FocusedApp& focusedApp;
 };
 
 // What the snippet picker needs: its shortcut and the way back to the user's window; either is

@@ -3,6 +3,7 @@
 #include "backend/Backend.h"
 #include "platform/im/IdleTypingServices.h"
 #include "platform/im/InputMethodAccess.h"
+#include "platform/im/LinkFocusedApp.h"
 #include "platform/im/LinkService.h"
 
 namespace wf {
@@ -18,6 +19,7 @@ public:
 private:
     IdleTypingServices m_idle;
     InputMethodAccess m_access;
+    LinkFocusedApp m_focusedApp;
 };
 
 } // namespace wf

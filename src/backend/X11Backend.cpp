@@ -16,7 +16,10 @@ std::unique_ptr<X11Backend> X11Backend::open(QGuiApplication& application)
 X11Backend::X11Backend(std::unique_ptr<X11Session> session, QGuiApplication& application)
     : m_session(std::move(session)), m_taps(m_session.get()), m_pasteboard(application), m_keyPoster(*m_session),
       m_pasteChords(*m_session), m_accessPermission(m_session.get()), m_shortcut(X11GlobalShortcut::open()),
-      m_focus(X11WindowFocus::open())
+      m_focus(X11WindowFocus::open()), m_appNames(DesktopEntryNames::defaultFolders()),
+      m_focusedApp(*m_session, [this](const WindowClass& window) {
+          return m_appNames.nameFor(window.className, window.instanceName);
+      })
 {
     // Typing into our own windows (the editor's fields) is never expanded.
     m_session->ownWindowFocused = [] { return QGuiApplication::focusWindow() != nullptr; };
@@ -24,7 +27,7 @@ X11Backend::X11Backend(std::unique_ptr<X11Session> session, QGuiApplication& app
 
 InputServices X11Backend::inputServices()
 {
-    return {m_taps, m_keyPoster, m_pasteboard, m_pasteChords, m_accessPermission};
+    return {m_taps, m_keyPoster, m_pasteboard, m_pasteChords, m_accessPermission, m_focusedApp};
 }
 
 PickerServices X11Backend::pickerServices()

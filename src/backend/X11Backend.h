@@ -2,7 +2,9 @@
 
 #include "backend/Backend.h"
 #include "platform/x11/X11AccessPermission.h"
+#include "platform/linux/DesktopEntryNames.h"
 #include "platform/x11/X11EventTap.h"
+#include "platform/x11/X11FocusedApp.h"
 #include "platform/x11/X11GlobalShortcut.h"
 #include "platform/x11/X11PasteChordSource.h"
 #include "platform/x11/X11Pasteboard.h"
@@ -36,6 +38,8 @@ private:
     X11AccessPermission m_accessPermission;
     std::unique_ptr<X11GlobalShortcut> m_shortcut;
     std::unique_ptr<X11WindowFocus> m_focus;
+    DesktopEntryNames m_appNames;
+    X11FocusedApp m_focusedApp;
 };
 
 } // namespace wf

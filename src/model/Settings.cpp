@@ -1,5 +1,6 @@
 #include "model/Settings.h"
 
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -101,6 +102,40 @@ void Settings::remove(std::string_view name)
 std::string Settings::pickerShortcut() const
 {
     return text(kPickerShortcut).value_or(kDefaultPickerShortcut);
+}
+
+std::size_t Settings::backupCount() const
+{
+    const auto count = integer(kBackupCount);
+    if (!count || *count < 0) {
+        return kDefaultBackupCount;
+    }
+    return static_cast<std::size_t>(std::min<std::int64_t>(*count, kMaxBackupCount));
+}
+
+std::vector<std::pair<std::string, std::string>> Settings::excludedApps() const
+{
+    const auto ids = textList(kExcludedApps).value_or(std::vector<std::string>{});
+    const auto names = textList(kExcludedAppNames).value_or(std::vector<std::string>{});
+    std::vector<std::pair<std::string, std::string>> apps;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (!ids[i].empty()) {
+            apps.emplace_back(ids[i], i < names.size() && !names[i].empty() ? names[i] : ids[i]);
+        }
+    }
+    return apps;
+}
+
+void Settings::setExcludedApps(const std::vector<std::pair<std::string, std::string>>& apps)
+{
+    std::vector<std::string> ids;
+    std::vector<std::string> names;
+    for (const auto& [id, name] : apps) {
+        ids.push_back(id);
+        names.push_back(name);
+    }
+    setTextList(kExcludedApps, ids);
+    setTextList(kExcludedAppNames, names);
 }
 
 } // namespace wf

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace wf {
@@ -17,6 +19,14 @@ public:
     // The shortcut that opens the snippet picker, in the portable form "Ctrl+Alt+Space".
     static constexpr const char* kPickerShortcut = "pickerShortcut";
     static constexpr const char* kDefaultPickerShortcut = "Ctrl+Alt+Space";
+    // How many daily copies of the snippets file are kept; 0 keeps none.
+    static constexpr const char* kBackupCount = "backupCount";
+    static constexpr std::size_t kDefaultBackupCount = 14;
+    static constexpr std::size_t kMaxBackupCount = 1000;
+    // The applications in which nothing expands, by the id the platform reports, and their
+    // names in the same order.
+    static constexpr const char* kExcludedApps = "excludedApps";
+    static constexpr const char* kExcludedAppNames = "excludedAppNames";
 
     // Each getter gives nothing when the member is missing or holds another kind of value.
     std::optional<std::string> text(std::string_view name) const;
@@ -31,6 +41,10 @@ public:
     void remove(std::string_view name);
 
     std::string pickerShortcut() const;
+    std::size_t backupCount() const;
+    // Pairs of id and name; a missing name is the id.
+    std::vector<std::pair<std::string, std::string>> excludedApps() const;
+    void setExcludedApps(const std::vector<std::pair<std::string, std::string>>& apps);
 
     // Every member, by name, as compact JSON text; the codec reads and writes these.
     const std::map<std::string, std::string, std::less<>>& members() const { return m_members; }

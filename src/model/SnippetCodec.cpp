@@ -534,21 +534,32 @@ std::string SnippetCodec::encode(const Snippet& snippet)
 std::string SnippetCodec::encodeList(const std::vector<Snippet>& snippets)
 {
     if (snippets.empty()) {
-        return "[]\n";
+        return std::string(kEmptyList);
     }
-    std::size_t size = 4;
+    std::size_t size = kListStart.size() + kListEnd.size();
     for (const Snippet& snippet : snippets) {
-        size += encodedSizeGuess(snippet);
+        size += encodedSizeGuess(snippet) + kSeparator.size();
     }
     std::string out;
     out.reserve(size);
-    out.append("[\n");
+    out.append(kListStart);
     for (std::size_t i = 0; i < snippets.size(); ++i) {
+        if (i > 0) {
+            out.append(kSeparator);
+        }
         out.append(kMemberIndent);
         appendObject(out, snippets[i], kMemberIndent);
-        out.append(i + 1 < snippets.size() ? ",\n" : "\n");
     }
-    out.append("]\n");
+    out.append(kListEnd);
+    return out;
+}
+
+std::string SnippetCodec::encodeElement(const Snippet& snippet)
+{
+    std::string out;
+    out.reserve(encodedSizeGuess(snippet) + kMemberIndent.size());
+    out.append(kMemberIndent);
+    appendObject(out, snippet, kMemberIndent);
     return out;
 }
 

@@ -23,6 +23,13 @@ public:
     static std::string encode(const Snippet& snippet);
     // The bytes of the snippets file and of an export.
     static std::string encodeList(const std::vector<Snippet>& snippets);
+    // One element of encodeList as it stands in the list, without the separator.
+    static std::string encodeElement(const Snippet& snippet);
+    // What encodeList writes around and between the elements.
+    static constexpr std::string_view kEmptyList = "[]\n";
+    static constexpr std::string_view kListStart = "[\n";
+    static constexpr std::string_view kSeparator = ",\n";
+    static constexpr std::string_view kListEnd = "\n]\n";
 
     // One snippet object; members other than the six are ignored.
     static std::variant<Snippet, DecodeError> decode(std::string_view json);

@@ -1,10 +1,12 @@
 #include "model/SnippetStore.h"
 
 #include "model/SnippetCodec.h"
+#include "model/SnippetFileWriter.h"
 #include "text/Graphemes.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <limits>
@@ -13,6 +15,7 @@
 #include <system_error>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace wf {
 
@@ -26,128 +29,61 @@ constexpr const char* kNewAbbreviationPrefix = ".new";
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
+template <typename Wide> std::int64_t saturated(Wide sum)
 {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return b > 0 ? kMax : kMin;
-    }
-    return sum;
+    return sum > kMax ? kMax : sum < kMin ? kMin : static_cast<std::int64_t>(sum);
 }
 
-std::int64_t saturatingMultiply(std::int64_t a, std::int64_t b)
-{
-    std::int64_t product = 0;
-    if (__builtin_mul_overflow(a, b, &product)) {
-        return (a < 0) != (b < 0) ? kMin : kMax;
-    }
-    return product;
-}
-
-bool entryExists(const fs::path& path)
-{
-    std::error_code ignored;
-    return fs::exists(fs::symlink_status(path, ignored));
-}
-
-// The whole file, or nothing when it cannot be read. Never blocks on a pipe or device.
-std::optional<std::string> readWhole(const fs::path& file)
+// The whole file, or why it was not read. Never blocks on a pipe or device, and never reads a
+// file beyond the size limit.
+std::variant<std::string, std::string> readWhole(const fs::path& file)
 {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        return std::nullopt;
+        return std::variant<std::string, std::string>(std::in_place_index<1>, std::strerror(errno));
     }
     struct stat info {};
-    std::optional<std::string> bytes;
+    std::variant<std::string, std::string> result(std::in_place_index<1>, "it is not a regular file");
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        bytes.emplace();
-        bytes->reserve(static_cast<std::size_t>(info.st_size));
-        char buffer[1 << 16];
-        for (;;) {
-            const ssize_t count = ::read(fd, buffer, sizeof buffer);
-            if (count > 0) {
-                bytes->append(buffer, static_cast<std::size_t>(count));
-            } else if (count == 0) {
-                break;
-            } else if (errno != EINTR) {
-                bytes.reset();
-                break;
+        if (static_cast<std::uintmax_t>(info.st_size) > SnippetStore::kMaxFileBytes) {
+            result.emplace<1>("it is larger than " + std::to_string(SnippetStore::kMaxFileBytes >> 20U) +
+                              " MiB");
+        } else {
+            std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+            std::size_t filled = 0;
+            int code = 0;
+            for (;;) {
+                if (filled == bytes.size()) {
+                    // The file may have grown since fstat.
+                    bytes.resize(
+                        std::min<std::size_t>(bytes.size() * 2 + 4096, SnippetStore::kMaxFileBytes + 1));
+                    if (filled == bytes.size()) {
+                        break;
+                    }
+                }
+                const ssize_t count = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+                if (count > 0) {
+                    filled += static_cast<std::size_t>(count);
+                } else if (count == 0) {
+                    break;
+                } else if (errno != EINTR) {
+                    code = errno;
+                    break;
+                }
+            }
+            if (code != 0) {
+                result.emplace<1>(std::strerror(code));
+            } else if (filled > SnippetStore::kMaxFileBytes) {
+                result.emplace<1>("it is larger than " + std::to_string(SnippetStore::kMaxFileBytes >> 20U) +
+                                  " MiB");
+            } else {
+                bytes.resize(filled);
+                result.emplace<0>(std::move(bytes));
             }
         }
     }
     ::close(fd);
-    return bytes;
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
-
-// A symbolic link is written through, so a link into the user's own folder stays a link.
-fs::path writeTarget(const fs::path& file)
-{
-    std::error_code error;
-    if (fs::is_symlink(fs::symlink_status(file, error))) {
-        auto target = fs::canonical(file, error);
-        if (!error) {
-            return target;
-        }
-    }
-    return file;
-}
-
-// A temporary file next to the target, written, flushed and renamed over it: a crash leaves
-// the old file or the new one, never part of one.
-bool writeAtomically(const fs::path& file, std::string_view bytes)
-{
-    std::string temporary = file.string() + ".saving-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    bool written = writeAll(fd, bytes);
-    struct stat previous {};
-    if (written && ::stat(file.c_str(), &previous) == 0) {
-        written = ::fchmod(fd, previous.st_mode & 07777) == 0;
-    }
-    written = written && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    written = written && ::rename(temporary.c_str(), file.c_str()) == 0;
-    if (!written) {
-        ::unlink(temporary.c_str());
-    }
-    return written;
-}
-
-std::string timeStamp(std::chrono::system_clock::time_point moment)
-{
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
-    std::tm utc{};
-    ::gmtime_r(&seconds, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
-    return text;
-}
-
-fs::path freeAsideName(const fs::path& file, std::chrono::system_clock::time_point moment)
-{
-    const std::string base = file.filename().string() + ".unreadable-" + timeStamp(moment);
-    fs::path candidate = file.parent_path() / base;
-    for (int n = 2; entryExists(candidate); ++n) {
-        candidate = file.parent_path() / (base + "-" + std::to_string(n));
-    }
-    return candidate;
+    return result;
 }
 
 // n for ".new<n>" written without leading zeros, n at most limit; 0 for anything else.
@@ -176,14 +112,25 @@ std::size_t newAbbreviationNumber(std::string_view abbreviation, std::size_t lim
 
 } // namespace
 
-SnippetStore::SnippetStore(MainQueue& mainQueue, const Clock& clock) : m_mainQueue(mainQueue), m_clock(clock)
+SnippetStore::SnippetStore(MainQueue& mainQueue, const Clock& clock, SystemLog& systemLog)
+    : m_mainQueue(mainQueue), m_clock(clock), m_systemLog(systemLog)
 {
 }
 
+SnippetStore::~SnippetStore()
+{
+    for (const auto& work : {m_saveWork, m_checkWork, m_retryWork}) {
+        if (work) {
+            work->cancel();
+        }
+    }
+}
+
 std::shared_ptr<SnippetStore> SnippetStore::create(MainQueue& mainQueue, const Clock& clock,
+                                                   SystemLog& systemLog,
                                                    std::optional<fs::path> dataFolder)
 {
-    std::shared_ptr<SnippetStore> store(new SnippetStore(mainQueue, clock));
+    std::shared_ptr<SnippetStore> store(new SnippetStore(mainQueue, clock, systemLog));
     store->load(std::move(dataFolder));
     return store;
 }
@@ -193,62 +140,97 @@ void SnippetStore::load(std::optional<fs::path> dataFolder)
     if (!dataFolder) {
         // Nowhere to keep a file: the samples live in memory only.
         m_snippets = Snippet::samples();
+        recountStatistics();
         m_loaded = true;
         return;
     }
+    const auto startedAt = fs::file_time_type::clock::now();
     const fs::path folder = *dataFolder / kFolderName;
     std::error_code ignored;
     fs::create_directories(folder, ignored);
     m_filePath = folder / kFileName;
 
+    // A link whose target is missing (a dotfile manager that has not deployed yet) counts as no
+    // file: the first save creates its target.
+    const bool exists = fs::exists(fs::status(m_filePath, ignored));
     bool decoded = false;
-    if (const auto bytes = readWhole(m_filePath)) {
-        auto list = SnippetCodec::decodeList(*bytes);
-        if (auto* snippets = std::get_if<std::vector<Snippet>>(&list)) {
-            m_snippets = std::move(*snippets);
-            decoded = true;
+    if (exists) {
+        auto bytes = readWhole(m_filePath);
+        if (const auto* text = std::get_if<0>(&bytes)) {
+            auto list = SnippetCodec::decodeList(*text);
+            std::string().swap(*std::get_if<0>(&bytes));
+            if (auto* snippets = std::get_if<std::vector<Snippet>>(&list)) {
+                m_snippets = std::move(*snippets);
+                decoded = true;
+            } else {
+                m_systemLog.write("The snippets file " + m_filePath.string() + " could not be used (" +
+                                  std::get<DecodeError>(list).description +
+                                  "); it is kept beside the new one.");
+            }
+        } else {
+            m_systemLog.write("The snippets file " + m_filePath.string() + " was not read (" +
+                              std::get<1>(bytes) + "); it is kept beside the new one.");
         }
     }
     if (!decoded) {
         m_snippets = Snippet::samples();
     }
+    giveDuplicatesFreshIds(m_snippets);
+    recountStatistics();
     m_loaded = true;
 
-    if (!entryExists(m_filePath)) {
-        m_unsaved = true;
-        write();
-    } else if (!decoded) {
-        m_fileUndecodable = true;
+    m_writer = std::make_unique<SnippetFileWriter>(m_filePath, exists && !decoded);
+    m_writer->sweepStaleTemporaries(startedAt);
+    m_writer->reset(m_snippets);
+    if (!exists) {
+        // A first run leaves a file behind before anything else happens.
+        m_changeSequence = 1;
+        saveNow();
     }
 }
 
 void SnippetStore::setSnippets(std::vector<Snippet> snippets)
 {
+    giveDuplicatesFreshIds(snippets);
     m_snippets = std::move(snippets);
-    assign();
+    recountStatistics();
+    changed(StoreChange{.kind = StoreChange::Kind::Reset, .snippets = {}});
 }
 
 void SnippetStore::replaceSnippet(const Snippet& edited)
 {
-    if (const auto index = firstWithId(edited.id)) {
-        m_snippets[*index] = edited;
-        assign();
+    const auto index = indexOf(edited.id);
+    if (!index) {
+        return;
     }
+    Snippet& current = m_snippets[*index];
+    SnippetChange change{.kind = SnippetChange::Kind::Updated,
+                         .id = edited.id,
+                         .index = *index,
+                         .members = SnippetChange::difference(current, edited),
+                         .previous = current};
+    addToStatistics(current, -1);
+    current = edited;
+    addToStatistics(current, 1);
+    changed(StoreChange{.kind = StoreChange::Kind::Edit, .snippets = {std::move(change)}});
 }
 
-void SnippetStore::assign()
+void SnippetStore::changed(const StoreChange& change)
 {
-    ++m_generation;
     if (m_loaded) {
-        m_unsaved = true;
+        ++m_changeSequence;
     }
+    if (m_writer) {
+        m_writer->apply(change, m_snippets);
+    }
+    m_changes.notify(change);
     m_snippetsChanged.notify();
     if (m_loaded) {
         scheduleSave();
     }
 }
 
-std::optional<std::size_t> SnippetStore::firstWithId(const Uuid& id) const
+std::optional<std::size_t> SnippetStore::indexOf(const Uuid& id) const
 {
     const auto found = std::find_if(m_snippets.begin(), m_snippets.end(),
                                     [&id](const Snippet& snippet) { return snippet.id == id; });
@@ -258,33 +240,68 @@ std::optional<std::size_t> SnippetStore::firstWithId(const Uuid& id) const
     return static_cast<std::size_t>(found - m_snippets.begin());
 }
 
+void SnippetStore::giveDuplicatesFreshIds(std::vector<Snippet>& snippets)
+{
+    std::unordered_set<Uuid, UuidHash> seen;
+    seen.reserve(snippets.size());
+    for (Snippet& snippet : snippets) {
+        while (!seen.insert(snippet.id).second) {
+            snippet.id = Uuid::random();
+        }
+    }
+}
+
+void SnippetStore::addToStatistics(const Snippet& snippet, int sign)
+{
+    if (snippet.useCount == 0) {
+        // The common case at start: no characters need counting.
+        return;
+    }
+    const std::int64_t saved = std::max<std::int64_t>(0, text::graphemeCount(snippet.content) -
+                                                             text::graphemeCount(snippet.abbreviation));
+    const WideSum uses = snippet.useCount;
+    m_totalExpansions += sign * uses;
+    m_keystrokesSaved += sign * uses * saved;
+}
+
+void SnippetStore::recountStatistics()
+{
+    m_totalExpansions = 0;
+    m_keystrokesSaved = 0;
+    for (const Snippet& snippet : m_snippets) {
+        addToStatistics(snippet, 1);
+    }
+}
+
 std::int64_t SnippetStore::totalExpansions() const
 {
-    std::int64_t total = 0;
-    for (const Snippet& snippet : m_snippets) {
-        total = saturatingAdd(total, snippet.useCount);
-    }
-    return total;
+    return saturated(m_totalExpansions);
 }
 
 std::int64_t SnippetStore::keystrokesSaved() const
 {
-    std::int64_t total = 0;
-    for (const Snippet& snippet : m_snippets) {
-        const std::int64_t saved = std::max<std::int64_t>(0, text::graphemeCount(snippet.content) -
-                                                                 text::graphemeCount(snippet.abbreviation));
-        total = saturatingAdd(total, saturatingMultiply(snippet.useCount, saved));
-    }
-    return total;
+    return saturated(m_keystrokesSaved);
 }
 
 void SnippetStore::recordUse(const Uuid& id)
 {
-    if (const auto index = firstWithId(id)) {
-        Snippet& snippet = m_snippets[*index];
-        snippet.useCount = saturatingAdd(snippet.useCount, 1);
-        assign();
+    const auto index = indexOf(id);
+    if (!index) {
+        return;
     }
+    Snippet& snippet = m_snippets[*index];
+    if (snippet.useCount == kMax) {
+        return;
+    }
+    SnippetChange change{.kind = SnippetChange::Kind::Updated,
+                         .id = id,
+                         .index = *index,
+                         .members = SnippetChange::kUseCount,
+                         .previous = snippet};
+    addToStatistics(snippet, -1);
+    ++snippet.useCount;
+    addToStatistics(snippet, 1);
+    changed(StoreChange{.kind = StoreChange::Kind::Edit, .snippets = {std::move(change)}});
 }
 
 Snippet SnippetStore::addNew()
@@ -301,14 +318,28 @@ Snippet SnippetStore::addNew()
     }
     Snippet snippet{.abbreviation = kNewAbbreviationPrefix + std::to_string(n), .label = "", .content = ""};
     m_snippets.push_back(snippet);
-    assign();
+    changed(StoreChange{.kind = StoreChange::Kind::Edit,
+                        .snippets = {SnippetChange{.kind = SnippetChange::Kind::Added,
+                                                   .id = snippet.id,
+                                                   .index = m_snippets.size() - 1,
+                                                   .members = SnippetChange::kAllMembers,
+                                                   .previous = {}}}});
     return snippet;
 }
 
 void SnippetStore::remove(const Uuid& id)
 {
-    std::erase_if(m_snippets, [&id](const Snippet& snippet) { return snippet.id == id; });
-    assign();
+    StoreChange change{.kind = StoreChange::Kind::Edit, .snippets = {}};
+    if (const auto index = indexOf(id)) {
+        addToStatistics(m_snippets[*index], -1);
+        change.snippets.push_back(SnippetChange{.kind = SnippetChange::Kind::Removed,
+                                                .id = id,
+                                                .index = *index,
+                                                .members = SnippetChange::kAllMembers,
+                                                .previous = std::move(m_snippets[*index])});
+        m_snippets.erase(m_snippets.begin() + static_cast<std::ptrdiff_t>(*index));
+    }
+    changed(change);
 }
 
 std::vector<std::string> SnippetStore::conflicts(const Snippet& snippet) const
@@ -329,47 +360,61 @@ std::vector<std::string> SnippetStore::conflicts(const Snippet& snippet) const
 
 void SnippetStore::merge(const std::vector<Snippet>& incoming)
 {
+    if (incoming.empty()) {
+        return;
+    }
     // The first snippet of each abbreviation, so a large import stays one pass.
     std::unordered_map<std::string, std::size_t> firstByAbbreviation;
-    std::uint64_t indexedGeneration = m_generation + 1;
-    const auto find = [&](const std::string& key) -> std::optional<std::size_t> {
-        if (indexedGeneration != m_generation) {
-            firstByAbbreviation.clear();
-            for (std::size_t i = 0; i < m_snippets.size(); ++i) {
-                firstByAbbreviation.emplace(text::normalized(m_snippets[i].abbreviation), i);
-            }
-            indexedGeneration = m_generation;
-        }
-        const auto found = firstByAbbreviation.find(key);
-        return found == firstByAbbreviation.end() ? std::nullopt : std::optional(found->second);
-    };
-    // Our own assignments keep the index right; one more means an observer changed the list.
-    const auto assignKeepingIndex = [&] {
-        const bool current = indexedGeneration == m_generation;
-        assign();
-        if (current && m_generation == indexedGeneration + 1) {
-            indexedGeneration = m_generation;
-        }
-    };
+    firstByAbbreviation.reserve(m_snippets.size() + incoming.size());
+    for (std::size_t i = 0; i < m_snippets.size(); ++i) {
+        firstByAbbreviation.emplace(text::normalized(m_snippets[i].abbreviation), i);
+    }
+    const std::size_t firstAdded = m_snippets.size();
+    // Each existing snippet as it was before its first update, by position.
+    std::unordered_map<std::size_t, Snippet> before;
 
     for (const Snippet& snippet : incoming) {
-        const std::string key = text::normalized(snippet.abbreviation);
-        if (const auto index = find(key)) {
-            m_snippets[*index].content = snippet.content;
-            assignKeepingIndex();
-            if (const auto again = find(key)) {
-                m_snippets[*again].label = snippet.label;
-                assignKeepingIndex();
-            }
-        } else {
+        const auto [found, isNew] =
+            firstByAbbreviation.emplace(text::normalized(snippet.abbreviation), m_snippets.size());
+        if (isNew) {
             Snippet added = snippet;
             added.id = Uuid::random();
             added.useCount = 0;
             m_snippets.push_back(std::move(added));
-            firstByAbbreviation.emplace(key, m_snippets.size() - 1);
-            assignKeepingIndex();
+            continue;
+        }
+        Snippet& target = m_snippets[found->second];
+        if (found->second < firstAdded) {
+            before.try_emplace(found->second, target);
+            addToStatistics(target, -1);
+        }
+        target.content = snippet.content;
+        target.label = snippet.label;
+        if (found->second < firstAdded) {
+            addToStatistics(target, 1);
         }
     }
+
+    StoreChange change{.kind = StoreChange::Kind::Batch, .snippets = {}};
+    change.snippets.reserve(before.size() + m_snippets.size() - firstAdded);
+    for (auto& [index, previous] : before) {
+        const unsigned members = SnippetChange::difference(previous, m_snippets[index]);
+        change.snippets.push_back(SnippetChange{.kind = SnippetChange::Kind::Updated,
+                                                .id = previous.id,
+                                                .index = index,
+                                                .members = members,
+                                                .previous = std::move(previous)});
+    }
+    std::sort(change.snippets.begin(), change.snippets.end(),
+              [](const SnippetChange& a, const SnippetChange& b) { return a.index < b.index; });
+    for (std::size_t i = firstAdded; i < m_snippets.size(); ++i) {
+        change.snippets.push_back(SnippetChange{.kind = SnippetChange::Kind::Added,
+                                                .id = m_snippets[i].id,
+                                                .index = i,
+                                                .members = SnippetChange::kAllMembers,
+                                                .previous = {}});
+    }
+    changed(change);
 }
 
 std::variant<std::string, StoreError> SnippetStore::exportData() const
@@ -383,8 +428,50 @@ std::variant<std::string, StoreError> SnippetStore::exportData() const
 
 void SnippetStore::saveNow()
 {
-    if (m_unsaved) {
+    waitForWrites();
+    if (hasUnsavedChanges()) {
         write();
+        waitForWrites();
+    }
+}
+
+void SnippetStore::waitForWrites()
+{
+    if (m_writer) {
+        m_writer->wait();
+        collectResults();
+    }
+}
+
+void SnippetStore::setWriteHooks(std::function<void(std::uint64_t)> beforeWrite,
+                                 std::function<void(std::uint64_t)> written)
+{
+    m_beforeWrite = std::move(beforeWrite);
+    m_written = std::move(written);
+}
+
+void SnippetStore::adoptFromFile(std::vector<Snippet> snippets)
+{
+    giveDuplicatesFreshIds(snippets);
+    m_snippets = std::move(snippets);
+    recountStatistics();
+    if (m_writer) {
+        m_writer->setMoveAsideFirst(false);
+        m_writer->reset(m_snippets);
+    }
+    if (m_saveWork) {
+        m_saveWork->cancel();
+    }
+    m_savedSequence = m_changeSequence;
+    const StoreChange change{.kind = StoreChange::Kind::Reset, .snippets = {}};
+    m_changes.notify(change);
+    m_snippetsChanged.notify();
+}
+
+void SnippetStore::fileBecameUndecodable()
+{
+    if (m_writer) {
+        m_writer->setMoveAsideFirst(true);
     }
 }
 
@@ -403,36 +490,87 @@ void SnippetStore::scheduleSave()
 
 void SnippetStore::write()
 {
-    if (m_filePath.empty()) {
+    if (!m_writer) {
         return;
     }
-    const auto data = exportData();
-    const auto* bytes = std::get_if<std::string>(&data);
-    if (bytes == nullptr) {
-        return;
+    if (m_beforeWrite) {
+        m_beforeWrite(m_changeSequence);
     }
-    bool movedAside = false;
-    if (m_fileUndecodable) {
-        // The user's unreadable file is kept under another name; if that fails it stays
-        // where it is and this save is skipped.
-        if (entryExists(m_filePath)) {
-            const fs::path aside = freeAsideName(m_filePath, m_clock.now());
-            std::error_code error;
-            fs::rename(m_filePath, aside, error);
-            if (error) {
-                return;
+    m_writer->write(m_changeSequence, m_clock.now());
+    ++m_writesInFlight;
+    watchWrites();
+}
+
+void SnippetStore::watchWrites()
+{
+    if (m_checkWork) {
+        m_checkWork->cancel();
+    }
+    std::weak_ptr<SnippetStore> weakStore = weak_from_this();
+    m_checkWork = m_mainQueue.runAfter(kWriteCheckSeconds, [weakStore] {
+        if (auto store = weakStore.lock()) {
+            store->collectResults();
+            if (store->m_writesInFlight > 0) {
+                store->watchWrites();
             }
-            m_movedAsidePath = aside;
-            movedAside = true;
         }
-        m_fileUndecodable = false;
+    });
+}
+
+void SnippetStore::collectResults()
+{
+    for (auto& result : m_writer->takeResults()) {
+        --m_writesInFlight;
+        if (result.movedAside) {
+            m_movedAsidePath = std::move(result.movedAside);
+            m_systemLog.write("The snippets file that could not be used was kept as " +
+                              m_movedAsidePath->string() + ".");
+            m_fileMovedAside.notify();
+        }
+        if (result.error) {
+            const bool news = result.error != m_saveError;
+            m_saveError = std::move(result.error);
+            if (news) {
+                m_systemLog.write(m_saveError->description());
+                m_saveStateChanged.notify();
+            }
+            scheduleRetry();
+        } else {
+            m_savedSequence = std::max(m_savedSequence, result.sequence);
+            if (m_written) {
+                m_written(result.sequence);
+            }
+            m_retrySeconds = kFirstRetrySeconds;
+            if (m_retryWork) {
+                m_retryWork->cancel();
+                m_retryWork.reset();
+            }
+            if (m_saveError) {
+                m_saveError.reset();
+                m_systemLog.write("The snippets are saved again to " + m_filePath.string() + ".");
+                m_saveStateChanged.notify();
+            }
+        }
     }
-    if (writeAtomically(writeTarget(m_filePath), *bytes)) {
-        m_unsaved = false;
+    if (m_writesInFlight == 0 && m_checkWork) {
+        m_checkWork->cancel();
+        m_checkWork.reset();
     }
-    if (movedAside) {
-        m_fileMovedAside.notify();
+}
+
+void SnippetStore::scheduleRetry()
+{
+    if (m_retryWork) {
+        m_retryWork->cancel();
     }
+    std::weak_ptr<SnippetStore> weakStore = weak_from_this();
+    m_retryWork = m_mainQueue.runAfter(m_retrySeconds, [weakStore] {
+        if (auto store = weakStore.lock();
+            store && store->hasUnsavedChanges() && store->m_writesInFlight == 0) {
+            store->write();
+        }
+    });
+    m_retrySeconds = std::min(m_retrySeconds * 2, kLongestRetrySeconds);
 }
 
 } // namespace wf

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "model/SaveError.h"
 #include "model/Snippet.h"
+#include "model/StoreChange.h"
+#include "model/StoreChangeSignal.h"
 #include "model/Uuid.h"
 #include "platform/ChangeSignal.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
+#include "platform/SystemLog.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,69 +22,130 @@
 
 namespace wf {
 
+class SnippetFileWriter;
+
 // A failure the user must see: its description says what went wrong and where.
 struct StoreError {
     std::string description;
 };
 
-// Owns the one list of snippets, loads it at creation and writes it 0.4 s after each change.
+// Owns the one list of snippets, loads it at creation and writes it 0.4 s after each change,
+// on a thread of its own.
 class SnippetStore : public std::enable_shared_from_this<SnippetStore> {
 public:
     static constexpr double kSaveDelaySeconds = 0.4;
+    // A failed save is tried again after 1 s, then after twice as long each time, up to this.
+    static constexpr double kFirstRetrySeconds = 1.0;
+    static constexpr double kLongestRetrySeconds = 60.0;
+    // How often the main thread looks for the outcome of a write in flight.
+    static constexpr double kWriteCheckSeconds = 0.05;
+    // A larger snippets file is not read: it counts as unreadable.
+    static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{256} << 20U;
 
     // Loads <dataFolder>/Wrenfold/snippets.json, or the samples.
-    static std::shared_ptr<SnippetStore> create(MainQueue& mainQueue, const Clock& clock,
-                                                std::optional<std::filesystem::path> dataFolder);
+    static std::shared_ptr<SnippetStore>
+    create(MainQueue& mainQueue, const Clock& clock, SystemLog& systemLog,
+           std::optional<std::filesystem::path> dataFolder);
+    ~SnippetStore();
+    SnippetStore(const SnippetStore&) = delete;
+    SnippetStore& operator=(const SnippetStore&) = delete;
 
     const std::vector<Snippet>& snippets() const { return m_snippets; }
-    // Assigns the whole list: observers are told and, once loaded, a save is scheduled.
+    // Replaces the whole list (a Reset notice); later duplicate ids get fresh ones.
     void setSnippets(std::vector<Snippet> snippets);
-    // Writes one edited element back over the first element with its id.
+    // Writes one edited element back over the element with its id (an Updated notice).
     void replaceSnippet(const Snippet& edited);
 
     const std::filesystem::path& filePath() const { return m_filePath; }
 
+    // The sum of every use count, kept up to date on each change.
     std::int64_t totalExpansions() const;
+    // The sum of use count x characters saved per use, kept up to date on each change.
     std::int64_t keystrokesSaved() const;
 
+    // Counts one use of the snippet with the id (an Updated notice of the use count only).
     void recordUse(const Uuid& id);
+    // Appends an empty snippet with the first free ".new<n>" abbreviation (an Added notice).
     Snippet addNew();
+    // Removes the snippet with the id; an unknown id gives an empty Edit notice.
     void remove(const Uuid& id);
+    // The enabled abbreviations that begin the snippet's or that it begins.
     std::vector<std::string> conflicts(const Snippet& snippet) const;
+    // Updates by abbreviation or appends with fresh ids: one Batch notice for the whole list.
     void merge(const std::vector<Snippet>& incoming);
+    // The bytes of the snippets file.
     std::variant<std::string, StoreError> exportData() const;
-    // Writes a change still waiting for its delayed save at once; the program calls it as it ends.
+    // Waits for the write in flight, then writes a change still unsaved and waits for that too;
+    // the program calls it as it ends.
     void saveNow();
+    // Waits until every write already started has landed and publishes what came of it.
+    void waitForWrites();
+    // Called on the main thread as each write is handed over (the daily copy, the watch for
+    // outside edits) and as each one lands, with the change sequence number it covers.
+    void setWriteHooks(std::function<void(std::uint64_t)> beforeWrite, std::function<void(std::uint64_t)> written);
+    // The list the file holds after an outside edit (a Reset notice); nothing is saved.
+    void adoptFromFile(std::vector<Snippet> snippets);
+    // The file was changed outside into something undecodable: it is kept aside before the next save.
+    void fileBecameUndecodable();
 
-    // Raised on every assignment of the list.
+    // Raised after every change, for listeners that only need to know that something changed.
     ChangeSignal& snippetsChanged() { return m_snippetsChanged; }
+    // Raised after every change with what changed, before snippetsChanged().
+    StoreChangeSignal& changes() { return m_changes; }
     // Where an undecodable snippets file was moved before being replaced, once that happened.
     const std::optional<std::filesystem::path>& movedAsidePath() const { return m_movedAsidePath; }
     ChangeSignal& fileMovedAside() { return m_fileMovedAside; }
+    // Why the last save failed; none once a save succeeds again.
+    const std::optional<SaveError>& saveError() const { return m_saveError; }
+    // Raised when saveError() changes.
+    ChangeSignal& saveStateChanged() { return m_saveStateChanged; }
+    // The list holds a change the file does not have yet.
+    bool hasUnsavedChanges() const { return m_savedSequence < m_changeSequence; }
 
 private:
-    SnippetStore(MainQueue& mainQueue, const Clock& clock);
+    __extension__ typedef __int128 WideSum;
+
+    SnippetStore(MainQueue& mainQueue, const Clock& clock, SystemLog& systemLog);
     void load(std::optional<std::filesystem::path> dataFolder);
-    // The list was assigned: observers are told and, once loaded, a save is scheduled.
-    void assign();
+    // The list changed: statistics follow, observers are told and, once loaded, a save is scheduled.
+    void changed(const StoreChange& change);
     void scheduleSave();
     void write();
-    std::optional<std::size_t> firstWithId(const Uuid& id) const;
+    void watchWrites();
+    void collectResults();
+    void scheduleRetry();
+    std::optional<std::size_t> indexOf(const Uuid& id) const;
+    // Every later snippet with an id already seen gets a fresh one.
+    static void giveDuplicatesFreshIds(std::vector<Snippet>& snippets);
+    void addToStatistics(const Snippet& snippet, int sign);
+    void recountStatistics();
 
     MainQueue& m_mainQueue;
     const Clock& m_clock;
+    SystemLog& m_systemLog;
     std::vector<Snippet> m_snippets;
     std::filesystem::path m_filePath;
     bool m_loaded = false;
-    bool m_fileUndecodable = false;
-    // The list holds changes the file does not have yet.
-    bool m_unsaved = false;
-    // Counts assignments, so a merge notices when an observer changed the list under it.
-    std::uint64_t m_generation = 0;
+    // Numbers every change since loading; a write covers every change up to its number.
+    std::uint64_t m_changeSequence = 0;
+    std::uint64_t m_savedSequence = 0;
+    std::size_t m_writesInFlight = 0;
+    double m_retrySeconds = kFirstRetrySeconds;
+    // Exact sums, so they can follow every change and still equal a recount; read saturated.
+    WideSum m_totalExpansions = 0;
+    WideSum m_keystrokesSaved = 0;
+    std::unique_ptr<SnippetFileWriter> m_writer;
     std::shared_ptr<WorkItem> m_saveWork;
+    std::shared_ptr<WorkItem> m_checkWork;
+    std::shared_ptr<WorkItem> m_retryWork;
     std::optional<std::filesystem::path> m_movedAsidePath;
+    std::optional<SaveError> m_saveError;
     ChangeSignal m_snippetsChanged;
+    StoreChangeSignal m_changes;
     ChangeSignal m_fileMovedAside;
+    ChangeSignal m_saveStateChanged;
+    std::function<void(std::uint64_t)> m_beforeWrite;
+    std::function<void(std::uint64_t)> m_written;
 };
 
 } // namespace wf

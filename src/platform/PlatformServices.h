@@ -3,6 +3,8 @@
 #include "platform/AccessPermission.h"
 #include "platform/Clock.h"
 #include "platform/EventTap.h"
+#include "platform/FileWatcher.h"
+#include "platform/FocusedApp.h"
 #include "platform/KeyEventPoster.h"
 #include "platform/LoginItem.h"
 #include "platform/MainQueue.h"
@@ -33,6 +35,10 @@ struct PlatformServices {
     std::optional<std::filesystem::path> dataFolder;
     // Where the user learns how to give the program input access.
     std::string inputAccessHelpAddress;
+    FileWatcher& fileWatcher;
+    FocusedApp& focusedApp;
+    // The per-user settings folder; none when the platform has no such folder.
+    std::optional<std::filesystem::path> configFolder;
 };
 
 } // namespace wf

@@ -1,7 +1,14 @@
 #include "ui/EditorView.h"
 
+#include "ui/AccessSettingsOpener.h"
+
 #include "model/SnippetCodec.h"
+#include "model/import/ImportSummary.h"
+#include "model/import/SnippetImporter.h"
 #include "text/Graphemes.h"
+#include "ui/BackupRestoreDialog.h"
+#include "ui/ExportFile.h"
+#include "ui/SaveErrorBanner.h"
 #include "ui/SnippetDetail.h"
 #include "ui/SnippetRowDelegate.h"
 #include "ui/SymbolImage.h"
@@ -18,7 +25,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -36,6 +42,9 @@ constexpr int kEmptyStateImagePixels = 48;
 constexpr int kBannerImagePixels = 18;
 constexpr double kEmptyStateTitleScale = 1.4;
 const QString kJsonFilter = QStringLiteral("JSON (*.json)");
+// Other expanders' files too: espanso's YAML, AutoKey's phrase texts; any name, told by content.
+const QStringList kImportFilters{QStringLiteral("Snippets (*.json *.yml *.yaml *.txt)"),
+                                 QStringLiteral("All files (*)")};
 const QString kExportName = QStringLiteral("Wrenfold Snippets.json");
 
 QString captionOf(const Snippet& snippet)
@@ -86,8 +95,8 @@ bool matches(const Snippet& snippet, const QString& search)
 
 } // namespace
 
-EditorView::EditorView(AppController& controller, QWidget* parent)
-    : QMainWindow(parent), m_controller(controller), m_store(controller.store())
+EditorView::EditorView(AppController& controller, AccessSettingsOpener& settingsOpener, QWidget* parent)
+    : QMainWindow(parent), m_controller(controller), m_settingsOpener(settingsOpener), m_store(controller.store())
 {
     QToolBar* toolbar = addToolBar(QStringLiteral("Snippets"));
     toolbar->setObjectName(QStringLiteral("toolbar"));
@@ -110,6 +119,15 @@ EditorView::EditorView(AppController& controller, QWidget* parent)
     QAction* importAction = toolbar->addAction(QStringLiteral("Import\u2026"));
     importAction->setObjectName(QStringLiteral("import"));
     connect(importAction, &QAction::triggered, this, &EditorView::importFile);
+    QAction* restoreAction = toolbar->addAction(QStringLiteral("Restore from Backup\u2026"));
+    restoreAction->setObjectName(QStringLiteral("restoreFromBackup"));
+    connect(restoreAction, &QAction::triggered, this, [this] {
+        auto* dialog = new BackupRestoreDialog(m_controller.backups(), m_store, this);
+        dialog->setObjectName(QStringLiteral("restoreDialog"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+    });
     QAction* exportAction = toolbar->addAction(QStringLiteral("Export\u2026"));
     exportAction->setObjectName(QStringLiteral("export"));
     connect(exportAction, &QAction::triggered, this, &EditorView::exportFile);
@@ -137,6 +155,7 @@ EditorView::EditorView(AppController& controller, QWidget* parent)
 
     m_banner = makeBanner();
     rows->addWidget(m_banner);
+    rows->addWidget(new SaveErrorBanner(m_store, content));
     setCentralWidget(content);
 
     connect(m_detail, &SnippetDetail::edited, this, [this](const Snippet& edited) {
@@ -236,7 +255,7 @@ QFrame* EditorView::makeBanner()
     auto* openSettings = new QPushButton(QStringLiteral("Open Settings"), banner);
     openSettings->setObjectName(QStringLiteral("openSettings"));
     openSettings->setAutoDefault(false);
-    connect(openSettings, &QPushButton::clicked, this, [this] { m_controller.openAccessibilitySettings(); });
+    connect(openSettings, &QPushButton::clicked, this, [this] { m_settingsOpener.open(this); });
     layout->addWidget(openSettings, 0, Qt::AlignVCenter);
     return banner;
 }
@@ -360,7 +379,7 @@ void EditorView::importFile()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(kJsonFilter);
+    dialog->setNameFilters(kImportFilters);
     connect(dialog, &QFileDialog::fileSelected, this, &EditorView::importFrom);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
@@ -380,15 +399,31 @@ void EditorView::importFrom(const QString& path)
                           " Check that the file exists and that you may read it, then import it again."));
         return;
     }
-    auto decoded =
-        SnippetCodec::decodeList(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    auto decoded = SnippetImporter::decode(
+        path.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (const auto* error = std::get_if<DecodeError>(&decoded)) {
         showAlert(QStringLiteral("%1 was not imported.").arg(quotedName(path)),
                   sentence(QString::fromStdString(error->description)) +
                       QStringLiteral("\n\nNo snippet was changed. Correct the file and import it again."));
         return;
     }
-    m_store.merge(std::get<std::vector<Snippet>>(decoded));
+    const ImportedList& imported = std::get<ImportedList>(decoded);
+    const ImportSummary summary = ImportSummary::of(m_store.snippets(), imported);
+    m_store.merge(imported.snippets);
+    if (imported.format != SnippetImporter::kOwnFormat) {
+        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Wrenfold"),
+                                    QStringLiteral("%1 was imported.").arg(quotedName(path)), QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("importSummary"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setTextFormat(Qt::PlainText);
+        box->setInformativeText(QString::fromStdString(summary.text()));
+        // Names and reasons such as "<script>" are shown as written, never as markup.
+        if (auto* details = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            details->setTextFormat(Qt::PlainText);
+        }
+        box->setWindowModality(Qt::ApplicationModal);
+        box->show();
+    }
 }
 
 void EditorView::exportFile()
@@ -415,16 +450,9 @@ void EditorView::exportTo(const QString& path)
                       QStringLiteral(" No file was written. Please report this problem."));
         return;
     }
-    const std::string& bytes = std::get<std::string>(data);
-    // Written aside and renamed into place: an export never leaves a half-written file.
-    QSaveFile file(path);
-    const bool written =
-        file.open(QIODevice::WriteOnly) &&
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
-        file.commit();
-    if (!written) {
+    if (const QString problem = ExportFile::write(path, std::get<std::string>(data)); !problem.isEmpty()) {
         showAlert(QStringLiteral("%1 could not be written.").arg(quotedName(path)),
-                  sentence(file.errorString()) +
+                  sentence(problem) +
                       QStringLiteral(" Choose another folder or name and export again."));
     }
 }

@@ -16,6 +16,7 @@ class QStackedWidget;
 
 namespace wf {
 
+class AccessSettingsOpener;
 class SnippetDetail;
 
 // The editor window's content: the searchable list beside the form of the selected snippet,
@@ -28,7 +29,7 @@ public:
     static constexpr int kDetailIdealWidthPixels = 620;
     static constexpr int kBannerMarginPixels = 10;
 
-    explicit EditorView(AppController& controller, QWidget* parent = nullptr);
+    EditorView(AppController& controller, AccessSettingsOpener& settingsOpener, QWidget* parent = nullptr);
 
     const std::optional<Uuid>& selection() const { return m_selection; }
 
@@ -49,6 +50,7 @@ private:
     QFrame* makeBanner();
 
     AppController& m_controller;
+    AccessSettingsOpener& m_settingsOpener;
     SnippetStore& m_store;
     std::optional<Uuid> m_selection;
     QString m_search;

@@ -1,15 +1,18 @@
 #include "ui/MenuContent.h"
 
+#include "ui/AccessSettingsOpener.h"
+
 #include <QAction>
 #include <QKeySequence>
+#include <QMessageBox>
 
 namespace wf {
 
-MenuContent::MenuContent(AppController& controller, QWidget* parent)
-    : QMenu(QStringLiteral("Wrenfold"), parent), m_controller(controller)
+MenuContent::MenuContent(AppController& controller, AccessSettingsOpener& settingsOpener, QWidget* parent)
+    : QMenu(QStringLiteral("Wrenfold"), parent), m_controller(controller), m_settingsOpener(settingsOpener)
 {
     m_allowAccess = addAction(QStringLiteral("\u26A0\uFE0F Allow Accessibility access\u2026"));
-    connect(m_allowAccess, &QAction::triggered, this, [this] { m_controller.openAccessibilitySettings(); });
+    connect(m_allowAccess, &QAction::triggered, this, [this] { m_settingsOpener.open(parentWidget()); });
     m_accessSeparator = addSeparator();
 
     QAction* openSnippets = addAction(QStringLiteral("Open Snippets\u2026"));
@@ -25,6 +28,11 @@ MenuContent::MenuContent(AppController& controller, QWidget* parent)
         m_controller.setPaused(!m_controller.paused());
         refresh();
     });
+
+    m_exclude = addAction(QString());
+    m_exclude->setObjectName(QStringLiteral("excludeApp"));
+    m_exclude->setCheckable(true);
+    connect(m_exclude, &QAction::triggered, this, &MenuContent::toggleExclusion);
 
     m_launchAtLogin = addAction(QStringLiteral("Launch at login"));
     m_launchAtLogin->setCheckable(true);
@@ -68,6 +76,15 @@ void MenuContent::refresh()
     m_accessSeparator->setVisible(!trusted);
     m_pause->setChecked(m_controller.paused());
     m_launchAtLogin->setChecked(m_controller.launchAtLogin());
+    // Only when shown: asking which application had the focus last is not free.
+    if (!isVisible()) {
+        m_excludeApp = m_controller.lastOtherApp();
+    }
+    m_exclude->setVisible(m_excludeApp.has_value());
+    if (m_excludeApp) {
+        m_exclude->setText(QStringLiteral("Don\u2019t Expand in %1").arg(QString::fromStdString(m_excludeApp->name)));
+        m_exclude->setChecked(m_controller.exclusions().contains(m_excludeApp->id));
+    }
 
     const SnippetStore& store = m_controller.store();
     const auto count = static_cast<long long>(store.snippets().size());
@@ -75,6 +92,23 @@ void MenuContent::refresh()
                                               static_cast<long long>(store.totalExpansions())));
     m_keystrokesSaved->setText(
         QString::asprintf("\u2248 %lld keystrokes saved", static_cast<long long>(store.keystrokesSaved())));
+}
+
+void MenuContent::toggleExclusion()
+{
+    if (!m_excludeApp) {
+        return;
+    }
+    if (const auto error = m_controller.exclusions().toggle(*m_excludeApp)) {
+        auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Wrenfold"),
+                                      QStringLiteral("The list of applications could not be saved."),
+                                      QMessageBox::Ok);
+        alert->setObjectName(QStringLiteral("alert"));
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setInformativeText(QString::fromStdString(error->description));
+        alert->show();
+    }
+    refresh();
 }
 
 } // namespace wf

@@ -1,26 +1,34 @@
 #include "ui/WrenfoldApp.h"
 
+#include "ui/AccessSettingsOpener.h"
 #include "ui/EditorView.h"
+#include "ui/ExportFile.h"
 #include "ui/MenuContent.h"
 #include "ui/MenuIcon.h"
+#include "ui/SaveFailureNotice.h"
 #include "ui/SingleInstance.h"
 #include "ui/SymbolImage.h"
+#include "ui/UnsavedQuitDialog.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
 namespace wf {
 
-WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstance& instance, QObject* parent)
-    : QObject(parent), m_controller(std::move(controller)), m_icon(std::make_unique<MenuIcon>(*m_controller)),
-      m_menu(std::make_unique<MenuContent>(*m_controller)), m_tray(std::make_unique<QSystemTrayIcon>()),
+WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstance& instance,
+                         AccessSettingsOpener& settingsOpener, QObject* parent)
+    : QObject(parent), m_controller(std::move(controller)), m_settingsOpener(settingsOpener),
+      m_icon(std::make_unique<MenuIcon>(*m_controller)),
+      m_menu(std::make_unique<MenuContent>(*m_controller, m_settingsOpener)), m_tray(std::make_unique<QSystemTrayIcon>()),
       m_trayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
 {
     connectMenu(m_menu.get());
@@ -40,7 +48,14 @@ WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstan
     connect(&instance, &SingleInstance::activationRequested, this, &WrenfoldApp::openEditor);
 
     SnippetStore& store = m_controller->store();
+    auto* saveFailureNotice = new SaveFailureNotice(store, this);
+    saveFailureNotice->setObjectName(QStringLiteral("saveFailureNotice"));
+    connect(saveFailureNotice, &SaveFailureNotice::failed, this,
+            [this](const QString& title, const QString& message) {
+                m_tray->showMessage(title, message, QSystemTrayIcon::Warning);
+            });
     m_movedAsideSubscription = store.fileMovedAside().subscribe([this] { tellFileMovedAside(); });
+    m_outsideEditSubscription = m_controller->fileSync().noticeChanged().subscribe([this] { tellOutsideEdit(); });
     if (!m_trayAvailable) {
         openEditor();
     }
@@ -54,7 +69,7 @@ WrenfoldApp::~WrenfoldApp() = default;
 void WrenfoldApp::openEditor()
 {
     if (!m_editor) {
-        m_editor = std::make_unique<EditorView>(*m_controller);
+        m_editor = std::make_unique<EditorView>(*m_controller, m_settingsOpener);
         m_editor->setObjectName(QStringLiteral("editor"));
         m_editor->setWindowTitle(QStringLiteral("Wrenfold Snippets"));
         m_editor->setWindowIcon(
@@ -62,7 +77,7 @@ void WrenfoldApp::openEditor()
         m_editor->resize(kEditorWidthPixels, kEditorHeightPixels);
         if (!m_trayAvailable) {
             // Without a tray the window is the only way in, so it carries the menu.
-            auto* menu = new MenuContent(*m_controller, m_editor.get());
+            auto* menu = new MenuContent(*m_controller, m_settingsOpener, m_editor.get());
             connectMenu(menu);
             m_editor->menuBar()->addMenu(menu);
         }
@@ -109,14 +124,74 @@ void WrenfoldApp::showMenuAtIcon()
 
 void WrenfoldApp::quit()
 {
-    m_controller->store().saveNow();
-    QCoreApplication::quit();
+    SnippetStore& store = m_controller->store();
+    store.saveNow();
+    if (!store.hasUnsavedChanges()) {
+        QCoreApplication::quit();
+        return;
+    }
+    if (!m_quitDialog) {
+        m_quitDialog = std::make_unique<UnsavedQuitDialog>(store);
+        connect(m_quitDialog.get(), &UnsavedQuitDialog::retryRequested, this, &WrenfoldApp::quit);
+        connect(m_quitDialog.get(), &UnsavedQuitDialog::exportRequested, this,
+                &WrenfoldApp::exportBeforeQuit);
+        connect(m_quitDialog.get(), &UnsavedQuitDialog::quitAnywayRequested, this, &QCoreApplication::quit);
+    }
+    m_quitDialog->present();
+}
+
+void WrenfoldApp::exportBeforeQuit()
+{
+    auto* dialog = new QFileDialog(m_quitDialog.get(), QStringLiteral("Export Snippets"));
+    dialog->setObjectName(QStringLiteral("quitExportDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("JSON (*.json)"));
+    dialog->setDefaultSuffix(QStringLiteral("json"));
+    dialog->selectFile(QStringLiteral("Wrenfold Snippets.json"));
+    connect(dialog, &QFileDialog::rejected, m_quitDialog.get(), [this] { m_quitDialog->present(); });
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        const auto data = m_controller->store().exportData();
+        const QString problem = std::holds_alternative<std::string>(data)
+                                    ? ExportFile::write(path, std::get<std::string>(data))
+                                    : QString::fromStdString(std::get<StoreError>(data).description);
+        if (problem.isEmpty()) {
+            QCoreApplication::quit();
+            return;
+        }
+        m_quitDialog->present(QStringLiteral("The export to %1 failed: %2.").arg(path, problem));
+    });
+    dialog->show();
+}
+
+void WrenfoldApp::tellOutsideEdit()
+{
+    const auto& text = m_controller->fileSync().notice();
+    if (!text) {
+        return;
+    }
+    // One notice at a time: a newer one replaces what is shown.
+    delete m_outsideEditNotice.data();
+    auto* notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Wrenfold"),
+                                   QStringLiteral("Your snippets file was changed outside Wrenfold."), QMessageBox::Ok,
+                                   m_editor.get());
+    notice->setObjectName(QStringLiteral("outsideEditNotice"));
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setTextFormat(Qt::PlainText);
+    notice->setInformativeText(QString::fromStdString(*text));
+    if (auto* details = notice->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        details->setTextFormat(Qt::PlainText);
+    }
+    m_outsideEditNotice = notice;
+    notice->show();
 }
 
 void WrenfoldApp::tellFileMovedAside()
 {
     const auto& kept = m_controller->store().movedAsidePath();
-    if (m_toldFileMovedAside || !kept) {
+    // A file spoilt by an outside edit is explained with the other outside-edit notices.
+    if (m_toldFileMovedAside || !kept || m_controller->fileSync().explainedMoveAside()) {
         return;
     }
     m_toldFileMovedAside = true;

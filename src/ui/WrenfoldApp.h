@@ -3,7 +3,9 @@
 #include "app/AppController.h"
 #include "platform/ChangeSignal.h"
 
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -11,10 +13,12 @@ class QSystemTrayIcon;
 
 namespace wf {
 
+class AccessSettingsOpener;
 class EditorView;
 class MenuContent;
 class MenuIcon;
 class SingleInstance;
+class UnsavedQuitDialog;
 
 // The program as the user meets it: the tray icon with its menu and the one editor window,
 // all over the one controller.
@@ -27,12 +31,13 @@ public:
     // Shows the tray icon; where the desktop has no tray, the editor opens at once and carries
     // the menu itself. A later start of the program brings the editor forward.
     WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstance& instance,
-                QObject* parent = nullptr);
+                AccessSettingsOpener& settingsOpener, QObject* parent = nullptr);
     ~WrenfoldApp() override;
 
     // Makes the editor the first time, brings it forward every time.
     void openEditor();
-    // Writes what is still waiting to be saved, then ends the event loop.
+    // Writes what is still waiting to be saved, then ends the event loop; when the save fails,
+    // asks first (retry, export or quit anyway).
     void quit();
 
     EditorView* editor() const { return m_editor.get(); }
@@ -48,17 +53,23 @@ private:
     void showIcon();
     void showMenuAtIcon();
     void tellFileMovedAside();
+    void tellOutsideEdit();
     void connectMenu(MenuContent* menu);
+    void exportBeforeQuit();
 
     // Declared in the order they may be torn down backwards: nothing outlives what it shows.
     std::shared_ptr<AppController> m_controller;
+    AccessSettingsOpener& m_settingsOpener;
     std::unique_ptr<MenuIcon> m_icon;
     std::unique_ptr<MenuContent> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<EditorView> m_editor;
+    std::unique_ptr<UnsavedQuitDialog> m_quitDialog;
     bool m_trayAvailable;
     bool m_toldFileMovedAside = false;
     ChangeSignal::Subscription m_movedAsideSubscription;
+    ChangeSignal::Subscription m_outsideEditSubscription;
+    QPointer<QMessageBox> m_outsideEditNotice;
 };
 
 } // namespace wf

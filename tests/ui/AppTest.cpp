@@ -20,7 +20,8 @@ namespace {
 // The program's interface over a fixture, as main builds it.
 struct App {
     explicit App(UiFixture& fixture)
-        : instance(runtime.path()), claimed(instance.claim()), app(fixture.controller, instance)
+        : instance(runtime.path()), claimed(instance.claim()),
+          app(fixture.controller, instance, *fixture.settingsOpener)
     {
     }
 
@@ -61,6 +62,7 @@ private slots:
     void pauseFlipsTheTrayIcon();
     void quitWritesTheChangeStillWaiting();
     void fileMovedAsideIsToldOnce();
+    void anUnreadableOutsideEditIsToldAndThenItsKeepingAside();
     void secondStartBringsTheEditorForward();
 };
 
@@ -140,6 +142,7 @@ void AppTest::fileMovedAsideIsToldOnce()
 
     fixture.store().addNew();
     fixture.platform.mainQueue.advance(wf::SnippetStore::kSaveDelaySeconds);
+    fixture.store().waitForWrites();
     QVERIFY(fixture.store().movedAsidePath().has_value());
     const auto notices = UiFixture::findAll<QMessageBox>(QStringLiteral("movedAsideNotice"));
     QCOMPARE(notices.size(), 1);
@@ -152,7 +155,37 @@ void AppTest::fileMovedAsideIsToldOnce()
 
     fixture.store().addNew();
     fixture.platform.mainQueue.advance(wf::SnippetStore::kSaveDelaySeconds);
+    fixture.store().waitForWrites();
     QCOMPARE(UiFixture::findAll<QMessageBox>(QStringLiteral("movedAsideNotice")).size(), 1);
+}
+
+void AppTest::anUnreadableOutsideEditIsToldAndThenItsKeepingAside()
+{
+    UiFixture fixture;
+    App app(fixture);
+    const std::string bad = "[{\"abbreviation\": \".x\", \"content\": 5}]";
+    UiFixture::writeFile(fixture.snippetsFile(), bad);
+    QVERIFY(fixture.platform.fileWatcher.changed(fixture.snippetsFile()));
+    fixture.platform.mainQueue.advance(1.0);
+    auto notices = UiFixture::findAll<QMessageBox>(QStringLiteral("outsideEditNotice"));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY(notices.first()->isVisible());
+    QVERIFY2(notices.first()->informativeText().contains(QStringLiteral("element 1: \"content\" is not a text")),
+             qPrintable(notices.first()->informativeText()));
+
+    // A change made here keeps the file aside: one notice says so, the older one is gone.
+    fixture.store().addNew();
+    fixture.platform.mainQueue.advance(wf::SnippetStore::kSaveDelaySeconds);
+    fixture.store().waitForWrites();
+    fixture.platform.mainQueue.advance(wf::SnippetStore::kWriteCheckSeconds);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(fixture.store().movedAsidePath().has_value());
+    QVERIFY(UiFixture::findAll<QMessageBox>(QStringLiteral("movedAsideNotice")).isEmpty());
+    notices = UiFixture::findAll<QMessageBox>(QStringLiteral("outsideEditNotice"));
+    QCOMPARE(notices.size(), 1);
+    const QString keptName = QString::fromStdString(fixture.store().movedAsidePath()->filename().string());
+    QVERIFY2(notices.first()->informativeText().contains(keptName), qPrintable(notices.first()->informativeText()));
+    QCOMPARE(UiFixture::readFile(*fixture.store().movedAsidePath()), bad);
 }
 
 void AppTest::secondStartBringsTheEditorForward()

@@ -26,7 +26,7 @@ const QStringList kSampleAbbreviations{QStringLiteral(".seo"), QStringLiteral(".
 
 // The editor, shown, over a fixture.
 struct Editor {
-    explicit Editor(UiFixture& fixture) : view(*fixture.controller)
+    explicit Editor(UiFixture& fixture) : view(*fixture.controller, *fixture.settingsOpener)
     {
         view.resize(880, 580);
         view.show();
@@ -99,6 +99,8 @@ private slots:
     void rowCaption();
     void import_data();
     void import();
+    void importFromAnotherExpanderShowsWhatItDid();
+    void anOutsideEditKeepsTheSelection();
     void exportWritesTheStoreBytes();
     void exportFailureShowsAnAlert();
     void bannerFollowsTrust();
@@ -339,10 +341,12 @@ void EditorTest::import()
     editor.child<QAction>("import")->trigger();
     auto* dialog = editor.child<QFileDialog>("importDialog");
     QVERIFY(dialog != nullptr);
-    QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("JSON (*.json)")});
+    QCOMPARE(dialog->nameFilters(), (QStringList{QStringLiteral("Snippets (*.json *.yml *.yaml *.txt)"),
+                                                 QStringLiteral("All files (*)")}));
     dialog->selectFile(QString::fromStdString(path.string()));
     static_cast<QDialog*>(dialog)->accept();
 
+    QVERIFY(editor.child<QMessageBox>("importSummary") == nullptr);
     QMessageBox* alert = editor.alert();
     QCOMPARE(alert != nullptr, !alertMentions.isEmpty());
     if (alert != nullptr) {
@@ -355,6 +359,58 @@ void EditorTest::import()
         alert->close();
     }
     QCOMPARE(editor.listed(), listedAfter);
+}
+
+void EditorTest::importFromAnotherExpanderShowsWhatItDid()
+{
+    UiFixture fixture;
+    Editor editor(fixture);
+    const auto path = fixture.folder() / "base.yml";
+    UiFixture::writeFile(path, "matches:\n"
+                               "  - trigger: .ty\n    replace: Many thanks\n"
+                               "  - trigger: .new\n    replace: \"Fresh $|$\"\n"
+                               "  - trigger: .ip\n    replace: \"{{out}}\"\n"
+                               "    vars: [{name: out, type: shell, params: {cmd: hostname}}]\n");
+    editor.child<QAction>("import")->trigger();
+    auto* dialog = editor.child<QFileDialog>("importDialog");
+    QVERIFY(dialog != nullptr);
+    dialog->selectFile(QString::fromStdString(path.string()));
+    static_cast<QDialog*>(dialog)->accept();
+
+    QVERIFY(editor.alert() == nullptr);
+    auto* summary = editor.child<QMessageBox>("importSummary");
+    QVERIFY(summary != nullptr && summary->isVisible());
+    QVERIFY2(summary->text().contains(QStringLiteral("base.yml")), qPrintable(summary->text()));
+    QVERIFY2(summary->informativeText().startsWith(QStringLiteral("From espanso: 1 added, 1 replaced, 1 skipped.")),
+             qPrintable(summary->informativeText()));
+    QVERIFY2(summary->informativeText().contains(QStringLiteral(".ip: runs a shell command")),
+             qPrintable(summary->informativeText()));
+    summary->close();
+    QCOMPARE(editor.listed(), kSampleAbbreviations + QStringList{QStringLiteral(".new")});
+    QCOMPARE(fixture.store().snippets().back().content, std::string("Fresh {cursor}"));
+}
+
+void EditorTest::anOutsideEditKeepsTheSelection()
+{
+    UiFixture fixture;
+    Editor editor(fixture);
+    QVERIFY(editor.select(QStringLiteral(".ty")));
+    std::vector<wf::Snippet> snippets = fixture.store().snippets();
+    snippets.erase(snippets.begin());
+    for (wf::Snippet& snippet : snippets) {
+        if (snippet.abbreviation == ".ty") {
+            snippet.content = "Changed in another editor";
+        }
+    }
+    const auto renamed = fixture.snippetsFile().string() + ".new";
+    UiFixture::writeFile(renamed, wf::SnippetCodec::encodeList(snippets));
+    std::filesystem::rename(renamed, fixture.snippetsFile());
+    QVERIFY(fixture.platform.fileWatcher.changed(fixture.snippetsFile()));
+    fixture.platform.mainQueue.advance(1.0);
+
+    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".contact"), QStringLiteral(".ty"), QStringLiteral(".date")}));
+    QCOMPARE(editor.shown(), QStringLiteral(".ty"));
+    QCOMPARE(editor.child<QPlainTextEdit>("content")->toPlainText(), QStringLiteral("Changed in another editor"));
 }
 
 void EditorTest::exportWritesTheStoreBytes()
@@ -378,6 +434,9 @@ void EditorTest::exportWritesTheStoreBytes()
     QCOMPARE(UiFixture::readFile(path), std::get<std::string>(fixture.store().exportData()));
     const auto decoded = wf::SnippetCodec::decodeList(UiFixture::readFile(path));
     QCOMPARE(std::get<std::vector<wf::Snippet>>(decoded), fixture.store().snippets());
+    // Snippets may hold private text: the export is the user's alone, as the snippets file is.
+    QCOMPARE(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 void EditorTest::exportFailureShowsAnAlert()

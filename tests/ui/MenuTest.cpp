@@ -36,6 +36,7 @@ private slots:
     void launchAtLoginShowsWhatThePlatformReports_data();
     void launchAtLoginShowsWhatThePlatformReports();
     void actions();
+    void exclusionEntryNamesTheLastAppAndToggles();
 };
 
 void MenuTest::entries_data()
@@ -63,14 +64,14 @@ void MenuTest::entries()
     QFETCH(bool, trusted);
     QFETCH(QStringList, expected);
     UiFixture fixture(trusted);
-    wf::MenuContent menu(*fixture.controller);
+    wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
     QCOMPARE(UiFixture::describe(menu), expected);
 }
 
 void MenuTest::permissionArrivingAndGoing()
 {
     UiFixture fixture(false);
-    wf::MenuContent menu(*fixture.controller);
+    wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
     QCOMPARE(UiFixture::describe(menu).first(), kAllow);
 
     fixture.setTrusted(true);
@@ -112,7 +113,7 @@ void MenuTest::statistics()
     QFETCH(QString, first);
     QFETCH(QString, second);
     UiFixture fixture(true, snippets);
-    wf::MenuContent menu(*fixture.controller);
+    wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
     const QStringList lines = UiFixture::describe(menu);
     QCOMPARE(lines.at(6), QStringLiteral("(%1)").arg(first));
     QCOMPARE(lines.at(7), QStringLiteral("(%1)").arg(second));
@@ -121,7 +122,7 @@ void MenuTest::statistics()
 void MenuTest::statisticsFollowUses()
 {
     UiFixture fixture(true, std::vector{UiFixture::snippet(".date", "{date}")});
-    wf::MenuContent menu(*fixture.controller);
+    wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
     const wf::Uuid id = fixture.store().snippets().front().id;
     // Uses counted while the menu is closed show when it opens...
     fixture.store().recordUse(id);
@@ -141,7 +142,7 @@ void MenuTest::statisticsFollowUses()
 void MenuTest::pauseFlipsIconAndMark()
 {
     UiFixture fixture;
-    wf::MenuContent menu(*fixture.controller);
+    wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
     wf::MenuIcon icon(*fixture.controller);
     QSignalSpy iconChanged(&icon, &wf::MenuIcon::changed);
     QAction* pause = entry(menu, QStringLiteral("Pause expansion"));
@@ -185,7 +186,7 @@ void MenuTest::launchAtLoginShowsWhatThePlatformReports()
     if (fails) {
         fixture.platform.loginItem.setFailure(std::string("the autostart folder is read-only"));
     }
-    wf::MenuContent menu(*fixture.controller);
+    wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
     QAction* launch = entry(menu, QStringLiteral("Launch at login"));
     QVERIFY(launch != nullptr);
     launch->trigger();
@@ -196,7 +197,7 @@ void MenuTest::launchAtLoginShowsWhatThePlatformReports()
 void MenuTest::actions()
 {
     UiFixture fixture(false);
-    wf::MenuContent menu(*fixture.controller);
+    wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
     QSignalSpy open(&menu, &wf::MenuContent::openSnippetsRequested);
     QSignalSpy insert(&menu, &wf::MenuContent::insertSnippetRequested);
     QSignalSpy preferences(&menu, &wf::MenuContent::preferencesRequested);
@@ -215,6 +216,34 @@ void MenuTest::actions()
     QCOMPARE(quit.count(), 0);
     entry(menu, QStringLiteral("Quit Wrenfold"))->trigger();
     QCOMPARE(quit.count(), 1);
+}
+
+void MenuTest::exclusionEntryNamesTheLastAppAndToggles()
+{
+    UiFixture fixture;
+    fixture.platform.focusedApp.setCurrent(wf::AppIdentity{"Mousepad", "Mousepad"});
+    wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
+    const auto entry = [&menu] {
+        for (const QString& line : UiFixture::describe(menu)) {
+            if (line.contains(QStringLiteral("Expand in"))) {
+                return line;
+            }
+        }
+        return QString();
+    };
+    emit menu.aboutToShow();
+    QCOMPARE(entry(), QStringLiteral("[ ] Don\u2019t Expand in Mousepad"));
+    menu.findChild<QAction*>(QStringLiteral("excludeApp"))->trigger();
+    QCOMPARE(entry(), QStringLiteral("[x] Don\u2019t Expand in Mousepad"));
+    QVERIFY(fixture.controller->exclusions().contains("Mousepad"));
+    menu.findChild<QAction*>(QStringLiteral("excludeApp"))->trigger();
+    QCOMPARE(entry(), QStringLiteral("[ ] Don\u2019t Expand in Mousepad"));
+    QVERIFY(fixture.controller->exclusions().empty());
+
+    // Without an application to name, there is no entry.
+    fixture.platform.focusedApp.setCurrent(std::nullopt);
+    emit menu.aboutToShow();
+    QCOMPARE(entry(), QString());
 }
 
 QTEST_MAIN(MenuTest)

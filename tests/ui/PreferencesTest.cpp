@@ -1,10 +1,13 @@
 #include "UiFixture.h"
 #include "model/SettingsStore.h"
+#include "ui/ExclusionsPage.h"
 #include "ui/PreferencesDialog.h"
 
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -54,6 +57,7 @@ private slots:
     void aTakenShortcutKeepsTheDialogOpenWithTheReason();
     void anotherPageSavesItsOwnMembers();
     void anUnreadableFileIsShownThenKeptAside();
+    void theExclusionsPageListsByNameAndRemoves();
 };
 
 void PreferencesTest::showsTheSavedShortcutAndTheDefault()
@@ -154,6 +158,31 @@ void PreferencesTest::anotherPageSavesItsOwnMembers()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(UiFixture::readFile(folder.file()),
              std::string("{\n  \"count\": 9,\n  \"later\": [\n    1\n  ]\n}\n"));
+}
+
+void PreferencesTest::theExclusionsPageListsByNameAndRemoves()
+{
+    UiFixture fixture;
+    wf::AppExclusions& exclusions = fixture.controller->exclusions();
+    QVERIFY(!exclusions.toggle(wf::AppIdentity{"Mousepad", "Mousepad"}));
+    QVERIFY(!exclusions.toggle(wf::AppIdentity{"org.keepassxc.KeePassXC", "KeePassXC"}));
+    wf::PreferencesDialog dialog(fixture.controller->settings(), nullptr);
+    wf::ExclusionsPage::addTo(dialog);
+    dialog.present();
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("excludedApps"));
+    auto* remove = dialog.findChild<QPushButton*>(QStringLiteral("removeExcludedApp"));
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(1)->text(), QStringLiteral("KeePassXC"));
+    QVERIFY(!remove->isEnabled());
+    list->setCurrentRow(0);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCOMPARE(list->count(), 1);
+    // Nothing changes before OK.
+    QVERIFY(exclusions.contains("Mousepad"));
+    dialog.accept();
+    QVERIFY(!exclusions.contains("Mousepad"));
+    QVERIFY(exclusions.contains("org.keepassxc.KeePassXC"));
+    QCOMPARE(exclusions.apps().front().name, std::string("KeePassXC"));
 }
 
 void PreferencesTest::anUnreadableFileIsShownThenKeptAside()

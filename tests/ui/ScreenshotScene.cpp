@@ -3,6 +3,7 @@
 // access missing. Reports where the tray icon and the open menu are, for the screenshot script.
 #include "app/AppController.h"
 #include "platform/sim/SimPlatform.h"
+#include "ui/AccessSettingsOpener.h"
 #include "ui/EditorView.h"
 #include "ui/MenuContent.h"
 #include "ui/SingleInstance.h"
@@ -60,7 +61,8 @@ int main(int argc, char** argv)
 
     wf::SingleInstance instance(runtime.path());
     instance.claim();
-    wf::WrenfoldApp ui(controller, instance);
+    wf::AccessSettingsOpener settingsOpener(*controller, nullptr, [] { return false; });
+    wf::WrenfoldApp ui(controller, instance, settingsOpener);
     ui.openEditor();
     ui.editor()->move(40, 60);
     ui.editor()->findChild<QListWidget*>(QStringLiteral("snippetList"))->setCurrentRow(2);

@@ -3,6 +3,7 @@
 #include "app/AppController.h"
 #include "model/Snippet.h"
 #include "platform/sim/SimPlatform.h"
+#include "ui/AccessSettingsOpener.h"
 
 #include <QApplication>
 #include <QFile>
@@ -34,6 +35,8 @@ public:
         }
         platform.accessPermission.setGranted(trusted);
         controller = AppController::create(platform.services());
+        // Not a GNOME desktop: "Open Settings" takes the controller's way.
+        settingsOpener = std::make_unique<AccessSettingsOpener>(*controller, nullptr, [] { return false; });
         if (snippets) {
             store().setSnippets(*snippets);
         }
@@ -117,6 +120,7 @@ private:
 public:
     SimPlatform platform;
     std::shared_ptr<AppController> controller;
+    std::unique_ptr<AccessSettingsOpener> settingsOpener;
 };
 
 inline void UiFixture::writeFile(const std::filesystem::path& path, const std::string& bytes)

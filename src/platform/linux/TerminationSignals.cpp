@@ -22,7 +22,7 @@ void onSignal(int number)
     errno = savedErrno;
 }
 
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 } // namespace
 

@@ -2,7 +2,7 @@
 
 namespace wf {
 
-// Turns SIGTERM and SIGINT into a byte on a socket that the event loop can watch, since almost
+// Turns SIGTERM, SIGINT and SIGHUP into a byte on a socket that the event loop can watch, since almost
 // nothing may be done inside a signal handler. One per process.
 class TerminationSignals {
 public:

@@ -8,7 +8,8 @@ SimPlatform::SimPlatform(std::optional<std::filesystem::path> dataFolder,
                          std::chrono::system_clock::time_point start)
     : clock(mainQueue, start), eventTaps(accessPermission), field(pasteboard), keyPoster(eventTaps, field),
       keyboard(eventTaps, field), mouse(eventTaps),
-      dataFolder(std::move(dataFolder))
+      dataFolder(dataFolder),
+      configFolder(dataFolder ? std::optional(*dataFolder / "config") : std::nullopt)
 {
 }
 
@@ -25,7 +26,10 @@ PlatformServices SimPlatform::services()
                             urlOpener,
                             systemLog,
                             dataFolder,
-                            kInputAccessHelpAddress};
+                            kInputAccessHelpAddress,
+                            fileWatcher,
+                            focusedApp,
+                            configFolder};
 }
 
 } // namespace wf

@@ -4,6 +4,8 @@
 #include "platform/sim/SimAccessPermission.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimEventTapFactory.h"
+#include "platform/sim/SimFileWatcher.h"
+#include "platform/sim/SimFocusedApp.h"
 #include "platform/sim/SimKeyEventPoster.h"
 #include "platform/sim/SimKeyboard.h"
 #include "platform/sim/SimLoginItem.h"
@@ -50,6 +52,10 @@ public:
     SimUrlOpener urlOpener;
     SimSystemLog systemLog;
     std::optional<std::filesystem::path> dataFolder;
+    SimFileWatcher fileWatcher;
+    SimFocusedApp focusedApp;
+    // Settings live beside the data, in a folder of their own, when there is a data folder.
+    std::optional<std::filesystem::path> configFolder;
 };
 
 } // namespace wf

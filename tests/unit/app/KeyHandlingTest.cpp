@@ -2,6 +2,7 @@
 #include "model/SnippetStore.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimMainQueue.h"
+#include "platform/sim/SimSystemLog.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -35,9 +36,14 @@ protected:
     // The use count the snippets file holds right now, read by a second store.
     std::int64_t useCountInFile(const std::string& abbreviation)
     {
+        if (controller) {
+            // The controller's store writes on a thread of its own.
+            controller->store().waitForWrites();
+        }
         SimMainQueue queue;
         SimClock clock(queue, startMoment());
-        const auto reader = SnippetStore::create(queue, clock, folder.path());
+        SimSystemLog log;
+        const auto reader = SnippetStore::create(queue, clock, log, folder.path());
         for (const auto& stored : reader->snippets()) {
             if (stored.abbreviation == abbreviation) {
                 return stored.useCount;

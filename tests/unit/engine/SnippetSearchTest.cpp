@@ -1,6 +1,7 @@
 #include "engine/SnippetSearch.h"
 
 #include "platform/sim/SimClock.h"
+#include "platform/sim/SimSystemLog.h"
 #include "platform/sim/SimMainQueue.h"
 
 #include <chrono>
@@ -49,7 +50,8 @@ protected:
 
     SimMainQueue m_queue;
     SimClock m_clock{m_queue, std::chrono::system_clock::time_point{}};
-    std::shared_ptr<SnippetStore> m_store = SnippetStore::create(m_queue, m_clock, std::nullopt);
+    SimSystemLog m_log;
+    std::shared_ptr<SnippetStore> m_store = SnippetStore::create(m_queue, m_clock, m_log, std::nullopt);
 };
 
 struct RankCase {

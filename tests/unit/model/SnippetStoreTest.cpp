@@ -1,9 +1,10 @@
 #include "model/SnippetStore.h"
 
-#include "support/TempFolder.h"
 #include "model/SnippetCodec.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimMainQueue.h"
+#include "platform/sim/SimSystemLog.h"
+#include "support/TempFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -53,7 +54,10 @@ protected:
     fs::path folder() const { return m_folder.path() / "Wrenfold"; }
     fs::path file() const { return folder() / "snippets.json"; }
 
-    std::shared_ptr<SnippetStore> create() { return SnippetStore::create(m_queue, m_clock, m_folder.path()); }
+    std::shared_ptr<SnippetStore> create()
+    {
+        return SnippetStore::create(m_queue, m_clock, m_log, m_folder.path());
+    }
 
     // A store loaded from a file that holds these snippets.
     std::shared_ptr<SnippetStore> seeded(const std::vector<Snippet>& snippets)
@@ -72,6 +76,13 @@ protected:
         return snippets == nullptr ? std::vector<Snippet>{} : *snippets;
     }
 
+    // Moves virtual time on, then waits for the writes it started.
+    void settle(SnippetStore& store, double seconds)
+    {
+        m_queue.advance(seconds);
+        store.waitForWrites();
+    }
+
     std::vector<std::string> folderEntries() const
     {
         std::vector<std::string> names;
@@ -84,6 +95,7 @@ protected:
 
     TempFolder m_folder;
     SimMainQueue m_queue;
+    SimSystemLog m_log;
     SimClock m_clock{m_queue, kStart};
 };
 
@@ -126,12 +138,12 @@ TEST_P(SnippetStoreUndecodable, IsLeftAtCreationAndMovedAsideBeforeTheFirstSave)
     int notices = 0;
     auto subscription = store->fileMovedAside().subscribe([&] { ++notices; });
     EXPECT_EQ(store->snippets(), Snippet::samples());
-    m_queue.advance(10);
+    settle(*store, 10);
     EXPECT_EQ(TempFolder::read(file()), bytes);
     EXPECT_FALSE(store->movedAsidePath().has_value());
 
     store->recordUse(Snippet::samples()[0].id);
-    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    settle(*store, SnippetStore::kSaveDelaySeconds);
     const fs::path aside = folder() / "snippets.json.unreadable-20261222-010213";
     EXPECT_EQ(store->movedAsidePath(), aside);
     EXPECT_EQ(notices, 1);
@@ -139,7 +151,7 @@ TEST_P(SnippetStoreUndecodable, IsLeftAtCreationAndMovedAsideBeforeTheFirstSave)
     EXPECT_EQ(fileSnippets(), store->snippets());
 
     store->recordUse(Snippet::samples()[0].id);
-    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    settle(*store, SnippetStore::kSaveDelaySeconds);
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"snippets.json", aside.filename().string()}));
     EXPECT_EQ(fileSnippets()[0].useCount, 2);
@@ -165,7 +177,7 @@ TEST_F(SnippetStoreTest, AnUndecodableFileThatCannotBeMovedAsideIsNeverOverwritt
         GTEST_SKIP() << "the folder cannot be made read-only here";
     }
     store->addNew();
-    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    settle(*store, SnippetStore::kSaveDelaySeconds);
     EXPECT_EQ(TempFolder::read(file()), bytes);
     EXPECT_FALSE(store->movedAsidePath().has_value());
     EXPECT_EQ(notices, 0);
@@ -185,13 +197,13 @@ TEST_F(SnippetStoreTest, TenChangesInABurstGiveOneWriteOfTheLastState)
     for (int i = 1; i <= 10; ++i) {
         store->addNew();
         if (i < 10) {
-            m_queue.advance(0.1);
+            settle(*store, 0.1);
         }
         EXPECT_EQ(TempFolder::read(file()), "[]") << "after change " << i;
     }
-    m_queue.advance(0.399);
+    settle(*store, 0.399);
     EXPECT_EQ(TempFolder::read(file()), "[]");
-    m_queue.advance(0.001);
+    settle(*store, 0.001);
     const auto written = fileSnippets();
     EXPECT_EQ(written, store->snippets());
     EXPECT_EQ(written.size(), 10U);
@@ -231,12 +243,12 @@ TEST_F(SnippetStoreTest, WritesGoThroughASymbolicLink)
     fs::create_symlink(real, file());
     auto store = create();
     store->addNew();
-    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    settle(*store, SnippetStore::kSaveDelaySeconds);
     EXPECT_TRUE(fs::is_symlink(file()));
     EXPECT_EQ(fileSnippets(), store->snippets());
 }
 
-TEST_F(SnippetStoreTest, AFailedWriteIsSilentKeepsTheListAndLeavesNoTemporaryFile)
+TEST_F(SnippetStoreTest, AFailedWriteKeepsTheListAndLeavesNoTemporaryFile)
 {
     TempFolder::write(file(), "[]");
     auto store = create();
@@ -244,7 +256,7 @@ TEST_F(SnippetStoreTest, AFailedWriteIsSilentKeepsTheListAndLeavesNoTemporaryFil
         GTEST_SKIP() << "the folder cannot be made read-only here";
     }
     store->addNew();
-    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    settle(*store, SnippetStore::kSaveDelaySeconds);
     EXPECT_EQ(TempFolder::read(file()), "[]");
     EXPECT_EQ(abbreviationsOf(store->snippets()), std::vector<std::string>{".new1"});
 
@@ -264,7 +276,7 @@ TEST_F(SnippetStoreTest, AFailedRenameRemovesItsTemporaryFile)
         GTEST_SKIP() << "the file system has no immutable files";
     }
     store->addNew();
-    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    settle(*store, SnippetStore::kSaveDelaySeconds);
     EXPECT_EQ(TempFolder::read(file()), "[]");
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"snippets.json"});
 }
@@ -285,21 +297,19 @@ TEST_F(SnippetStoreTest, AFirstRunWriteThatFailsIsMadeUpByTheNextSave)
 
 TEST_F(SnippetStoreTest, WithoutAFolderTheSamplesLiveInMemory)
 {
-    auto store = SnippetStore::create(m_queue, m_clock, std::nullopt);
+    auto store = SnippetStore::create(m_queue, m_clock, m_log, std::nullopt);
     EXPECT_EQ(store->snippets(), Snippet::samples());
     EXPECT_TRUE(store->filePath().empty());
     store->addNew();
-    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    settle(*store, SnippetStore::kSaveDelaySeconds);
     store->saveNow();
     EXPECT_EQ(store->snippets().size(), 5U);
 }
 
-TEST_F(SnippetStoreTest, RecordUseCountsTheFirstSnippetWithTheIdOnly)
+TEST_F(SnippetStoreTest, RecordUseCountsTheSnippetWithTheIdAndNothingForAnUnknownId)
 {
-    Snippet first = snippet(".a");
-    Snippet twin = snippet(".b");
-    twin.id = first.id;
-    auto store = seeded({snippet(".x"), first, twin});
+    const Snippet used = snippet(".a");
+    auto store = seeded({snippet(".x"), used});
     int notices = 0;
     auto subscription = store->snippetsChanged().subscribe([&] { ++notices; });
 
@@ -307,14 +317,70 @@ TEST_F(SnippetStoreTest, RecordUseCountsTheFirstSnippetWithTheIdOnly)
     EXPECT_EQ(notices, 0);
     EXPECT_EQ(m_queue.pendingCount(), 0U);
 
-    store->recordUse(first.id);
+    store->recordUse(used.id);
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(store->totalExpansions(), 1);
     EXPECT_EQ(store->snippets()[1].useCount, 1);
-    EXPECT_EQ(store->snippets()[2].useCount, 0);
-    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    EXPECT_EQ(store->snippets()[0].useCount, 0);
+    settle(*store, SnippetStore::kSaveDelaySeconds);
     EXPECT_EQ(fileSnippets(), store->snippets());
 }
+
+struct DuplicateIdCase {
+    const char* name;
+    // Into the store by loading a file (true) or by assigning the list (false).
+    bool fromFile;
+};
+
+void PrintTo(const DuplicateIdCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SnippetStoreDuplicateIds : public SnippetStoreTest,
+                                 public testing::WithParamInterface<DuplicateIdCase> {};
+
+TEST_P(SnippetStoreDuplicateIds, GiveEveryLaterDuplicateAFreshIdSoEachSnippetIsItself)
+{
+    const Uuid shared = Uuid::random();
+    std::vector<Snippet> list{snippet(".aaa", "a", 2), snippet(".bbb", "b", 5), snippet(".ccc"),
+                              snippet(".ddd")};
+    list[0].id = shared;
+    list[1].id = shared;
+    list[3].id = shared;
+    std::shared_ptr<SnippetStore> store;
+    if (GetParam().fromFile) {
+        TempFolder::write(file(), SnippetCodec::encodeList(list));
+        store = create();
+    } else {
+        store = seeded({});
+        store->setSnippets(list);
+    }
+    const auto& loaded = store->snippets();
+    ASSERT_EQ(abbreviationsOf(loaded), abbreviationsOf(list));
+    EXPECT_EQ(loaded[0].id, shared);
+    EXPECT_NE(loaded[1].id, shared);
+    EXPECT_NE(loaded[3].id, shared);
+    EXPECT_NE(loaded[1].id, loaded[3].id);
+    EXPECT_EQ(loaded[1].useCount, 5);
+
+    const Uuid second = loaded[1].id;
+    store->recordUse(second);
+    EXPECT_EQ(store->snippets()[0].useCount, 2);
+    EXPECT_EQ(store->snippets()[1].useCount, 6);
+    store->remove(shared);
+    EXPECT_EQ(abbreviationsOf(store->snippets()), (std::vector<std::string>{".bbb", ".ccc", ".ddd"}));
+    store->saveNow();
+    const auto written = fileSnippets();
+    ASSERT_EQ(written.size(), 3U);
+    EXPECT_EQ(written[0].id, second);
+    EXPECT_EQ(written, store->snippets());
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, SnippetStoreDuplicateIds,
+                         testing::Values(DuplicateIdCase{"HandEditedFile", true},
+                                         DuplicateIdCase{"AssignedList", false}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(SnippetStoreTest, RecordUseStopsAtTheLargestCount)
 {
@@ -406,16 +472,14 @@ INSTANTIATE_TEST_SUITE_P(Model, SnippetStoreAddNew,
                                                     ".new11"}),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(SnippetStoreTest, RemoveTakesEverySnippetWithTheIdAndAlwaysAssigns)
+TEST_F(SnippetStoreTest, RemoveTakesTheSnippetWithTheIdAndAlwaysAssigns)
 {
-    Snippet twin = snippet(".c");
-    const Snippet first = snippet(".a");
-    twin.id = first.id;
-    auto store = seeded({first, snippet(".b"), twin, snippet(".d")});
+    const Snippet removed = snippet(".a");
+    auto store = seeded({removed, snippet(".b"), snippet(".d")});
     int notices = 0;
     auto subscription = store->snippetsChanged().subscribe([&] { ++notices; });
 
-    store->remove(first.id);
+    store->remove(removed.id);
     EXPECT_EQ(abbreviationsOf(store->snippets()), (std::vector<std::string>{".b", ".d"}));
     store->remove(Uuid::random());
     EXPECT_EQ(abbreviationsOf(store->snippets()), (std::vector<std::string>{".b", ".d"}));
@@ -423,12 +487,10 @@ TEST_F(SnippetStoreTest, RemoveTakesEverySnippetWithTheIdAndAlwaysAssigns)
     EXPECT_EQ(m_queue.pendingCount(), 1U);
 }
 
-TEST_F(SnippetStoreTest, ReplaceSnippetWritesBackTheFirstElementWithTheId)
+TEST_F(SnippetStoreTest, ReplaceSnippetWritesBackTheElementWithTheId)
 {
-    Snippet first = snippet(".a");
-    Snippet twin = snippet(".b");
-    twin.id = first.id;
-    auto store = seeded({snippet(".x"), first, twin});
+    const Snippet edited0 = snippet(".a");
+    auto store = seeded({snippet(".x"), edited0, snippet(".b")});
     int notices = 0;
     auto subscription = store->snippetsChanged().subscribe([&] { ++notices; });
 
@@ -436,14 +498,14 @@ TEST_F(SnippetStoreTest, ReplaceSnippetWritesBackTheFirstElementWithTheId)
     EXPECT_EQ(notices, 0);
     EXPECT_EQ(m_queue.pendingCount(), 0U);
 
-    Snippet edited = first;
+    Snippet edited = edited0;
     edited.content = "edited";
     edited.enabled = false;
     store->replaceSnippet(edited);
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(store->snippets()[1], edited);
-    EXPECT_EQ(store->snippets()[2], twin);
-    m_queue.advance(SnippetStore::kSaveDelaySeconds);
+    EXPECT_EQ(store->snippets()[2].abbreviation, ".b");
+    settle(*store, SnippetStore::kSaveDelaySeconds);
     EXPECT_EQ(fileSnippets(), store->snippets());
 }
 
@@ -467,9 +529,8 @@ TEST_F(SnippetStoreTest, MergeUpdatesContentThenLabelOfTheFirstMatchAndAppendsTh
     Snippet existing = snippet(kComposed, "old", 5, false);
     existing.label = "Old";
     auto store = seeded({snippet(".x"), existing, snippet(kComposed, "second")});
-    std::vector<std::pair<std::string, std::string>> seen;
-    auto subscription = store->snippetsChanged().subscribe(
-        [&] { seen.emplace_back(store->snippets()[1].content, store->snippets()[1].label); });
+    int seen = 0;
+    auto subscription = store->snippetsChanged().subscribe([&] { ++seen; });
 
     Snippet update = snippet(kDecomposed, "new", 9, true);
     update.label = "New";
@@ -492,14 +553,12 @@ TEST_F(SnippetStoreTest, MergeUpdatesContentThenLabelOfTheFirstMatchAndAppendsTh
     EXPECT_EQ(snippets[3].useCount, 0);
     EXPECT_NE(snippets[3].id, added.id);
     EXPECT_NE(snippets[3].id, addedAgain.id);
-    // Content, then label, then one assignment for the append and two for the update.
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
-                        {"new", "Old"}, {"new", "New"}, {"new", "New"}, {"new", "New"}, {"new", "New"}}));
+    // One notice for the whole import.
+    EXPECT_EQ(seen, 1);
     EXPECT_EQ(m_queue.pendingCount(), 1U);
 
-    seen.clear();
     store->merge({});
-    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(seen, 1);
 }
 
 TEST_F(SnippetStoreTest, MergeStaysRightWhenAnObserverChangesTheList)

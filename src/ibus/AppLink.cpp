@@ -1,0 +1,143 @@
+#include "ibus/AppLink.h"
+
+#include "link/LinkCodec.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace wf::ibus {
+
+namespace {
+
+std::string str(std::string_view view)
+{
+    return std::string(view);
+}
+
+void warn(const std::string& line)
+{
+    std::fprintf(stderr, "wrenfold-ibus: %s\n", line.c_str());
+}
+
+} // namespace
+
+AppLink::AppLink(Callbacks callbacks) : m_callbacks(std::move(callbacks)), m_cancellable(g_cancellable_new())
+{
+    g_bus_get(G_BUS_TYPE_SESSION, m_cancellable, &AppLink::busReady, this);
+}
+
+AppLink::~AppLink()
+{
+    // Answers still under way find the cancellable cancelled and do not touch this object.
+    g_cancellable_cancel(m_cancellable);
+    if (m_watch != 0) {
+        g_bus_unwatch_name(m_watch);
+    }
+    if (m_subscription != 0) {
+        g_dbus_connection_signal_unsubscribe(m_connection, m_subscription);
+    }
+    g_clear_object(&m_connection);
+    g_object_unref(m_cancellable);
+}
+
+void AppLink::busReady(GObject*, GAsyncResult* result, gpointer self)
+{
+    GError* error = nullptr;
+    GDBusConnection* connection = g_bus_get_finish(result, &error);
+    if (!connection) {
+        if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+            warn(std::string("cannot reach the session bus, so snippets will not expand: ") + error->message);
+        }
+        g_error_free(error);
+        return;
+    }
+    auto* link = static_cast<AppLink*>(self);
+    link->m_connection = connection;
+    const std::string name = str(link::kBusName);
+    link->m_subscription = g_dbus_connection_signal_subscribe(
+        connection, name.c_str(), str(link::kInterface).c_str(), str(link::kStateChangedSignal).c_str(),
+        str(link::kObjectPath).c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &AppLink::stateSignal, link,
+        nullptr);
+    link->m_watch =
+        g_bus_watch_name_on_connection(connection, name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                       &AppLink::nameAppeared, &AppLink::nameVanished, link, nullptr);
+}
+
+void AppLink::nameAppeared(GDBusConnection* connection, const gchar*, const gchar* owner, gpointer self)
+{
+    auto* link = static_cast<AppLink*>(self);
+    link->m_owner = owner;
+    const std::string hello = link::LinkCodec::encode(link::HelloMessage{"ibus"});
+    g_dbus_connection_call(connection, owner, str(link::kObjectPath).c_str(), str(link::kInterface).c_str(),
+                           str(link::kAttachMethod).c_str(), g_variant_new("(s)", hello.c_str()),
+                           G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kAttachTimeoutMilliseconds,
+                           link->m_cancellable, &AppLink::attached, link);
+}
+
+void AppLink::nameVanished(GDBusConnection*, const gchar*, gpointer self)
+{
+    auto* link = static_cast<AppLink*>(self);
+    link->m_owner.clear();
+    link->m_callbacks.disconnected();
+}
+
+void AppLink::attached(GObject* source, GAsyncResult* result, gpointer self)
+{
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (!reply) {
+        if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+            warn(std::string("Wrenfold did not accept the engine: ") + error->message);
+            static_cast<AppLink*>(self)->m_callbacks.disconnected();
+        }
+        g_error_free(error);
+        return;
+    }
+    const gchar* payload = nullptr;
+    g_variant_get(reply, "(&s)", &payload);
+    static_cast<AppLink*>(self)->acceptState(payload);
+    g_variant_unref(reply);
+}
+
+void AppLink::stateSignal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
+                          GVariant* parameters, gpointer self)
+{
+    auto* link = static_cast<AppLink*>(self);
+    if (link->m_owner.empty() || sender == nullptr || link->m_owner != sender) {
+        warn(std::string("dropped a state message from ") + (sender ? sender : "nobody") +
+             ", which does not own " + str(link::kBusName));
+        return;
+    }
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
+        warn("dropped a state message whose signature is not (s)");
+        return;
+    }
+    const gchar* payload = nullptr;
+    g_variant_get(parameters, "(&s)", &payload);
+    link->acceptState(payload);
+}
+
+void AppLink::acceptState(const char* payload)
+{
+    // Called from GDBus: nothing may be thrown back into it.
+    try {
+        m_callbacks.stateChanged(payload);
+    } catch (const std::exception& error) {
+        warn(std::string("dropped Wrenfold's state message: ") + error.what());
+    }
+}
+
+void AppLink::reportExpansion(const Uuid& snippetId)
+{
+    if (m_owner.empty() || !m_connection) {
+        return;
+    }
+    const std::string expansion = link::LinkCodec::encode(link::ExpansionMessage{snippetId});
+    g_dbus_connection_call(m_connection, m_owner.c_str(), str(link::kObjectPath).c_str(),
+                           str(link::kInterface).c_str(), str(link::kReportExpansionMethod).c_str(),
+                           g_variant_new("(s)", expansion.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                           -1, nullptr, nullptr, nullptr);
+}
+
+} // namespace wf::ibus

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "link/LinkProtocol.h"
+#include "model/Uuid.h"
+
+#include <functional>
+#include <gio/gio.h>
+#include <string>
+
+namespace wf::ibus {
+
+// The engine's end of the link to the wrenfold program, on the session bus through GDBus, on the
+// engine's main loop. Every call is asynchronous, and only messages from the current owner of the
+// program's name count; their payloads are decoded and checked elsewhere (StateDecoder).
+class AppLink {
+public:
+    // How long the program may take to answer Attach before the link counts as down.
+    static constexpr int kAttachTimeoutMilliseconds = 5000;
+
+    struct Callbacks {
+        // The payload of a state message (Attach's answer or StateChanged) from the program.
+        std::function<void(std::string payload)> stateChanged;
+        // The program left the bus, refused the engine or did not answer.
+        std::function<void()> disconnected;
+    };
+
+    explicit AppLink(Callbacks callbacks);
+    ~AppLink();
+    AppLink(const AppLink&) = delete;
+    AppLink& operator=(const AppLink&) = delete;
+
+    void reportExpansion(const Uuid& snippetId);
+
+private:
+    static void busReady(GObject* source, GAsyncResult* result, gpointer self);
+    static void nameAppeared(GDBusConnection* connection, const gchar* name, const gchar* owner,
+                             gpointer self);
+    static void nameVanished(GDBusConnection* connection, const gchar* name, gpointer self);
+    static void attached(GObject* source, GAsyncResult* result, gpointer self);
+    static void stateSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
+                            const gchar* interface, const gchar* signal, GVariant* parameters, gpointer self);
+    void acceptState(const char* payload);
+
+    Callbacks m_callbacks;
+    GCancellable* m_cancellable;
+    GDBusConnection* m_connection = nullptr;
+    guint m_watch = 0;
+    guint m_subscription = 0;
+    // The unique name that owns the program's name now; empty while it does not run.
+    std::string m_owner;
+};
+
+} // namespace wf::ibus

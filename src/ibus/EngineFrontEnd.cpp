@@ -1,0 +1,234 @@
+#include "ibus/EngineFrontEnd.h"
+
+#include "ibus/EngineHost.h"
+#include "ibus/IbusKeys.h"
+#include "imcore/FieldText.h"
+#include "imcore/InputOutcome.h"
+
+#include <chrono>
+#include <string>
+
+namespace wf::ibus {
+
+namespace {
+
+// The character offset of a byte offset that starts a character; past the text or inside a
+// character it is no caret of this text, and the caret falls past the end (textBeforeCaret then
+// gives nothing).
+std::uint32_t characterOffset(const std::string& text, std::uint32_t bytes)
+{
+    if (bytes > text.size() ||
+        (bytes < text.size() && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)) {
+        return static_cast<std::uint32_t>(text.size()) + 1;
+    }
+    return static_cast<std::uint32_t>(g_utf8_pointer_to_offset(text.c_str(), text.c_str() + bytes));
+}
+
+// The bytes of the last `scalars` characters before the caret.
+std::int64_t bytesBeforeCaret(const im::FieldState& field, std::int64_t scalars)
+{
+    const char* text = field.surroundingText.c_str();
+    const char* caret = g_utf8_offset_to_pointer(text, field.cursor);
+    const char* from = caret;
+    for (std::int64_t i = 0; i < scalars && from > text; ++i) {
+        from = g_utf8_prev_char(from);
+    }
+    return caret - from;
+}
+
+} // namespace
+
+EngineFrontEnd::EngineFrontEnd(IBusEngine* engine, EngineHost& host)
+    : m_engine(engine), m_host(host),
+      // {clipboard} inserts nothing: the engine is no clipboard client (GNOME lets none read it).
+      m_session(host.mirror(), im::ExpansionSources{[] { return std::optional<std::string>(); },
+                                                    [] { return std::chrono::system_clock::now(); }})
+{
+}
+
+EngineFrontEnd::~EngineFrontEnd()
+{
+    cancelConfirmation();
+}
+
+im::FieldState EngineFrontEnd::fieldState()
+{
+    im::FieldState field;
+    field.secret = m_secretPurpose;
+    field.hasSurroundingText = (m_engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) != 0;
+    if (field.hasSurroundingText) {
+        IBusText* text = nullptr;
+        guint cursor = 0;
+        guint anchor = 0;
+        ibus_engine_get_surrounding_text(m_engine, &text, &cursor, &anchor);
+        field.surroundingText = text ? ibus_text_get_text(text) : "";
+        field.cursor = cursor;
+        field.anchor = anchor;
+        // gnome-shell before 46.3 hands IBus text-input-v3's byte offsets where IBus counts
+        // characters. A caret past the last character can only be such a byte offset; until one
+        // shows, the text before the caret was ASCII, where both counts agree.
+        const auto characters = static_cast<std::uint32_t>(g_utf8_strlen(field.surroundingText.c_str(), -1));
+        if (cursor > characters || anchor > characters) {
+            m_offsetsInBytes = true;
+        }
+        if (m_offsetsInBytes) {
+            field.cursor = characterOffset(field.surroundingText, cursor);
+            field.anchor = characterOffset(field.surroundingText, anchor);
+        }
+    }
+    // The one engine of the context is this one, and its own compose keys are not a composition.
+    field.preeditOpen = false;
+    return field;
+}
+
+bool EngineFrontEnd::keyEvent(std::uint32_t keyval, std::uint32_t state)
+{
+    if (state & IBUS_RELEASE_MASK) {
+        return false;
+    }
+    const im::KeyInput input = keyInput(keyval, state);
+    const im::FieldState before = fieldState();
+    carryOut(m_session.keyPressed(input, before), before);
+    if (input == im::KeyInput::command || input == im::KeyInput::lineOrNavigation) {
+        m_compose.reset();
+        return false;
+    }
+    const auto step = m_compose.feed(keyval);
+    if (step == KeysymCompose::Step::swallowed) {
+        return true;
+    }
+    const bool composed = step == KeysymCompose::Step::composed;
+    const std::string text = composed ? m_compose.text() : keyText(keyval);
+    if (text.empty()) {
+        return false;
+    }
+    const im::FieldState field = fieldState();
+    const im::InputOutcome outcome = m_session.typed(text, true, field);
+    carryOut(outcome, field);
+    if (outcome.withholdKey) {
+        return true;
+    }
+    if (composed) {
+        // Apps need not report their text after an input method's commit (GTK on GNOME's path
+        // does not), but the text it would show is known: a composed character that completes
+        // an abbreviation is never committed, so it is never deleted either.
+        if (m_session.awaitingConfirmation()) {
+            im::InputOutcome confirmed = m_session.surroundingTextChanged(fieldAfterCommit(text));
+            if (confirmed.plan && confirmed.plan->deletion == im::InsertionPlan::Deletion::surroundingText) {
+                confirmed.plan->deleteScalars -= im::scalarCount(text);
+                carryOut(confirmed, field);
+                return true;
+            }
+            carryOut(confirmed, field);
+        }
+        ibus_engine_commit_text(m_engine, ibus_text_new_from_string(text.c_str()));
+        return true;
+    }
+    return false;
+}
+
+im::FieldState EngineFrontEnd::fieldAfterCommit(const std::string& committed)
+{
+    im::FieldState field = fieldState();
+    if (!field.hasSurroundingText || field.cursor != field.anchor ||
+        field.cursor > static_cast<std::uint32_t>(g_utf8_strlen(field.surroundingText.c_str(), -1))) {
+        return field;
+    }
+    const char* text = field.surroundingText.c_str();
+    const auto at = static_cast<std::size_t>(g_utf8_offset_to_pointer(text, field.cursor) - text);
+    field.surroundingText.insert(at, committed);
+    field.cursor += static_cast<std::uint32_t>(g_utf8_strlen(committed.c_str(), -1));
+    field.anchor = field.cursor;
+    return field;
+}
+
+void EngineFrontEnd::surroundingTextChanged()
+{
+    if (m_session.awaitingConfirmation()) {
+        const im::FieldState field = fieldState();
+        carryOut(m_session.surroundingTextChanged(field), field);
+    }
+}
+
+void EngineFrontEnd::contentTypeChanged(std::uint32_t purpose)
+{
+    m_secretPurpose = purpose == IBUS_INPUT_PURPOSE_PASSWORD || purpose == IBUS_INPUT_PURPOSE_PIN;
+    if (m_secretPurpose) {
+        startAfresh();
+    }
+}
+
+void EngineFrontEnd::focusIn()
+{
+    startAfresh();
+    // The first request makes the client start reporting its text around the caret.
+    if (m_engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) {
+        ibus_engine_get_surrounding_text(m_engine, nullptr, nullptr, nullptr);
+    }
+}
+
+void EngineFrontEnd::startAfresh()
+{
+    m_session.reset();
+    m_compose.reset();
+    cancelConfirmation();
+}
+
+void EngineFrontEnd::carryOut(const im::InputOutcome& outcome, const im::FieldState& field)
+{
+    if (outcome.awaitConfirmation) {
+        armConfirmation();
+    }
+    if (!outcome.plan) {
+        return;
+    }
+    cancelConfirmation();
+    const auto& plan = *outcome.plan;
+    if (plan.deletion == im::InsertionPlan::Deletion::surroundingText) {
+        // The same client counts what it deletes in bytes too.
+        const auto count =
+            m_offsetsInBytes ? bytesBeforeCaret(field, plan.deleteScalars) : plan.deleteScalars;
+        if (count > 0) {
+            ibus_engine_delete_surrounding_text(m_engine, -static_cast<gint>(count),
+                                                static_cast<guint>(count));
+        }
+    } else {
+        forwardTap(IBUS_KEY_BackSpace, kBackSpaceKeycode, plan.deleteCharacters);
+    }
+    ibus_engine_commit_text(m_engine, ibus_text_new_from_string(plan.commitText.c_str()));
+    forwardTap(IBUS_KEY_Left, kLeftKeycode, plan.leftKeys);
+    m_host.link().reportExpansion(plan.snippetId);
+}
+
+void EngineFrontEnd::forwardTap(std::uint32_t keyval, std::uint32_t keycode, std::int64_t times)
+{
+    for (std::int64_t i = 0; i < times; ++i) {
+        ibus_engine_forward_key_event(m_engine, keyval, keycode, 0);
+        ibus_engine_forward_key_event(m_engine, keyval, keycode, IBUS_RELEASE_MASK);
+    }
+}
+
+void EngineFrontEnd::armConfirmation()
+{
+    cancelConfirmation();
+    m_confirmation =
+        g_timeout_add(im::ImSession::kConfirmWindowMilliseconds, &EngineFrontEnd::confirmationEnded, this);
+}
+
+void EngineFrontEnd::cancelConfirmation()
+{
+    if (m_confirmation != 0) {
+        g_source_remove(m_confirmation);
+        m_confirmation = 0;
+    }
+}
+
+gboolean EngineFrontEnd::confirmationEnded(gpointer self)
+{
+    auto* frontEnd = static_cast<EngineFrontEnd*>(self);
+    frontEnd->m_confirmation = 0;
+    frontEnd->m_session.confirmationExpired();
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace wf::ibus

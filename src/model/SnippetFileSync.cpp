@@ -1,0 +1,275 @@
+#include "model/SnippetFileSync.h"
+
+#include "model/AtomicFile.h"
+#include "model/SnippetCodec.h"
+
+#include <functional>
+#include <sys/stat.h>
+
+namespace wf {
+
+namespace {
+
+enum Member : std::size_t { kAbbreviation, kLabel, kContent, kEnabled, kUseCount };
+constexpr std::size_t kMemberCount = 5;
+
+void copyMember(Snippet& to, const Snippet& from, std::size_t member)
+{
+    switch (member) {
+    case kAbbreviation:
+        to.abbreviation = from.abbreviation;
+        break;
+    case kLabel:
+        to.label = from.label;
+        break;
+    case kContent:
+        to.content = from.content;
+        break;
+    case kEnabled:
+        to.enabled = from.enabled;
+        break;
+    default:
+        to.useCount = from.useCount;
+    }
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
+}
+
+} // namespace
+
+SnippetFileSync::SnippetFileSync(SnippetStore& store, MainQueue& mainQueue)
+    : m_store(store), m_mainQueue(mainQueue)
+{
+}
+
+std::shared_ptr<SnippetFileSync> SnippetFileSync::create(SnippetStore& store, FileWatcher& watcher,
+                                                         MainQueue& mainQueue)
+{
+    std::shared_ptr<SnippetFileSync> sync(new SnippetFileSync(store, mainQueue));
+    sync->start(watcher);
+    return sync;
+}
+
+void SnippetFileSync::start(FileWatcher& watcher)
+{
+    if (m_store.filePath().empty()) {
+        return;
+    }
+    m_base = hashesOfList(m_store.snippets());
+    m_knownFile = identityOf(m_store.filePath());
+    const std::weak_ptr<SnippetFileSync> weak = weak_from_this();
+    m_movedAsideSubscription = m_store.fileMovedAside().subscribe([weak] {
+        if (auto self = weak.lock()) {
+            self->movedAside();
+        }
+    });
+    m_watch = watcher.watch(m_store.filePath(), [weak] {
+        if (auto self = weak.lock()) {
+            self->fileTouched();
+        }
+    });
+}
+
+SnippetFileSync::MemberHashes SnippetFileSync::hashesOf(const Snippet& snippet)
+{
+    const std::hash<std::string> text;
+    return {text(snippet.abbreviation), text(snippet.label), text(snippet.content),
+            std::hash<bool>{}(snippet.enabled), std::hash<std::int64_t>{}(snippet.useCount)};
+}
+
+SnippetFileSync::Hashes SnippetFileSync::hashesOfList(const std::vector<Snippet>& snippets)
+{
+    Hashes hashes;
+    hashes.reserve(snippets.size());
+    for (const Snippet& snippet : snippets) {
+        hashes.emplace(snippet.id, hashesOf(snippet));
+    }
+    return hashes;
+}
+
+std::optional<SnippetFileSync::FileIdentity> SnippetFileSync::identityOf(const std::filesystem::path& file)
+{
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                        static_cast<std::int64_t>(info.st_size),
+                        static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                        static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
+void SnippetFileSync::aboutToWrite(std::uint64_t sequence)
+{
+    // An outside edit not read yet would be overwritten: it is taken in first. With a write of
+    // ours in flight the file may be that one, so only then is this left to the watch.
+    if (m_pendingWrites.empty() && identityOf(m_store.filePath()) != m_knownFile) {
+        if (m_settle) {
+            m_settle->cancel();
+        }
+        check();
+    }
+    m_pendingWrites.emplace_back(sequence, hashesOfList(m_store.snippets()));
+}
+
+void SnippetFileSync::written(std::uint64_t sequence)
+{
+    while (!m_pendingWrites.empty() && m_pendingWrites.front().first <= sequence) {
+        if (m_pendingWrites.front().first == sequence) {
+            m_base = std::move(m_pendingWrites.front().second);
+        }
+        m_pendingWrites.erase(m_pendingWrites.begin());
+    }
+    m_knownFile = identityOf(m_store.filePath());
+}
+
+void SnippetFileSync::fileTouched()
+{
+    if (m_settle) {
+        m_settle->cancel();
+    }
+    const std::weak_ptr<SnippetFileSync> weak = weak_from_this();
+    m_settle = m_mainQueue.runAfter(kSettleDelaySeconds, [weak] {
+        if (auto self = weak.lock()) {
+            self->check();
+        }
+    });
+}
+
+void SnippetFileSync::check()
+{
+    // A removed file comes back with the next save; the list in memory stays meanwhile.
+    const auto identity = identityOf(m_store.filePath());
+    if (!identity || identity == m_knownFile) {
+        return;
+    }
+    const auto bytes = AtomicFile::read(m_store.filePath());
+    if (!bytes) {
+        return;
+    }
+    m_knownFile = identity;
+    auto decoded = SnippetCodec::decodeList(*bytes);
+    if (const auto* error = std::get_if<DecodeError>(&decoded)) {
+        m_undecodableOutside = true;
+        m_store.fileBecameUndecodable();
+        tell("The snippets file was changed outside Wrenfold and cannot be read: " + error->description +
+             ". Wrenfold goes on with the snippets it had. Mend the file and save it again; if you change a "
+             "snippet in Wrenfold first, the file is kept aside under another name.");
+        return;
+    }
+    m_undecodableOutside = false;
+    auto outside = std::get<std::vector<Snippet>>(std::move(decoded));
+    bool localChanges = m_store.snippets().size() != m_base.size();
+    for (std::size_t i = 0; !localChanges && i < m_store.snippets().size(); ++i) {
+        const Snippet& local = m_store.snippets()[i];
+        const auto base = m_base.find(local.id);
+        localChanges = base == m_base.end() || base->second != hashesOf(local);
+    }
+    if (!localChanges) {
+        m_base = hashesOfList(outside);
+        m_store.adoptFromFile(std::move(outside));
+        return;
+    }
+    std::vector<std::string> both;
+    std::vector<Snippet> merged = withLocalChanges(outside, both);
+    m_base = hashesOfList(outside);
+    m_store.setSnippets(std::move(merged));
+    if (!both.empty()) {
+        tell("The snippets file was changed outside Wrenfold while changes made here were not saved yet. "
+             "Both changed " +
+             joined(both) + "; the changes made here were kept.");
+    }
+}
+
+std::vector<Snippet> SnippetFileSync::withLocalChanges(const std::vector<Snippet>& outside,
+                                                       std::vector<std::string>& both) const
+{
+    const std::vector<Snippet>& local = m_store.snippets();
+    std::unordered_map<Uuid, std::size_t, UuidHash> localIndex;
+    localIndex.reserve(local.size());
+    for (std::size_t i = 0; i < local.size(); ++i) {
+        localIndex.emplace(local[i].id, i);
+    }
+    std::unordered_map<Uuid, bool, UuidHash> inOutside;
+    std::vector<Snippet> merged;
+    merged.reserve(outside.size());
+    for (const Snippet& theirs : outside) {
+        inOutside.emplace(theirs.id, true);
+        const auto mine = localIndex.find(theirs.id);
+        const auto base = m_base.find(theirs.id);
+        if (mine == localIndex.end()) {
+            // Deleted here: the deletion stands, though the other side changed it too.
+            if (base == m_base.end()) {
+                merged.push_back(theirs);
+            } else if (hashesOf(theirs) != base->second) {
+                both.push_back(theirs.abbreviation);
+            }
+            continue;
+        }
+        const Snippet& ours = local[mine->second];
+        if (base == m_base.end()) {
+            merged.push_back(ours);
+            continue;
+        }
+        Snippet result = theirs;
+        const MemberHashes oursHashes = hashesOf(ours);
+        const MemberHashes theirsHashes = hashesOf(theirs);
+        bool conflict = false;
+        for (std::size_t member = 0; member < kMemberCount; ++member) {
+            if (oursHashes[member] == base->second[member]) {
+                continue;
+            }
+            conflict = conflict || (theirsHashes[member] != base->second[member] &&
+                                    theirsHashes[member] != oursHashes[member]);
+            copyMember(result, ours, member);
+        }
+        if (conflict) {
+            both.push_back(ours.abbreviation);
+        }
+        merged.push_back(std::move(result));
+    }
+    for (const Snippet& ours : local) {
+        if (inOutside.count(ours.id) != 0) {
+            continue;
+        }
+        const auto base = m_base.find(ours.id);
+        if (base == m_base.end()) {
+            merged.push_back(ours);
+        } else if (hashesOf(ours) != base->second) {
+            // Deleted there, changed here: the change is kept.
+            both.push_back(ours.abbreviation);
+            merged.push_back(ours);
+        }
+    }
+    return merged;
+}
+
+void SnippetFileSync::movedAside()
+{
+    const auto& kept = m_store.movedAsidePath();
+    if (!m_undecodableOutside || !kept) {
+        return;
+    }
+    m_undecodableOutside = false;
+    m_explainedMoveAside = true;
+    tell("You changed a snippet while the snippets file could not be read, so Wrenfold kept that file as "
+         "\u201C" +
+         kept->filename().string() + "\u201D in " + kept->parent_path().string() +
+         " and saved its own snippets in its place. To use what you wrote in the kept file, mend it and "
+         "import it from the editor window.");
+}
+
+void SnippetFileSync::tell(std::string notice)
+{
+    m_notice = std::move(notice);
+    m_noticeChanged.notify();
+}
+
+} // namespace wf

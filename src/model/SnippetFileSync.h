@@ -1,0 +1,93 @@
+#pragma once
+
+#include "model/SnippetStore.h"
+#include "model/Uuid.h"
+#include "platform/ChangeSignal.h"
+#include "platform/FileWatcher.h"
+#include "platform/MainQueue.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace wf {
+
+// Keeps the store in step with edits made to the snippets file by other programs: a new file
+// is taken over, with a change still waiting to be saved applied on top of it; a file that
+// cannot be decoded is not taken over. The program's own saves are recognised and ignored.
+class SnippetFileSync : public std::enable_shared_from_this<SnippetFileSync> {
+public:
+    // Editors write in steps (truncate, then write; write, then rename): the file is read once
+    // it has been quiet this long.
+    static constexpr double kSettleDelaySeconds = 0.25;
+
+    static std::shared_ptr<SnippetFileSync> create(SnippetStore& store, FileWatcher& watcher,
+                                                   MainQueue& mainQueue);
+
+    // What the user must be told about the last outside edit, if anything.
+    const std::optional<std::string>& notice() const { return m_notice; }
+    // Raised when a new notice is set.
+    ChangeSignal& noticeChanged() { return m_noticeChanged; }
+
+    // The store hands over a write of its list as it is now, numbered by its change sequence.
+    void aboutToWrite(std::uint64_t sequence);
+    // That write landed: the file holds the list as it was handed over.
+    void written(std::uint64_t sequence);
+    // The store kept aside a file that an outside edit had made undecodable, and the notice says so.
+    bool explainedMoveAside() const { return m_explainedMoveAside; }
+
+private:
+    // Per member, so a change on one side and another member's change on the other both stay.
+    using MemberHashes = std::array<std::size_t, 5>;
+    using Hashes = std::unordered_map<Uuid, MemberHashes, UuidHash>;
+    // Which file is there: a rename gives a new one, a write in place a new size or time.
+    struct FileIdentity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedSeconds = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    };
+    static std::optional<FileIdentity> identityOf(const std::filesystem::path& file);
+    static Hashes hashesOfList(const std::vector<Snippet>& snippets);
+
+    SnippetFileSync(SnippetStore& store, MainQueue& mainQueue);
+    void start(FileWatcher& watcher);
+    void fileTouched();
+    void check();
+
+    // The outside list with the local changes applied; names the snippets both sides changed.
+    std::vector<Snippet> withLocalChanges(const std::vector<Snippet>& outside,
+                                          std::vector<std::string>& both) const;
+    void tell(std::string notice);
+    void movedAside();
+
+    static MemberHashes hashesOf(const Snippet& snippet);
+
+    SnippetStore& m_store;
+    MainQueue& m_mainQueue;
+    std::shared_ptr<WorkItem> m_watch;
+    std::shared_ptr<WorkItem> m_settle;
+    // The file as last read or written.
+    std::optional<FileIdentity> m_knownFile;
+    // The list as the file holds it, by id.
+    Hashes m_base;
+    // The lists of the writes handed over and not landed yet, by sequence number.
+    std::vector<std::pair<std::uint64_t, Hashes>> m_pendingWrites;
+    std::optional<std::string> m_notice;
+    ChangeSignal m_noticeChanged;
+    bool m_undecodableOutside = false;
+    bool m_explainedMoveAside = false;
+    ChangeSignal::Subscription m_movedAsideSubscription;
+};
+
+} // namespace wf

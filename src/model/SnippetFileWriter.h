@@ -1,0 +1,93 @@
+#pragma once
+
+#include "model/SaveError.h"
+#include "model/Snippet.h"
+#include "model/StoreChange.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace wf {
+
+// Writes the snippets file on a thread of its own, one write at a time and in order. It keeps
+// its own encoded copy of the list, brought up to date by each change, so handing over a change
+// costs the main thread only the changed snippets.
+class SnippetFileWriter {
+public:
+    // What one write came to.
+    struct Result {
+        // The change sequence number the write was asked for.
+        std::uint64_t sequence = 0;
+        std::optional<SaveError> error;
+        // Where an undecodable file was moved before this write replaced it.
+        std::optional<std::filesystem::path> movedAside;
+    };
+
+    // A temporary file is named after the file, then this, then six random characters.
+    static constexpr const char* kTemporarySuffix = ".saving-";
+
+    // `moveAsideFirst`: the file there is the user's undecodable one, to be kept under another
+    // name before the first write replaces it.
+    SnippetFileWriter(std::filesystem::path file, bool moveAsideFirst);
+    // Finishes every write handed over, then stops the thread.
+    ~SnippetFileWriter();
+    SnippetFileWriter(const SnippetFileWriter&) = delete;
+    SnippetFileWriter& operator=(const SnippetFileWriter&) = delete;
+
+    // The whole list, as after loading or a reset.
+    void reset(std::vector<Snippet> snippets);
+    // One change, with `snippets` the list after it.
+    void apply(const StoreChange& change, const std::vector<Snippet>& snippets);
+    // Whether the file there must be kept under another name before the next write replaces it.
+    void setMoveAsideFirst(bool moveAside);
+    // Writes the list as handed over so far; `now` names a moved-aside file.
+    void write(std::uint64_t sequence, std::chrono::system_clock::time_point now);
+    // Removes our temporary files left by a process that ended in the middle of a write.
+    void sweepStaleTemporaries(std::filesystem::file_time_type startedAt);
+    // Blocks until everything handed over has been done.
+    void wait();
+    // The results of the writes finished since the last call, in order.
+    std::vector<Result> takeResults();
+
+private:
+    struct Command {
+        enum class Kind { Reset, Put, Insert, Erase, Write, Sweep, MoveAside, Stop };
+        Kind kind = Kind::Stop;
+        std::size_t index = 0;
+        std::vector<Snippet> snippets;
+        std::uint64_t sequence = 0;
+        std::chrono::system_clock::time_point now;
+        std::filesystem::file_time_type startedAt;
+        bool moveAside = false;
+    };
+
+    void post(Command command);
+    void run();
+    void execute(Command& command);
+    Result writeFile(std::uint64_t sequence, std::chrono::system_clock::time_point now);
+    bool writeElements(int fd) const;
+
+    const std::filesystem::path m_file;
+    // Only the thread touches these two.
+    std::vector<std::string> m_elements;
+    bool m_moveAsideFirst;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<Command> m_commands;
+    bool m_running = false;
+    std::vector<Result> m_results;
+    std::thread m_thread;
+};
+
+} // namespace wf

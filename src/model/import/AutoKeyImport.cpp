@@ -1,0 +1,248 @@
+#include "model/import/AutoKeyImport.h"
+
+#include "model/AtomicFile.h"
+#include "model/import/ForeignDateFormat.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace wf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int kMaxNestingLevels = 100;
+constexpr std::string_view kSettingsSuffix = ".json";
+
+std::string inQuotes(std::string_view text)
+{
+    // Appended piece by piece: GCC 12 at -O3 warns wrongly about the operator+ chain.
+    std::string quoted = "\u201C";
+    quoted.append(text).append("\u201D");
+    return quoted;
+}
+
+std::optional<Json> parsedObject(std::string_view bytes, std::string* problem)
+{
+    try {
+        Json root = Json::parse(bytes, [](int depth, Json::parse_event_t, Json&) {
+            if (depth > kMaxNestingLevels) {
+                throw std::length_error("nested too deeply");
+            }
+            return true;
+        });
+        if (root.is_object()) {
+            return root;
+        }
+        if (problem != nullptr) {
+            *problem = "is not a JSON object";
+        }
+    } catch (const Json::parse_error& error) {
+        if (problem != nullptr) {
+            *problem = "is not valid JSON (at byte " + std::to_string(error.byte) + ")";
+        }
+    } catch (const std::length_error&) {
+        if (problem != nullptr) {
+            *problem = "is nested too deeply (more than " + std::to_string(kMaxNestingLevels) + " levels)";
+        }
+    }
+    return std::nullopt;
+}
+
+std::string typeOf(const Json& settings)
+{
+    const auto type = settings.find("type");
+    return type != settings.end() && type->is_string() ? type->get<std::string>() : "";
+}
+
+// The phrase text with <cursor> and matching <date format=...> macros as placeholders.
+std::optional<std::string> render(const std::string& phrase, std::string& reason)
+{
+    static const std::vector<std::string> kOtherMacros{"script", "system", "file", "choice"};
+    std::string content;
+    bool cursorPlaced = false;
+    for (std::size_t i = 0; i < phrase.size();) {
+        const std::size_t close = phrase[i] == '<' ? phrase.find('>', i) : std::string::npos;
+        if (close == std::string::npos) {
+            content += phrase[i++];
+            continue;
+        }
+        const std::string macro = phrase.substr(i + 1, close - i - 1);
+        const std::string name = macro.substr(0, macro.find(' '));
+        if (macro == "cursor") {
+            content += cursorPlaced ? "" : "{cursor}";
+            cursorPlaced = true;
+        } else if (name == "date" && macro.rfind("date format=", 0) == 0) {
+            const std::string format = macro.substr(std::string_view("date format=").size());
+            const auto text = ForeignDateFormat::fromStrftime(format);
+            if (!text) {
+                reason =
+                    "has the date format \"" + format + "\", which {date}, {time} and {year} cannot give";
+                return std::nullopt;
+            }
+            content += *text;
+        } else if (name.size() < macro.size() &&
+                   std::find(kOtherMacros.begin(), kOtherMacros.end(), name) != kOtherMacros.end()) {
+            reason = "uses the macro <" + name + ">";
+            return std::nullopt;
+        } else {
+            content += phrase.substr(i, close - i + 1);
+        }
+        i = close + 1;
+    }
+    return content;
+}
+
+// The phrase's settings file: ".<name>.json" beside "<name>.txt".
+bool isSettingsName(const fs::path& file)
+{
+    const std::string name = file.filename().string();
+    return name.size() > 1 + kSettingsSuffix.size() && name.front() == '.' &&
+           name.compare(name.size() - kSettingsSuffix.size(), kSettingsSuffix.size(), kSettingsSuffix) == 0 &&
+           name != ".folder.json";
+}
+
+struct Phrase {
+    std::vector<std::string> abbreviations;
+    std::string description;
+};
+
+// The abbreviations a phrase's settings hold: a list in current versions, one text in old ones.
+std::optional<std::string> readPhrase(const Json& settings, Phrase& phrase)
+{
+    if (const auto description = settings.find("description"); description != settings.end()) {
+        if (!description->is_string()) {
+            return "\"description\" is not a text";
+        }
+        phrase.description = description->get<std::string>();
+    }
+    const auto abbreviation = settings.find("abbreviation");
+    if (abbreviation == settings.end() || abbreviation->is_null()) {
+        return std::nullopt;
+    }
+    if (!abbreviation->is_object()) {
+        return "\"abbreviation\" is not an object";
+    }
+    if (const auto list = abbreviation->find("abbreviations"); list != abbreviation->end()) {
+        if (!list->is_array()) {
+            return "\"abbreviation\": \"abbreviations\" is not a list";
+        }
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            if (!(*list)[i].is_string()) {
+                return "\"abbreviation\": \"abbreviations\" item " + std::to_string(i + 1) + " is not a text";
+            }
+            if (!(*list)[i].get<std::string>().empty()) {
+                phrase.abbreviations.push_back((*list)[i].get<std::string>());
+            }
+        }
+    } else if (const auto single = abbreviation->find("abbreviation");
+               single != abbreviation->end() && !single->is_null()) {
+        if (!single->is_string()) {
+            return "\"abbreviation\": \"abbreviation\" is not a text";
+        }
+        if (!single->get<std::string>().empty()) {
+            phrase.abbreviations.push_back(single->get<std::string>());
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool AutoKeyImport::recognizes(const fs::path& file, std::string_view bytes)
+{
+    if (!isSettingsName(file) && file.filename() != ".folder.json") {
+        return false;
+    }
+    const auto settings = parsedObject(bytes, nullptr);
+    if (!settings) {
+        return false;
+    }
+    const std::string type = typeOf(*settings);
+    return type == "phrase" || type == "script" || type == "folder";
+}
+
+std::variant<ImportedList, DecodeError> AutoKeyImport::readFolder(const fs::path& folder)
+{
+    std::vector<fs::path> settingsFiles;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error),
+         end;
+         !error && it != end; it.increment(error)) {
+        if (isSettingsName(it->path()) && it->is_regular_file(error)) {
+            settingsFiles.push_back(it->path());
+        }
+    }
+    if (error) {
+        return DecodeError{"the folder " + inQuotes(folder.filename().string()) +
+                           " could not be read: " + error.message()};
+    }
+    std::sort(settingsFiles.begin(), settingsFiles.end());
+
+    ImportedList list{.format = std::string(kFormat), .snippets = {}, .skipped = {}};
+    bool anyItem = false;
+    for (const fs::path& settingsFile : settingsFiles) {
+        const std::string shown = inQuotes(fs::relative(settingsFile, folder, error).string());
+        const auto bytes = AtomicFile::read(settingsFile);
+        if (!bytes) {
+            return DecodeError{shown + " could not be read"};
+        }
+        std::string problem;
+        const auto settings = parsedObject(*bytes, &problem);
+        if (!settings) {
+            return DecodeError{shown + " " + problem};
+        }
+        // ".<name>.json" describes "<name>.txt" (a phrase) or "<name>.py" (a script).
+        const std::string filename = settingsFile.filename().string();
+        const std::string name = filename.substr(1, filename.size() - 1 - kSettingsSuffix.size());
+        const std::string type = typeOf(*settings);
+        if (type == "script") {
+            anyItem = true;
+            list.skipped.push_back({name, "is a script"});
+            continue;
+        }
+        if (type != "phrase") {
+            continue;
+        }
+        anyItem = true;
+        Phrase phrase;
+        if (auto fault = readPhrase(*settings, phrase)) {
+            return DecodeError{shown + ": " + *fault};
+        }
+        const std::string shownName = phrase.description.empty() ? name : phrase.description;
+        if (phrase.abbreviations.empty()) {
+            list.skipped.push_back({shownName, "has no abbreviation (only a hotkey)"});
+            continue;
+        }
+        const auto text = AtomicFile::read(settingsFile.parent_path() / (name + ".txt"));
+        if (!text) {
+            list.skipped.push_back({shownName, "has no text file " + inQuotes(name + ".txt")});
+            continue;
+        }
+        std::string reason;
+        const auto content = render(*text, reason);
+        if (!content) {
+            list.skipped.push_back({shownName, reason});
+            continue;
+        }
+        for (const std::string& abbreviation : phrase.abbreviations) {
+            list.snippets.push_back(
+                Snippet{.abbreviation = abbreviation, .label = phrase.description, .content = *content});
+        }
+    }
+    if (!anyItem) {
+        return DecodeError{"the folder " + inQuotes(folder.filename().string()) +
+                           " holds no AutoKey phrases"};
+    }
+    return list;
+}
+
+} // namespace wf

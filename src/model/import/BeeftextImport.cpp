@@ -1,0 +1,178 @@
+#include "model/import/BeeftextImport.h"
+
+#include "model/import/ForeignDateFormat.h"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace wf {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::string_view kVariableOpen = "#{";
+
+std::string inQuotes(std::string_view text)
+{
+    // Appended piece by piece: GCC 12 at -O3 warns wrongly about the operator+ chain.
+    std::string quoted = "\"";
+    quoted.append(text).append("\"");
+    return quoted;
+}
+
+std::string kindOf(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::boolean:
+        return "true or false";
+    case Json::value_t::string:
+        return "a text";
+    case Json::value_t::array:
+        return "a list";
+    case Json::value_t::object:
+        return "an object";
+    default:
+        return "a number";
+    }
+}
+
+// The first of the members present (older files name them differently), or the problem.
+std::optional<std::string> readText(const Json& combo, const std::string& subject,
+                                    std::initializer_list<const char*> names, bool required, std::string& out)
+{
+    for (const char* name : names) {
+        const auto it = combo.find(name);
+        if (it == combo.end()) {
+            continue;
+        }
+        if (!it->is_string()) {
+            return subject + ": " + inQuotes(name) + " is not a text (it is " + kindOf(*it) + ")";
+        }
+        out = it->get<std::string>();
+        return std::nullopt;
+    }
+    if (required) {
+        return subject + ": " + inQuotes(*names.begin()) + " is missing";
+    }
+    return std::nullopt;
+}
+
+// The combo's text with its variables as placeholders, or why it cannot be expressed.
+std::optional<std::string> render(const std::string& snippet, std::string& reason)
+{
+    std::string content;
+    bool cursorPlaced = false;
+    for (std::size_t i = 0; i < snippet.size();) {
+        if (snippet.compare(i, kVariableOpen.size(), kVariableOpen) != 0) {
+            content += snippet[i++];
+            continue;
+        }
+        const std::size_t close = snippet.find('}', i);
+        if (close == std::string::npos) {
+            content += snippet.substr(i);
+            break;
+        }
+        const std::string variable = snippet.substr(i + 2, close - i - 2);
+        const std::string name = variable.substr(0, variable.find(':'));
+        if (variable == "clipboard") {
+            content += "{clipboard}";
+        } else if (variable == "cursor") {
+            content += cursorPlaced ? "" : "{cursor}";
+            cursorPlaced = true;
+        } else if (name == "dateTime" && variable.size() > name.size()) {
+            const std::string pattern = variable.substr(name.size() + 1);
+            const auto text = ForeignDateFormat::fromQtPattern(pattern);
+            if (!text) {
+                reason = "has the date format " + inQuotes(pattern) +
+                         ", which {date}, {time} and {year} cannot give";
+                return std::nullopt;
+            }
+            content += *text;
+        } else if (name == "dateTime" || name == "date" || name == "time") {
+            reason = "uses the system's date format (#{" + variable + "})";
+            return std::nullopt;
+        } else {
+            reason = "uses the variable #{" + name + (name.size() < variable.size() ? ":…}" : "}");
+            return std::nullopt;
+        }
+        i = close + 1;
+    }
+    return content;
+}
+
+// Deeper than this the file is refused before it is built in memory.
+constexpr int kMaxNestingLevels = 100;
+
+} // namespace
+
+std::variant<ImportedList, DecodeError> BeeftextImport::read(std::string_view json)
+{
+    Json root;
+    try {
+        root = Json::parse(json, [](int depth, Json::parse_event_t, Json&) {
+            if (depth > kMaxNestingLevels) {
+                throw std::length_error("nested too deeply");
+            }
+            return true;
+        });
+    } catch (const Json::parse_error& error) {
+        return DecodeError{"the file is not valid JSON (at byte " + std::to_string(error.byte) + ")"};
+    } catch (const std::length_error&) {
+        return DecodeError{"the file is nested too deeply (more than " + std::to_string(kMaxNestingLevels) +
+                           " levels)"};
+    }
+    const auto combos = root.find("combos");
+    if (!root.is_object() || combos == root.end()) {
+        return DecodeError{"the file is not a Beeftext combo file: it has no \"combos\" list"};
+    }
+    if (!combos->is_array()) {
+        return DecodeError{"\"combos\" is not a list (it is " + kindOf(*combos) + ")"};
+    }
+    ImportedList list{.format = std::string(kFormat), .snippets = {}, .skipped = {}};
+    for (std::size_t i = 0; i < combos->size(); ++i) {
+        const Json& combo = (*combos)[i];
+        const std::string subject = "combo " + std::to_string(i + 1);
+        if (!combo.is_object()) {
+            return DecodeError{subject + " is not an object (it is " + kindOf(combo) + ")"};
+        }
+        Snippet snippet;
+        if (auto problem = readText(combo, subject, {"keyword", "comboText"}, true, snippet.abbreviation)) {
+            return DecodeError{*problem};
+        }
+        if (auto problem = readText(combo, subject, {"snippet", "substitutionText"}, true, snippet.content)) {
+            return DecodeError{*problem};
+        }
+        if (auto problem = readText(combo, subject, {"name"}, false, snippet.label)) {
+            return DecodeError{*problem};
+        }
+        if (const auto enabled = combo.find("enabled"); enabled != combo.end() && enabled->is_boolean()) {
+            snippet.enabled = enabled->get<bool>();
+        }
+        const std::string shownName = snippet.abbreviation.empty() ? subject : snippet.abbreviation;
+        if (snippet.abbreviation.empty()) {
+            list.skipped.push_back({shownName, "has no keyword"});
+            continue;
+        }
+        if (const auto html = combo.find("useHtml");
+            html != combo.end() && html->is_boolean() && html->get<bool>()) {
+            list.skipped.push_back({shownName, "holds formatted text"});
+            continue;
+        }
+        std::string reason;
+        auto content = render(snippet.content, reason);
+        if (!content) {
+            list.skipped.push_back({shownName, reason});
+            continue;
+        }
+        snippet.content = std::move(*content);
+        list.snippets.push_back(std::move(snippet));
+    }
+    return list;
+}
+
+} // namespace wf

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "model/SnippetCodec.h"
+#include "model/import/ImportedList.h"
+
+#include <string_view>
+#include <variant>
+
+namespace wf {
+
+// A Beeftext combo file (JSON): each combo's keyword and snippet, with the clipboard, cursor
+// and matching date variables as placeholders; the other variables and rich text are skipped.
+class BeeftextImport {
+public:
+    static constexpr std::string_view kFormat = "Beeftext";
+
+    static std::variant<ImportedList, DecodeError> read(std::string_view json);
+};
+
+} // namespace wf

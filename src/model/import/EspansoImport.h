@@ -1,0 +1,23 @@
+#pragma once
+
+#include "model/SnippetCodec.h"
+#include "model/import/ImportedList.h"
+
+#include <optional>
+#include <string_view>
+#include <variant>
+
+namespace wf {
+
+// An espanso match file (YAML): plain replacements, the date and clipboard variables and the
+// cursor mark become snippets; forms, commands, regular expressions and the rest are skipped.
+class EspansoImport {
+public:
+    static constexpr std::string_view kFormat = "espanso";
+
+    static std::variant<ImportedList, DecodeError> read(std::string_view text);
+    // The same, but nothing when the text is not YAML whose top level has a "matches" member.
+    static std::optional<std::variant<ImportedList, DecodeError>> readIfMatchFile(std::string_view text);
+};
+
+} // namespace wf

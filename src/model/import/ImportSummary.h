@@ -1,0 +1,36 @@
+#pragma once
+
+#include "model/Snippet.h"
+#include "model/import/ImportedList.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace wf {
+
+// What merging an imported list does to the current one, in numbers and words for the user.
+class ImportSummary {
+public:
+    // At most this many skipped entries are named; the rest are counted.
+    static constexpr std::size_t kMaxNamedSkips = 20;
+
+    // Counted by the merge rule: an abbreviation already there, or added earlier by the same
+    // import, is replaced; any other is added.
+    static ImportSummary of(const std::vector<Snippet>& current, const ImportedList& imported);
+
+    std::size_t added() const { return m_added; }
+    std::size_t replaced() const { return m_replaced; }
+    const std::vector<SkippedEntry>& skipped() const { return m_skipped; }
+
+    // "From espanso: 3 added, 1 replaced, 2 skipped." with one line per skipped entry.
+    std::string text() const;
+
+private:
+    std::string m_format;
+    std::size_t m_added = 0;
+    std::size_t m_replaced = 0;
+    std::vector<SkippedEntry> m_skipped;
+};
+
+} // namespace wf

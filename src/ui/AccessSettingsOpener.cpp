@@ -1,0 +1,67 @@
+#include "ui/AccessSettingsOpener.h"
+
+#include "ui/InputSourceConsentDialog.h"
+#include "ui/InputSourcePlan.h"
+
+#include <QProcess>
+#include <QPushButton>
+#include <QStringList>
+
+namespace wf {
+
+AccessSettingsOpener::AccessSettingsOpener(AppController& controller,
+                                           std::unique_ptr<GnomeInputSources> sources,
+                                           std::function<bool()> engineInstalled, QObject* parent)
+    : QObject(parent), m_controller(controller), m_sources(std::move(sources)),
+      m_engineInstalled(std::move(engineInstalled))
+{
+}
+
+AccessSettingsOpener::~AccessSettingsOpener()
+{
+    delete m_dialog;
+}
+
+void AccessSettingsOpener::open(QWidget* parent)
+{
+    if (m_dialog) {
+        m_dialog->raise();
+        m_dialog->activateWindow();
+        return;
+    }
+    const LayoutVariant* variant = m_sources && m_engineInstalled()
+                                       ? InputSourcePlan::offer(m_sources->sources(), m_sources->mruSources())
+                                       : nullptr;
+    if (!variant) {
+        m_controller.openAccessibilitySettings();
+        return;
+    }
+    // Shown without a nested event loop; the answer arrives as a signal.
+    m_dialog = new InputSourceConsentDialog(*variant, parent);
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_dialog, &QMessageBox::buttonClicked, this, [this, variant](QAbstractButton* button) {
+        // Answered: the dialog closes, and a new "Open Settings" asks afresh.
+        const bool accepted = m_dialog && button == m_dialog->addButton();
+        m_dialog.clear();
+        if (accepted) {
+            addSource(*variant);
+        } else {
+            m_controller.openAccessibilitySettings();
+        }
+    });
+    m_dialog->open();
+}
+
+void AccessSettingsOpener::addSource(const LayoutVariant& variant)
+{
+    // Read again: the list may have changed while the dialog was up.
+    const auto sources = m_sources->sources();
+    const bool added = InputSourcePlan::hasWrenfold(sources) ||
+                       m_sources->setSources(InputSourcePlan::withVariant(sources, variant));
+    if (!added || !QProcess::startDetached(QString::fromLatin1(kKeyboardSettingsProgram),
+                                           {QStringLiteral("keyboard")})) {
+        m_controller.openAccessibilitySettings();
+    }
+}
+
+} // namespace wf

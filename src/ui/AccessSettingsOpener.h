@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/AppController.h"
+#include "ibus/LayoutVariant.h"
+#include "ui/GnomeInputSources.h"
+#include "ui/InputSourceConsentDialog.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace wf {
+
+// What "Open Settings" and the menu's access entry do. On GNOME with the IBus engine installed
+// but not chosen, it first offers to add the engine for the layout in use, then opens GNOME's
+// keyboard settings; otherwise, or when the user declines, the controller's own way (the help page).
+class AccessSettingsOpener : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kKeyboardSettingsProgram = "gnome-control-center";
+
+    // `sources` may be none (not GNOME); `engineInstalled` says whether ibus-daemon can find the engine.
+    AccessSettingsOpener(AppController& controller, std::unique_ptr<GnomeInputSources> sources,
+                         std::function<bool()> engineInstalled, QObject* parent = nullptr);
+    ~AccessSettingsOpener() override;
+
+    void open(QWidget* parent);
+
+    // The dialog while it is shown.
+    InputSourceConsentDialog* consentDialog() const { return m_dialog; }
+
+private:
+    void addSource(const LayoutVariant& variant);
+
+    AppController& m_controller;
+    std::unique_ptr<GnomeInputSources> m_sources;
+    std::function<bool()> m_engineInstalled;
+    QPointer<InputSourceConsentDialog> m_dialog;
+};
+
+} // namespace wf

@@ -1,0 +1,56 @@
+"""An application excluded from the tray menu gets no expansions; the others still do."""
+import json
+import os
+
+import harness
+from harness import snippet, wait_for
+
+
+class ExclusionsTest(harness.DesktopTest):
+    def visible_windows(self):
+        return self.desktop.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.desktop.wrenfold.pid)],
+                                check=False).stdout.decode().split()
+
+    def test_an_excluded_mousepad_gets_nothing_and_featherpad_still_expands(self):
+        self.desktop.start_wrenfold([snippet(".ex", "expanded")])
+        # With its editor closed, wrenfold's only visible window is its icon in the tray.
+        icon = wait_for("wrenfold's icon in the tray", lambda: (self.visible_windows() or [None])[0])
+        _, window, editor = self.desktop.start_mousepad()
+
+        # The menu names the application in front and toggles it: Open Snippets, Insert Snippet,
+        # Pause expansion, then the exclusion.
+        self.desktop.run(["xdotool", "mousemove", "--window", icon, "8", "8", "click", "1"])
+        wait_for("the tray menu", lambda: len(self.visible_windows()) > 1)
+        self.desktop.key("Down", "Down", "Down", "Down", "Return")
+        settings = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "Wrenfold", "settings.json")
+
+        def excluded():
+            if not os.path.exists(settings):
+                return None
+            with open(settings, encoding="utf-8") as f:
+                return json.load(f).get("excludedApps") == ["Mousepad"]
+        wait_for("the exclusion in the settings file", excluded)
+
+        self.desktop.focus(window)
+        self.desktop.copy_text("mine")
+        self.desktop.type("a .ex b")
+        editor.wait_text("a .ex b")
+        self.desktop.assert_clipboard_stays("mine")
+        self.assertEqual(editor.text(), "a .ex b")
+
+        self.desktop.start_app("featherpad", ["featherpad", "--standalone"])
+
+        def takes_keys():
+            self.desktop.type("#")
+            return self.desktop.select_all_text().startswith("#")
+        wait_for("featherpad taking keys", takes_keys)
+        self.desktop.key("ctrl+a", "BackSpace")
+        self.desktop.copy_text("before")
+        self.desktop.type("c .ex")
+        self.desktop.wait_expansion_done("expanded", "before")
+        self.assertEqual(self.desktop.select_all_text(), "c expanded")
+
+
+if __name__ == "__main__":
+    import unittest
+    unittest.main()

@@ -1,0 +1,219 @@
+#include "AppFixture.h"
+#include "model/SnippetCodec.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace wf::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Past the settle delay, short of the store's own save delay.
+constexpr double kSettleSeconds = SnippetFileSync::kSettleDelaySeconds + 0.05;
+constexpr double kLongSeconds = 3.0;
+
+class OutsideEditTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        start();
+        m_resets = controller->store().snippetsChanged().subscribe([this] { ++notices; });
+        m_told = controller->fileSync().noticeChanged().subscribe([this] { ++told; });
+    }
+
+    fs::path file() const { return controller->store().filePath(); }
+
+    // Long past the save delay, and the writes in flight landed.
+    void saved()
+    {
+        platform.mainQueue.advance(kLongSeconds);
+        controller->store().waitForWrites();
+    }
+
+    std::vector<Snippet> onDisk() const
+    {
+        auto decoded = SnippetCodec::decodeList(TempFolder::read(file()));
+        EXPECT_TRUE(std::holds_alternative<std::vector<Snippet>>(decoded));
+        return std::holds_alternative<std::vector<Snippet>>(decoded) ? std::get<std::vector<Snippet>>(decoded)
+                                                                     : std::vector<Snippet>{};
+    }
+
+    // Another program's edit: the list written whole to a new file renamed over the old one.
+    void renameOver(const std::vector<Snippet>& snippets)
+    {
+        const fs::path temporary = file().parent_path() / ".snippets.json.swp";
+        TempFolder::write(temporary, SnippetCodec::encodeList(snippets));
+        fs::rename(temporary, file());
+        platform.fileWatcher.changed(file());
+    }
+
+    std::vector<Snippet> edited(const std::string& abbreviation, const std::string& content)
+    {
+        std::vector<Snippet> snippets = controller->store().snippets();
+        for (Snippet& snippet : snippets) {
+            if (snippet.abbreviation == abbreviation) {
+                snippet.content = content;
+            }
+        }
+        return snippets;
+    }
+
+    const Snippet& named(const std::string& abbreviation) const
+    {
+        for (const Snippet& snippet : controller->store().snippets()) {
+            if (snippet.abbreviation == abbreviation) {
+                return snippet;
+            }
+        }
+        throw std::runtime_error("no snippet " + abbreviation);
+    }
+
+    int notices = 0;
+    int told = 0;
+
+private:
+    ChangeSignal::Subscription m_resets;
+    ChangeSignal::Subscription m_told;
+};
+
+TEST_F(OutsideEditTest, AFileRenamedOverIsTakenOverWithinASecondAndNotWrittenBack)
+{
+    const Uuid tyId = named(".ty").id;
+    renameOver(edited(".ty", "Thanks a lot"));
+    const std::string written = TempFolder::read(file());
+    platform.mainQueue.advance(kSettleSeconds);
+    EXPECT_EQ(named(".ty").content, "Thanks a lot");
+    EXPECT_EQ(named(".ty").id, tyId);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(told, 0);
+    saved();
+    // The other program's bytes stay exactly as it wrote them.
+    EXPECT_EQ(TempFolder::read(file()), written);
+}
+
+TEST_F(OutsideEditTest, ATruncateThenWriteIsReadOnceTheFileIsQuiet)
+{
+    const std::string bytes = SnippetCodec::encodeList(edited(".seo", "rewritten in place"));
+    const int fd = ::open(file().c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    platform.fileWatcher.changed(file());
+    platform.mainQueue.advance(SnippetFileSync::kSettleDelaySeconds / 2);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size() / 2), static_cast<ssize_t>(bytes.size() / 2));
+    platform.fileWatcher.changed(file());
+    platform.mainQueue.advance(SnippetFileSync::kSettleDelaySeconds / 2);
+    ASSERT_EQ(::write(fd, bytes.data() + bytes.size() / 2, bytes.size() - bytes.size() / 2),
+              static_cast<ssize_t>(bytes.size() - bytes.size() / 2));
+    ::close(fd);
+    platform.fileWatcher.changed(file());
+    platform.mainQueue.advance(kSettleSeconds);
+    EXPECT_EQ(named(".seo").content, "rewritten in place");
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(notices, 1);
+}
+
+TEST_F(OutsideEditTest, OwnSavesNeverReload)
+{
+    Snippet ty = named(".ty");
+    ty.content = "saved here";
+    controller->store().replaceSnippet(ty);
+    saved();
+    ASSERT_EQ(onDisk(), controller->store().snippets());
+    platform.fileWatcher.changed(file());
+    saved();
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(told, 0);
+}
+
+TEST_F(OutsideEditTest, APendingChangeIsAppliedOnTopAndSnippetsChangedOnBothSidesAreNamed)
+{
+    // Here: .ty's content (unsaved yet) and one use of .seo.
+    Snippet ty = named(".ty");
+    ty.content = "changed here";
+    controller->store().replaceSnippet(ty);
+    controller->store().recordUse(named(".seo").id);
+    // There: .ty's content too, .seo's content and .date's label.
+    std::vector<Snippet> outside = edited(".ty", "changed there");
+    for (Snippet& snippet : outside) {
+        if (snippet.abbreviation == ".ty") {
+            snippet.content = "changed there";
+            snippet.useCount = 0;
+        } else if (snippet.abbreviation == ".seo") {
+            snippet.content = "seo changed there";
+            snippet.useCount = 0;
+        } else if (snippet.abbreviation == ".date") {
+            snippet.label = "label changed there";
+        }
+    }
+    renameOver(outside);
+    platform.mainQueue.advance(kSettleSeconds);
+
+    EXPECT_EQ(named(".ty").content, "changed here");
+    EXPECT_EQ(named(".seo").content, "seo changed there");
+    EXPECT_EQ(named(".seo").useCount, 1);
+    EXPECT_EQ(named(".date").label, "label changed there");
+    ASSERT_EQ(told, 1);
+    const std::string notice = controller->fileSync().notice().value_or("");
+    EXPECT_NE(notice.find("Both changed .ty;"), std::string::npos) << notice;
+    EXPECT_EQ(notice.find(".seo"), std::string::npos) << notice;
+    saved();
+    EXPECT_EQ(onDisk(), controller->store().snippets());
+}
+
+TEST_F(OutsideEditTest, AnEditNotSeenYetIsTakenInBeforeASaveCouldOverwriteIt)
+{
+    Snippet ty = named(".ty");
+    ty.content = "changed here";
+    controller->store().replaceSnippet(ty);
+    // Renamed over, but the watch has not spoken yet when the save is due.
+    const fs::path temporary = file().parent_path() / ".snippets.json.swp";
+    TempFolder::write(temporary, SnippetCodec::encodeList(edited(".seo", "changed there")));
+    fs::rename(temporary, file());
+    saved();
+    EXPECT_EQ(named(".seo").content, "changed there");
+    EXPECT_EQ(named(".ty").content, "changed here");
+    EXPECT_EQ(onDisk(), controller->store().snippets());
+    EXPECT_EQ(told, 0);
+}
+
+TEST_F(OutsideEditTest, AnUndecodableEditIsNotTakenOverAndKeptAsideOnlyWhenWrenfoldChangesASnippet)
+{
+    const std::vector<Snippet> before = controller->store().snippets();
+    const std::string bad = R"([{"abbreviation": ".a", "content": "x"}, {"abbreviation": ".b"}])";
+    TempFolder::write(file(), bad);
+    platform.fileWatcher.changed(file());
+    saved();
+    EXPECT_EQ(controller->store().snippets(), before);
+    ASSERT_EQ(told, 1);
+    EXPECT_NE(controller->fileSync().notice()->find("element 2: \"content\" is missing"), std::string::npos)
+        << *controller->fileSync().notice();
+    EXPECT_EQ(TempFolder::read(file()), bad);
+
+    // Mended outside: taken over.
+    renameOver(edited(".ty", "mended"));
+    platform.mainQueue.advance(kSettleSeconds);
+    EXPECT_EQ(named(".ty").content, "mended");
+
+    // Broken again, then a change here: the broken file is kept aside, not overwritten.
+    TempFolder::write(file(), bad);
+    platform.fileWatcher.changed(file());
+    platform.mainQueue.advance(kSettleSeconds);
+    Snippet ty = named(".ty");
+    ty.content = "changed here";
+    controller->store().replaceSnippet(ty);
+    saved();
+    ASSERT_TRUE(controller->store().movedAsidePath().has_value());
+    EXPECT_EQ(TempFolder::read(*controller->store().movedAsidePath()), bad);
+    EXPECT_TRUE(controller->fileSync().explainedMoveAside());
+    EXPECT_NE(
+        controller->fileSync().notice()->find(controller->store().movedAsidePath()->filename().string()),
+        std::string::npos);
+    EXPECT_EQ(onDisk(), controller->store().snippets());
+}
+
+} // namespace
+} // namespace wf::testing
