@@ -80,8 +80,12 @@ class PickerOnXorgTest(harness.DesktopTest):
         window, editor = self.start_mousepad()
         # The pointer far from the caret: the picker must not open there.
         self.desktop.run(["xdotool", "mousemove", "1270", "790"])
+        # The toolkit tells fcitx5 where the caret is after each key: by the second key's, the
+        # first key's report is in.
         self.desktop.type("x")
         wait_text(editor, "x")
+        self.desktop.type("y")
+        wait_text(editor, "xy")
         self.desktop.key("ctrl+alt+space")
         picker = self.picker()
         geometry = self.desktop.run(["xdotool", "getwindowgeometry", picker]).stdout.decode()
@@ -95,9 +99,9 @@ class PickerOnXorgTest(harness.DesktopTest):
             ["xdotool", "getwindowfocus"]).stdout.decode().strip() == picker)
         self.desktop.type("cur")
         self.desktop.key("Return")
-        wait_text(editor, "xabc")
+        wait_text(editor, "xyabc")
         self.desktop.type("Y")
-        wait_text(editor, "xaYbc")
+        wait_text(editor, "xyaYbc")
 
     def test_from_the_tray_menu_the_choice_goes_into_the_field_focused_next(self):
         window, editor = self.start_mousepad()
