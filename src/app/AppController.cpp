@@ -274,6 +274,8 @@ bool AppController::insert(const Uuid& id)
     if (chosen == snippets.end()) {
         return false;
     }
+    // What was typed before no longer ends at the caret.
+    m_engine.reset();
     expand(Snippet(*chosen), 0);
     return true;
 }

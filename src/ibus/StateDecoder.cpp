@@ -65,6 +65,7 @@ void StateDecoder::run()
                 auto& state = std::get<link::StateMessage>(decoded);
                 result->mirror.emplace();
                 result->mirror->update(std::move(state.snippets), state.paused, state.backendActive);
+                result->mirror->setPickerShortcut(std::move(state.pickerShortcut));
             }
         } catch (const std::exception& error) {
             result->mirror.reset();
