@@ -1,5 +1,6 @@
-// The picker's search at 100 000 snippets: the first open folds every text, a later open only
-// checks which changed, and each key of a search runs on the main thread while the user types.
+// The picker's search at 100 000 snippets: opening lists everything without folding a text, the
+// folding runs in slices while the window is open (or all at once when a key comes first), a
+// later search only checks which texts changed, and each key runs on the main thread.
 #include "engine/SnippetSearch.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimMainQueue.h"
@@ -7,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,33 @@ void firstOpen(benchmark::State& state)
     }
 }
 BENCHMARK(firstOpen)->Name("SnippetSearch/firstOpen100000")->Unit(benchmark::kMillisecond);
+
+// One idle moment's share of the folding while the window is open.
+void warmUpSlice(benchmark::State& state)
+{
+    LargeStore large;
+    auto search = std::make_unique<SnippetSearch>(large.store());
+    for (auto _ : state) {
+        if (search->warmUp(2000)) {
+            state.PauseTiming();
+            search = std::make_unique<SnippetSearch>(large.store());
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(warmUpSlice)->Name("SnippetSearch/warmUpSlice2000of100000")->Unit(benchmark::kMillisecond);
+
+// The worst first key: typed before any slice ran, it folds every text itself.
+void firstKeyCold(benchmark::State& state)
+{
+    LargeStore large;
+    for (auto _ : state) {
+        SnippetSearch search(large.store());
+        search.search("", kShownRows);
+        check(state, search.search("o", kShownRows));
+    }
+}
+BENCHMARK(firstKeyCold)->Name("SnippetSearch/firstKeyCold100000")->Unit(benchmark::kMillisecond);
 
 void openAfterAUse(benchmark::State& state)
 {

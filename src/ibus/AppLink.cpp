@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <variant>
 
 namespace wf::ibus {
 
@@ -37,6 +38,9 @@ AppLink::~AppLink()
     if (m_subscription != 0) {
         g_dbus_connection_signal_unsubscribe(m_connection, m_subscription);
     }
+    if (m_choiceSubscription != 0) {
+        g_dbus_connection_signal_unsubscribe(m_connection, m_choiceSubscription);
+    }
     g_clear_object(&m_connection);
     g_object_unref(m_cancellable);
 }
@@ -58,6 +62,10 @@ void AppLink::busReady(GObject*, GAsyncResult* result, gpointer self)
     link->m_subscription = g_dbus_connection_signal_subscribe(
         connection, name.c_str(), str(link::kInterface).c_str(), str(link::kStateChangedSignal).c_str(),
         str(link::kObjectPath).c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &AppLink::stateSignal, link,
+        nullptr);
+    link->m_choiceSubscription = g_dbus_connection_signal_subscribe(
+        connection, name.c_str(), str(link::kInterface).c_str(), str(link::kPickerChoiceSignal).c_str(),
+        str(link::kObjectPath).c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &AppLink::pickerChoiceSignal, link,
         nullptr);
     link->m_watch =
         g_bus_watch_name_on_connection(connection, name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
@@ -116,6 +124,46 @@ void AppLink::stateSignal(GDBusConnection*, const gchar* sender, const gchar*, c
     const gchar* payload = nullptr;
     g_variant_get(parameters, "(&s)", &payload);
     link->acceptState(payload);
+}
+
+void AppLink::pickerChoiceSignal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
+                                 const gchar*, GVariant* parameters, gpointer self)
+{
+    auto* link = static_cast<AppLink*>(self);
+    if (link->m_owner.empty() || sender == nullptr || link->m_owner != sender) {
+        warn(std::string("dropped a picker choice from ") + (sender ? sender : "nobody") +
+             ", which does not own " + str(link::kBusName));
+        return;
+    }
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
+        warn("dropped a picker choice whose signature is not (s)");
+        return;
+    }
+    const gchar* payload = nullptr;
+    g_variant_get(parameters, "(&s)", &payload);
+    // Called from GDBus: nothing may be thrown back into it.
+    try {
+        auto decoded = link::LinkCodec::decodePickerChoice(payload);
+        if (auto* error = std::get_if<link::LinkError>(&decoded)) {
+            warn("dropped Wrenfold's picker choice: " + error->description);
+            return;
+        }
+        link->m_callbacks.pickerChosen(std::move(std::get<link::PickerChoiceMessage>(decoded)));
+    } catch (const std::exception& error) {
+        warn(std::string("dropped Wrenfold's picker choice: ") + error.what());
+    }
+}
+
+void AppLink::openPicker(const link::PickerRequestMessage& request)
+{
+    if (m_owner.empty() || !m_connection) {
+        return;
+    }
+    const std::string payload = link::LinkCodec::encode(request);
+    g_dbus_connection_call(m_connection, m_owner.c_str(), str(link::kObjectPath).c_str(),
+                           str(link::kInterface).c_str(), str(link::kOpenPickerMethod).c_str(),
+                           g_variant_new("(s)", payload.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                           -1, nullptr, nullptr, nullptr);
 }
 
 void AppLink::acceptState(const char* payload)

@@ -22,6 +22,8 @@ public:
         std::function<void(std::string payload)> stateChanged;
         // The program left the bus, refused the engine or did not answer.
         std::function<void()> disconnected;
+        // The snippet the user chose in the program's picker, for some component's request.
+        std::function<void(link::PickerChoiceMessage)> pickerChosen;
     };
 
     explicit AppLink(Callbacks callbacks);
@@ -30,6 +32,8 @@ public:
     AppLink& operator=(const AppLink&) = delete;
 
     void reportExpansion(const Uuid& snippetId);
+    // Asks the program to open its picker for this request.
+    void openPicker(const link::PickerRequestMessage& request);
 
 private:
     static void busReady(GObject* source, GAsyncResult* result, gpointer self);
@@ -39,6 +43,9 @@ private:
     static void attached(GObject* source, GAsyncResult* result, gpointer self);
     static void stateSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
                             const gchar* interface, const gchar* signal, GVariant* parameters, gpointer self);
+    static void pickerChoiceSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
+                                   const gchar* interface, const gchar* signal, GVariant* parameters,
+                                   gpointer self);
     void acceptState(const char* payload);
 
     Callbacks m_callbacks;
@@ -46,6 +53,7 @@ private:
     GDBusConnection* m_connection = nullptr;
     guint m_watch = 0;
     guint m_subscription = 0;
+    guint m_choiceSubscription = 0;
     // The unique name that owns the program's name now; empty while it does not run.
     std::string m_owner;
 };

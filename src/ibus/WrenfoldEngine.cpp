@@ -61,7 +61,20 @@ void setContentType(IBusEngine* engine, guint purpose, guint hints)
 void focusIn(IBusEngine* engine)
 {
     parentClass->focus_in(engine);
-    guarded("a focus change", [&] { frontEndOf(engine)->focusIn(); });
+    guarded("a focus change", [&] { frontEndOf(engine)->focusIn("", ""); });
+}
+
+// With focus ids IBus names the input context, so a choice from the picker reaches the field that
+// asked for it even though one engine serves every field.
+void focusInId(IBusEngine* engine, const gchar* objectPath, const gchar* client)
+{
+    guarded("a focus change",
+            [&] { frontEndOf(engine)->focusIn(objectPath ? objectPath : "", client ? client : ""); });
+}
+
+void focusOutId(IBusEngine* engine, const gchar*)
+{
+    guarded("a focus change", [&] { frontEndOf(engine)->focusOut(); });
 }
 
 void startAfresh(IBusEngine* engine)
@@ -72,7 +85,13 @@ void startAfresh(IBusEngine* engine)
 void focusOut(IBusEngine* engine)
 {
     parentClass->focus_out(engine);
-    startAfresh(engine);
+    guarded("a focus change", [&] { frontEndOf(engine)->focusOut(); });
+}
+
+void setCursorLocation(IBusEngine* engine, gint x, gint y, gint width, gint height)
+{
+    parentClass->set_cursor_location(engine, x, y, width, height);
+    guarded("a caret move", [&] { frontEndOf(engine)->cursorLocation(x, y, width, height); });
 }
 
 void reset(IBusEngine* engine)
@@ -112,12 +131,26 @@ void classInit(gpointer klass, gpointer host)
     engineClass->set_content_type = setContentType;
     engineClass->focus_in = focusIn;
     engineClass->focus_out = focusOut;
+    engineClass->focus_in_id = focusInId;
+    engineClass->focus_out_id = focusOutId;
+    engineClass->set_cursor_location = setCursorLocation;
     engineClass->reset = reset;
     engineClass->disable = disable;
     IBUS_OBJECT_CLASS(klass)->destroy = destroy;
 }
 
 } // namespace
+
+IBusEngine* createEngine(IBusFactory* factory, const gchar* engineName, gpointer type)
+{
+    static guint engines = 0;
+    gchar* path = g_strdup_printf("/org/freedesktop/IBus/Engine/Wrenfold/%u", ++engines);
+    auto* engine = IBUS_ENGINE(g_object_new(
+        static_cast<GType>(GPOINTER_TO_SIZE(type)), "engine-name", engineName, "object-path", path,
+        "connection", ibus_service_get_connection(IBUS_SERVICE(factory)), "has-focus-id", TRUE, nullptr));
+    g_free(path);
+    return engine;
+}
 
 GType registerEngineType(EngineHost& host)
 {

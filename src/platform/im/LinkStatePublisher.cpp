@@ -2,6 +2,27 @@
 
 namespace wf {
 
+namespace {
+
+// Only these members travel; a use count or a label changes nothing a component sees.
+constexpr unsigned kPublishedMembers =
+    SnippetChange::kAbbreviation | SnippetChange::kContent | SnippetChange::kEnabled;
+
+bool changesWhatIsPublished(const StoreChange& change)
+{
+    if (change.kind == StoreChange::Kind::Reset) {
+        return true;
+    }
+    for (const SnippetChange& snippet : change.snippets) {
+        if (snippet.kind != SnippetChange::Kind::Updated || (snippet.members & kPublishedMembers) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 LinkStatePublisher::LinkStatePublisher(LinkService& service, const std::shared_ptr<AppController>& controller,
                                        bool backendActive)
     : m_service(service), m_controller(controller), m_backendActive(backendActive)
@@ -9,7 +30,11 @@ LinkStatePublisher::LinkStatePublisher(LinkService& service, const std::shared_p
     m_timer.setSingleShot(true);
     m_timer.setInterval(kPublishDelayMilliseconds);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { publishNow(); });
-    m_storeSubscription = controller->store().snippetsChanged().subscribe([this] { schedule(); });
+    m_storeSubscription = controller->store().changes().subscribe([this](const StoreChange& change) {
+        if (m_backendActive && changesWhatIsPublished(change)) {
+            schedule();
+        }
+    });
     m_controllerSubscription = controller->changed().subscribe([this] { schedule(); });
     m_service.onExpansion = [weak = m_controller](const Uuid& id) {
         if (auto owner = weak.lock()) {
@@ -49,9 +74,12 @@ void LinkStatePublisher::publishNow()
     state.paused = controller->paused();
     state.backendActive = m_backendActive;
     state.pickerShortcut = m_pickerShortcut;
-    for (const auto& snippet : controller->store().snippets()) {
-        if (snippet.enabled && !snippet.abbreviation.empty()) {
-            state.snippets.push_back(snippet);
+    // A component beside another backend passes every key: it needs no snippets.
+    if (m_backendActive) {
+        for (const auto& snippet : controller->store().snippets()) {
+            if (snippet.enabled && !snippet.abbreviation.empty()) {
+                state.snippets.push_back(snippet);
+            }
         }
     }
     m_service.publish(state);
