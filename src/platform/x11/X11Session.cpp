@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -515,8 +516,12 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
     event.key = keyForKeysym(keysym);
     event.text = utf16(m_keyboard->type(keycode));
     if (m_autoRepeat && m_keyboard->repeats(keycode)) {
+        // One timer for a run of keys, not one per key: it looks at the latest when it fires.
         m_repeatKey = keycode;
-        m_repeatTimer->start(m_repeatDelayMilliseconds);
+        m_repeatPressedAt = std::chrono::steady_clock::now();
+        if (!m_repeatTimer->isActive()) {
+            m_repeatTimer->start(m_repeatDelayMilliseconds);
+        }
     }
     observe(event, keycode, serial);
     deliver(event);
@@ -529,7 +534,7 @@ void X11Session::keyRelease(std::uint32_t keycode, unsigned long serial, int sou
     }
     m_held.release(keycode);
     if (keycode == m_repeatKey) {
-        m_repeatTimer->stop();
+        m_repeatKey = 0;
     }
     if (onUserKeyRelease) {
         onUserKeyRelease(keycode);
@@ -562,6 +567,15 @@ void X11Session::buttonPress(int button)
 
 void X11Session::repeatDelayPassed()
 {
+    if (m_repeatKey == 0) {
+        return;
+    }
+    const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            m_repeatPressedAt);
+    if (held.count() < m_repeatDelayMilliseconds) {
+        m_repeatTimer->start(m_repeatDelayMilliseconds - static_cast<int>(held.count()));
+        return;
+    }
     // The application now receives repeated characters that no raw event reports.
     if (m_held.isHeld(m_repeatKey)) {
         InputEvent lost;

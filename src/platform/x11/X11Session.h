@@ -4,6 +4,7 @@
 #include "platform/x11/HeldKeys.h"
 #include "platform/x11/InjectionLog.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -142,7 +143,9 @@ private:
     std::unique_ptr<QObject> m_context;
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::unique_ptr<QTimer> m_repeatTimer;
+    // The key that may be repeating, 0 for none, and when it went down.
     std::uint32_t m_repeatKey = 0;
+    std::chrono::steady_clock::time_point m_repeatPressedAt;
     int m_repeatDelayMilliseconds = 0;
     bool m_autoRepeat = false;
 };
