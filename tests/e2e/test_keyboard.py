@@ -8,6 +8,7 @@ SNIPPETS = [
     snippet(".dv", "dvorak {cursor}works"),
     snippet(".AB", "one{cursor}two"),
     snippet(".ty", "expanded"),
+    snippet(".sv", "pasted while held"),
 ]
 
 
@@ -52,6 +53,19 @@ class KeyboardTest(harness.DesktopTest):
         # Shift is still a working key afterwards, and typing lands at the caret.
         self.desktop.type("xY")
         self.editor.wait_text("onexYtwo")
+
+    def test_an_abbreviation_ending_in_the_paste_key_expands_while_that_key_is_held(self):
+        self.open_mousepad()
+        self.desktop.type(".s")
+        self.desktop.run(["xdotool", "keydown", "v"])
+        try:
+            self.editor.wait_text("pasted while held")
+            self.desktop.wait_expansion_done("pasted while held", "before")
+        finally:
+            self.desktop.run(["xdotool", "keyup", "v"])
+        # Letting go types nothing, and typing lands after the snippet.
+        self.desktop.type("X")
+        self.editor.wait_text("pasted while heldX")
 
     def test_a_key_held_into_autorepeat_breaks_the_abbreviation(self):
         self.open_mousepad()

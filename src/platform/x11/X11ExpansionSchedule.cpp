@@ -109,10 +109,8 @@ TypedMeanwhile X11ExpansionSchedule::typedMeanwhile()
 
 void X11ExpansionSchedule::whenMayPaste(double boundSeconds, std::function<void()> paste)
 {
-    // The server names us the owner once the write returns, but mousepad, told to paste within a
-    // few milliseconds of the owner's change, sometimes asks for nothing at all: give it that.
-    const int wait = m_pasteboard.ownsClipboard() ? std::min(kOwnerSettleMilliseconds, milliseconds(boundSeconds))
-                                                  : milliseconds(boundSeconds);
+    // The server names us the owner once the write returns: from then on the paste may go.
+    const int wait = m_pasteboard.ownsClipboard() ? 0 : milliseconds(boundSeconds);
     QTimer::singleShot(wait, m_context.get(), std::move(paste));
 }
 

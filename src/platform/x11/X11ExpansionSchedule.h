@@ -29,10 +29,6 @@ public:
     // After such a window has gone, time for the paste it may have started.
     static constexpr int kAfterDialogMilliseconds = 500;
 
-    // From our taking the clipboard to the paste keys (measured in mousepad: 3 ms is not always
-    // enough, 8 ms was on an idle machine, 10 ms not always on a busy one).
-    static constexpr int kOwnerSettleMilliseconds = 20;
-
     X11ExpansionSchedule(X11Session& session, X11Pasteboard& pasteboard, XTestKeyPoster& poster);
     ~X11ExpansionSchedule() override;
     X11ExpansionSchedule(const X11ExpansionSchedule&) = delete;

@@ -107,6 +107,11 @@ void XTestKeyPoster::pressKey(Key key, ModifierSet modifiers, std::int64_t sourc
     for (const std::uint32_t modifier : press.modifiers) {
         fakePress(modifier, sourceUserData);
     }
+    // A key the user still holds, the abbreviation's last one maybe, would take our press as a
+    // repeat that the application drops: let it go first.
+    if (m_session.heldKeys().isHeld(press.keycode)) {
+        m_session.fakeKey(press.keycode, false, sourceUserData);
+    }
     // The server spaces paced presses itself, so the batch stays one write with no wait of ours.
     fakePress(press.keycode, sourceUserData, delayMilliseconds);
     m_down[key] = std::move(press);
