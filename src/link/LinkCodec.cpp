@@ -2,6 +2,7 @@
 
 #include "text/Utf.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -16,6 +17,7 @@ constexpr std::string_view kHelloKind = "hello";
 constexpr std::string_view kExpansionKind = "expansion";
 constexpr std::string_view kPickerRequestKind = "pickerRequest";
 constexpr std::string_view kPickerChoiceKind = "pickerChoice";
+constexpr std::string_view kFocusKind = "focus";
 
 std::string dump(const Json& json)
 {
@@ -84,6 +86,20 @@ const std::string* string(const Json& json, const char* name)
     return &found->get_ref<const std::string&>();
 }
 
+// A program's name as a component reports it: text of at most kMaxProgramBytes, no control
+// characters (it is logged and shown).
+bool isProgramName(const std::string& name)
+{
+    return name.size() <= kMaxProgramBytes &&
+           std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+std::string programProblem(std::string_view what)
+{
+    return std::string(what) + " is not a program name (text of at most " + std::to_string(kMaxProgramBytes) +
+           " bytes, no control characters)";
+}
+
 } // namespace
 
 std::string LinkCodec::encode(const StateMessage& message)
@@ -100,6 +116,9 @@ std::string LinkCodec::encode(const StateMessage& message)
     json["snippets"] = std::move(snippets);
     if (!message.pickerShortcut.empty()) {
         json["pickerShortcut"] = message.pickerShortcut;
+    }
+    if (!message.excludedPrograms.empty()) {
+        json["excludedPrograms"] = message.excludedPrograms;
     }
     return dump(json);
 }
@@ -167,6 +186,20 @@ std::variant<StateMessage, LinkError> LinkCodec::decodeState(std::string_view by
                              std::to_string(kMaxShortcutBytes) + " bytes"};
         }
         message.pickerShortcut = *shortcut;
+    }
+    if (const auto excluded = json.find("excludedPrograms"); excluded != json.end()) {
+        if (!excluded->is_array() || excluded->size() > kMaxExcludedPrograms) {
+            return LinkError{"state message's \"excludedPrograms\" is not an array of at most " +
+                             std::to_string(kMaxExcludedPrograms) + " names"};
+        }
+        for (std::size_t i = 0; i < excluded->size(); ++i) {
+            const Json& name = (*excluded)[i];
+            if (!name.is_string() || name.get_ref<const std::string&>().empty() ||
+                !isProgramName(name.get_ref<const std::string&>())) {
+                return LinkError{programProblem("excluded program " + std::to_string(i + 1)) + " or is empty"};
+            }
+            message.excludedPrograms.push_back(name.get<std::string>());
+        }
     }
     return message;
 }
@@ -262,6 +295,26 @@ std::variant<PickerChoiceMessage, LinkError> LinkCodec::decodePickerChoice(std::
         return LinkError{"picker choice message lacks an \"id\" that is a UUID or its \"content\" (text)"};
     }
     return PickerChoiceMessage{*request, *uuid, *content};
+}
+
+std::string LinkCodec::encode(const FocusMessage& message)
+{
+    Json json = envelope(kFocusKind);
+    json["program"] = message.program;
+    return dump(json);
+}
+
+std::variant<FocusMessage, LinkError> LinkCodec::decodeFocus(std::string_view bytes)
+{
+    auto opened = open(bytes, kFocusKind);
+    if (auto* error = std::get_if<LinkError>(&opened)) {
+        return std::move(*error);
+    }
+    const auto* program = string(std::get<Json>(opened), "program");
+    if (!program || !isProgramName(*program)) {
+        return LinkError{programProblem("focus message's \"program\"")};
+    }
+    return FocusMessage{*program};
 }
 
 } // namespace wf::link

@@ -110,7 +110,7 @@ link::StateMessage sampleState(bool paused)
     snippet.id = *Uuid::parse("9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6D");
     snippet.abbreviation = ".ty";
     snippet.content = "Thank you!";
-    return link::StateMessage{paused, true, {snippet}, {}};
+    return link::StateMessage{paused, true, {snippet}, {}, {}};
 }
 
 TEST_F(LinkServiceTest, AnAttachedComponentGetsTheStateAndCountsAsInputAccess)
