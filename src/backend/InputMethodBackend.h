@@ -5,6 +5,7 @@
 #include "platform/im/InputMethodAccess.h"
 #include "platform/im/LinkFocusedApp.h"
 #include "platform/im/LinkService.h"
+#include "platform/linux/DesktopEntryNames.h"
 
 namespace wf {
 
@@ -19,6 +20,7 @@ public:
 private:
     IdleTypingServices m_idle;
     InputMethodAccess m_access;
+    DesktopEntryNames m_appNames;
     LinkFocusedApp m_focusedApp;
 };
 

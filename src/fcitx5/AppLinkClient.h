@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace wf::fcitx5 {
 
@@ -29,12 +30,16 @@ public:
     AppLinkClient(fcitx::dbus::Bus& bus, fcitx::EventLoop& loop, Callbacks callbacks);
 
     void reportExpansion(const Uuid& snippetId);
+    // The program whose field has the focus now (empty: fcitx5 does not know it).
+    void reportFocus(const std::string& program);
 
 private:
     void ownerChanged(const std::string& newOwner);
     void attached(fcitx::dbus::Message& reply);
     bool stateSignal(fcitx::dbus::Message& message);
     void acceptState(const std::string& payload);
+    // A call to the program that wants no answer; dropped while it does not run.
+    void tell(std::string_view method, const std::string& payload);
 
     fcitx::dbus::Bus& m_bus;
     Callbacks m_callbacks;

@@ -130,14 +130,23 @@ void AppLink::acceptState(const char* payload)
 
 void AppLink::reportExpansion(const Uuid& snippetId)
 {
+    tell(link::kReportExpansionMethod, link::LinkCodec::encode(link::ExpansionMessage{snippetId}));
+}
+
+void AppLink::reportFocus(const std::string& program)
+{
+    tell(link::kReportFocusMethod,
+         link::LinkCodec::encode(link::FocusMessage{link::LinkCodec::isProgramName(program) ? program : ""}));
+}
+
+void AppLink::tell(std::string_view method, const std::string& payload)
+{
     if (m_owner.empty() || !m_connection) {
         return;
     }
-    const std::string expansion = link::LinkCodec::encode(link::ExpansionMessage{snippetId});
     g_dbus_connection_call(m_connection, m_owner.c_str(), str(link::kObjectPath).c_str(),
-                           str(link::kInterface).c_str(), str(link::kReportExpansionMethod).c_str(),
-                           g_variant_new("(s)", expansion.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                           -1, nullptr, nullptr, nullptr);
+                           str(link::kInterface).c_str(), str(method).c_str(), g_variant_new("(s)", payload.c_str()),
+                           nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
 }
 
 } // namespace wf::ibus

@@ -6,6 +6,7 @@
 #include <functional>
 #include <gio/gio.h>
 #include <string>
+#include <string_view>
 
 namespace wf::ibus {
 
@@ -30,6 +31,8 @@ public:
     AppLink& operator=(const AppLink&) = delete;
 
     void reportExpansion(const Uuid& snippetId);
+    // The program whose field has the focus now ("": IBus does not tell).
+    void reportFocus(const std::string& program);
 
 private:
     static void busReady(GObject* source, GAsyncResult* result, gpointer self);
@@ -40,6 +43,8 @@ private:
     static void stateSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
                             const gchar* interface, const gchar* signal, GVariant* parameters, gpointer self);
     void acceptState(const char* payload);
+    // A call to the program that wants no answer; dropped while it does not run.
+    void tell(std::string_view method, const std::string& payload);
 
     Callbacks m_callbacks;
     GCancellable* m_cancellable;

@@ -158,9 +158,11 @@ void EngineFrontEnd::contentTypeChanged(std::uint32_t purpose)
     }
 }
 
-void EngineFrontEnd::focusIn()
+void EngineFrontEnd::focusIn(const std::string& program)
 {
     startAfresh();
+    m_session.setProgram(program);
+    m_host.link().reportFocus(program);
     // The first request makes the client start reporting its text around the caret.
     if (m_engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) {
         ibus_engine_get_surrounding_text(m_engine, nullptr, nullptr, nullptr);

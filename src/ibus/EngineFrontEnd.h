@@ -25,7 +25,8 @@ public:
     bool keyEvent(std::uint32_t keyval, std::uint32_t state);
     void surroundingTextChanged();
     void contentTypeChanged(std::uint32_t purpose);
-    void focusIn();
+    // program: the client's program, "" where IBus does not tell it.
+    void focusIn(const std::string& program);
     // Focus out, reset, disable: start afresh.
     void startAfresh();
 

@@ -1,5 +1,6 @@
 #include "ibus/WrenfoldEngine.h"
 
+#include "ibus/ClientProgram.h"
 #include "ibus/EngineFrontEnd.h"
 
 #include <cstdio>
@@ -61,12 +62,25 @@ void setContentType(IBusEngine* engine, guint purpose, guint hints)
 void focusIn(IBusEngine* engine)
 {
     parentClass->focus_in(engine);
-    guarded("a focus change", [&] { frontEndOf(engine)->focusIn(); });
+    guarded("a focus change", [&] { frontEndOf(engine)->focusIn({}); });
+}
+
+// With has-focus-id, IBus calls this instead of focus_in, naming the client.
+void focusInId(IBusEngine* engine, const gchar* objectPath, const gchar* client)
+{
+    parentClass->focus_in_id(engine, objectPath, client);
+    guarded("a focus change", [&] { frontEndOf(engine)->focusIn(clientProgram(client ? client : "")); });
 }
 
 void startAfresh(IBusEngine* engine)
 {
     guarded("a reset", [&] { frontEndOf(engine)->startAfresh(); });
+}
+
+void focusOutId(IBusEngine* engine, const gchar* objectPath)
+{
+    parentClass->focus_out_id(engine, objectPath);
+    startAfresh(engine);
 }
 
 void focusOut(IBusEngine* engine)
@@ -112,12 +126,31 @@ void classInit(gpointer klass, gpointer host)
     engineClass->set_content_type = setContentType;
     engineClass->focus_in = focusIn;
     engineClass->focus_out = focusOut;
+    engineClass->focus_in_id = focusInId;
+    engineClass->focus_out_id = focusOutId;
     engineClass->reset = reset;
     engineClass->disable = disable;
     IBUS_OBJECT_CLASS(klass)->destroy = destroy;
 }
 
+IBusEngine* createEngine(IBusFactory* factory, const gchar* engineName, gpointer engineType)
+{
+    static guint engines = 0;
+    gchar* path = g_strdup_printf("/io/github/wrenfold/IBus/Engine/%u", ++engines);
+    auto* engine = static_cast<IBusEngine*>(g_object_new(static_cast<GType>(GPOINTER_TO_SIZE(engineType)),
+                                                         "engine-name", engineName, "object-path", path,
+                                                         "connection", ibus_service_get_connection(IBUS_SERVICE(factory)),
+                                                         "has-focus-id", TRUE, nullptr));
+    g_free(path);
+    return engine;
+}
+
 } // namespace
+
+void createEnginesTellingTheClient(IBusFactory* factory, GType engineType)
+{
+    g_signal_connect(factory, "create-engine", G_CALLBACK(createEngine), GSIZE_TO_POINTER(engineType));
+}
 
 GType registerEngineType(EngineHost& host)
 {

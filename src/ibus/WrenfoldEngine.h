@@ -11,4 +11,7 @@ class EngineHost;
 // reaches IBus, and a failed call lets the key pass.
 GType registerEngineType(EngineHost& host);
 
+// Makes the factory build engines of the type that IBus tells, on each focus, which client has it.
+void createEnginesTellingTheClient(IBusFactory* factory, GType engineType);
+
 } // namespace wf::ibus

@@ -29,6 +29,7 @@ int main(int argc, char** argv)
     wf::ibus::EngineHost host;
     const GType engineType = wf::ibus::registerEngineType(host);
     IBusFactory* factory = ibus_factory_new(ibus_bus_get_connection(bus));
+    wf::ibus::createEnginesTellingTheClient(factory, engineType);
     for (const auto& variant : wf::layoutVariants()) {
         ibus_factory_add_engine(factory, variant.engineName.c_str(), engineType);
     }

@@ -86,14 +86,6 @@ const std::string* string(const Json& json, const char* name)
     return &found->get_ref<const std::string&>();
 }
 
-// A program's name as a component reports it: text of at most kMaxProgramBytes, no control
-// characters (it is logged and shown).
-bool isProgramName(const std::string& name)
-{
-    return name.size() <= kMaxProgramBytes &&
-           std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
 std::string programProblem(std::string_view what)
 {
     return std::string(what) + " is not a program name (text of at most " + std::to_string(kMaxProgramBytes) +
@@ -195,7 +187,7 @@ std::variant<StateMessage, LinkError> LinkCodec::decodeState(std::string_view by
         for (std::size_t i = 0; i < excluded->size(); ++i) {
             const Json& name = (*excluded)[i];
             if (!name.is_string() || name.get_ref<const std::string&>().empty() ||
-                !isProgramName(name.get_ref<const std::string&>())) {
+                !LinkCodec::isProgramName(name.get_ref<const std::string&>())) {
                 return LinkError{programProblem("excluded program " + std::to_string(i + 1)) + " or is empty"};
             }
             message.excludedPrograms.push_back(name.get<std::string>());
@@ -297,6 +289,13 @@ std::variant<PickerChoiceMessage, LinkError> LinkCodec::decodePickerChoice(std::
     return PickerChoiceMessage{*request, *uuid, *content};
 }
 
+bool LinkCodec::isProgramName(std::string_view name)
+{
+    // Logged and shown, so no control characters.
+    return name.size() <= kMaxProgramBytes &&
+           std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 std::string LinkCodec::encode(const FocusMessage& message)
 {
     Json json = envelope(kFocusKind);
@@ -311,7 +310,7 @@ std::variant<FocusMessage, LinkError> LinkCodec::decodeFocus(std::string_view by
         return std::move(*error);
     }
     const auto* program = string(std::get<Json>(opened), "program");
-    if (!program || !isProgramName(*program)) {
+    if (!program || !LinkCodec::isProgramName(*program)) {
         return LinkError{programProblem("focus message's \"program\"")};
     }
     return FocusMessage{*program};

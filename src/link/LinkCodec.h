@@ -32,6 +32,9 @@ public:
     static std::variant<PickerRequestMessage, LinkError> decodePickerRequest(std::string_view bytes);
     static std::variant<PickerChoiceMessage, LinkError> decodePickerChoice(std::string_view bytes);
     static std::variant<FocusMessage, LinkError> decodeFocus(std::string_view bytes);
+
+    // A program's name the link carries: at most kMaxProgramBytes, no control characters.
+    static bool isProgramName(std::string_view name);
 };
 
 } // namespace wf::link

@@ -183,6 +183,23 @@ class Session:
     def use_counts(self):
         return {s["abbreviation"]: s["useCount"] for s in self.read_snippets()}
 
+    @property
+    def settings_path(self):
+        return os.path.join(self.env["XDG_CONFIG_HOME"], "Wrenfold", "settings.json")
+
+    def write_settings(self, settings):
+        os.makedirs(os.path.dirname(self.settings_path), exist_ok=True)
+        with open(self.settings_path, "w", encoding="utf-8") as f:
+            json.dump(settings, f)
+
+    def read_settings(self):
+        """The settings file's members; none before the program first wrote it."""
+        try:
+            with open(self.settings_path, encoding="utf-8") as f:
+                return json.load(f)
+        except FileNotFoundError:
+            return {}
+
     # --- X11 windows -----------------------------------------------------------------------
 
     def window_of(self, pid, visible=True):

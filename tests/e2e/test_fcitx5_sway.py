@@ -14,9 +14,13 @@ class Fcitx5SwayTest(imsession.ImSessionTest):
     def make_session(self):
         return imsession.SwaySession(layout=self.layout)
 
+    settings = None
+
     def setUp(self):
         super().setUp()
         self.session.start_fcitx5(self.input_methods, addon_dirs=fcitx5_addon_dirs(), layout=self.layout)
+        if self.settings:
+            self.session.write_settings(self.settings)
         self.wrenfold = start_wrenfold(self.session)
 
     def start_app(self, name):
@@ -83,6 +87,24 @@ class GermanLayoutTest(Fcitx5SwayTest):
         self.session.key("dead_acute", "e")
         self.session.type(" .ty")
         app.field.wait_text("Straße coffee Thank you!")
+
+
+class ExclusionTest(Fcitx5SwayTest):
+    # Qt's fcitx module names its program to fcitx5.
+    settings = {"excludedApps": ["featherpad"], "excludedAppNames": ["FeatherPad"]}
+
+    def test_an_excluded_program_gets_no_expansions_and_another_does(self):
+        excluded = self.session.start_app("featherpad")
+        self.session.type(".ty x")
+        excluded.field.wait_text(".ty x")
+        self.session.stop(excluded.process)
+        # Keys reach fcitx5 in order and reports reach wrenfold in order: when the other program's
+        # expansion is counted, one in the excluded program would have been counted before it.
+        app = self.start_app("qt6:text")
+        self.session.type(".ty")
+        app.field.wait_text("Thank you!")
+        wait_for("the other program's use counted", lambda: self.session.use_counts()[".ty"] >= 1)
+        self.assertEqual(self.session.use_counts()[".ty"], 1)
 
 
 class AnthyTest(Fcitx5SwayTest):

@@ -76,6 +76,21 @@ class AddonOnXorgTest(harness.DesktopTest):
         editor.wait_text("Thank you! .ty Z Thank you! .ty")
         self.assertEqual(self.desktop.use_counts()[".ty"], 2)
 
+    def test_the_tray_menu_excludes_the_program_typed_into_last(self):
+        self.desktop.wrenfold = start_wrenfold(self.desktop, backend="input-method")
+        window, editor = self.start_mousepad()
+        self.desktop.type(".ty ")
+        editor.wait_text("Thank you! ")
+        # Open Snippets, Insert Snippet, Pause expansion, then the exclusion, named from the
+        # program fcitx5's GTK module reported.
+        self.menu_entry("Down", "Down", "Down", "Down", "Return")
+        wait_for("the exclusion in the settings file",
+                 lambda: self.desktop.read_settings().get("excludedApps") == ["mousepad"])
+        self.desktop.focus(window)
+        self.desktop.type(".ty Z")
+        editor.wait_text("Thank you! .ty Z")
+        self.assertEqual(self.desktop.use_counts()[".ty"], 1)
+
     def test_gtk_password_and_pin_fields_are_never_expanded(self):
         self.desktop.wrenfold = start_wrenfold(self.desktop, backend="input-method")
         for kind in ("password", "pin"):

@@ -19,8 +19,10 @@ class IbusX11Test(imsession.ImSessionTest):
     def make_session(self):
         return imsession.X11Session(tray=True)
 
-    def start(self, engine="wrenfold-us"):
+    def start(self, engine="wrenfold-us", settings=None):
         self.session.start_ibus(engine, imsession.ibus_component_dirs())
+        if settings:
+            self.session.write_settings(settings)
         imsession.start_wrenfold(self.session, "ibus", SNIPPETS)
 
     def test_mousepad_expands_cursor_and_date_and_counts_each_use(self):
@@ -67,6 +69,19 @@ class IbusX11Test(imsession.ImSessionTest):
         editor = self.session.start_app("mousepad").field
         self.session.type("fast .ty and .cur, then .ty!", delay_ms=12)
         editor.wait_text("fast Thank you! and one, then Thank you!!two")
+
+    def test_an_excluded_gtk_program_gets_no_expansions_and_featherpad_does(self):
+        # GTK's IBus module names its program to IBus; Qt's does not, so featherpad is never excluded.
+        self.start(settings={"excludedApps": ["mousepad", "featherpad"]})
+        excluded = self.session.start_app("mousepad")
+        self.session.type(".ty x")
+        excluded.field.wait_text(".ty x")
+        self.session.stop(excluded.process)
+        editor = self.session.start_app("featherpad").field
+        self.session.type(".ty")
+        editor.wait_text("Thank you!")
+        wait_for("featherpad's use counted", lambda: self.session.use_counts()[".ty"] >= 1)
+        self.assertEqual(self.session.use_counts()[".ty"], 1)
 
     def test_pause_then_quit_stop_expansion(self):
         self.start()

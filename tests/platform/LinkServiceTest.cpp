@@ -185,6 +185,38 @@ TEST_F(LinkServiceTest, ReportsCountOnlyFromAttachedComponentsAndMalformedCallsA
     EXPECT_EQ(m_expanded.front(), id);
 }
 
+TEST_F(LinkServiceTest, FocusReportsCountOnlyFromAttachedComponentsAndMalformedOnesAreRefused)
+{
+    std::vector<std::string> focused;
+    m_service->onFocusReported = [&focused](const std::string& program) { focused.push_back(program); };
+    const auto focus = [this](const std::string& payload) {
+        return call(q(link::kReportFocusMethod), {QString::fromStdString(payload)});
+    };
+    const std::string featherpad = link::LinkCodec::encode(link::FocusMessage{"featherpad"});
+
+    EXPECT_EQ(focus(featherpad).errorName().toStdString(), "org.freedesktop.DBus.Error.AccessDenied");
+    ASSERT_EQ(attach().type(), QDBusMessage::ReplyMessage);
+    struct Case {
+        QDBusMessage answer;
+        const char* description;
+    } cases[] = {
+        {focus(R"({"kind":"focus","version":1,"program":7})"),
+         "focus message's \"program\" is not a program name (text of at most 255 bytes, no control characters)"},
+        {focus(R"({"kind":"expansion","version":1,"program":"x"})"), "message is not a focus message"},
+        {call(q(link::kReportFocusMethod), {42}), "ReportFocus takes one string"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.answer.errorName().toStdString(), "org.freedesktop.DBus.Error.InvalidArgs") << c.description;
+        EXPECT_EQ(c.answer.errorMessage().toStdString(), c.description);
+    }
+    EXPECT_TRUE(focused.empty());
+
+    focus(featherpad);
+    focus(link::LinkCodec::encode(link::FocusMessage{""}));
+    EXPECT_TRUE(pumpUntil([&focused] { return focused.size() == 2; }));
+    EXPECT_EQ(focused, (std::vector<std::string>{"featherpad", ""}));
+}
+
 } // namespace
 } // namespace wf
 

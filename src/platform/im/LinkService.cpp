@@ -92,9 +92,12 @@ QString LinkService::introspect(const QString&) const
                           "<method name=\"%5\"><arg name=\"request\" type=\"s\" direction=\"in\"/>"
                           "<annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/></method>"
                           "<signal name=\"%6\"><arg name=\"choice\" type=\"s\"/></signal>"
+                          "<method name=\"%7\"><arg name=\"focus\" type=\"s\" direction=\"in\"/>"
+                          "<annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/></method>"
                           "</interface>")
         .arg(q(link::kInterface), q(link::kAttachMethod), q(link::kReportExpansionMethod),
-             q(link::kStateChangedSignal), q(link::kOpenPickerMethod), q(link::kPickerChoiceSignal));
+             q(link::kStateChangedSignal), q(link::kOpenPickerMethod), q(link::kPickerChoiceSignal),
+             q(link::kReportFocusMethod));
 }
 
 bool LinkService::handleMessage(const QDBusMessage& message, const QDBusConnection&)
@@ -109,6 +112,8 @@ bool LinkService::handleMessage(const QDBusMessage& message, const QDBusConnecti
         report(message);
     } else if (message.member() == q(link::kOpenPickerMethod)) {
         requestPicker(message);
+    } else if (message.member() == q(link::kReportFocusMethod)) {
+        reportFocus(message);
     } else {
         refuse(message, kUnknownMethod, QStringLiteral("no method %1.%2").arg(message.interface(), message.member()));
     }
@@ -196,6 +201,30 @@ void LinkService::requestPicker(const QDBusMessage& call)
     }
     if (onPickerRequested) {
         onPickerRequested(std::get<link::PickerRequestMessage>(request).requestId);
+    }
+}
+
+void LinkService::reportFocus(const QDBusMessage& call)
+{
+    if (!m_components.contains(call.service())) {
+        refuse(call, kAccessDenied, QStringLiteral("only an attached input method may report the focus"));
+        return;
+    }
+    const auto payload = payloadOf(call);
+    if (!payload) {
+        refuse(call, kInvalidArgs, QStringLiteral("ReportFocus takes one string"));
+        return;
+    }
+    auto focus = link::LinkCodec::decodeFocus(*payload);
+    if (const auto* error = std::get_if<link::LinkError>(&focus)) {
+        refuse(call, kInvalidArgs, QString::fromStdString(error->description));
+        return;
+    }
+    if (call.isReplyRequired()) {
+        m_connection.send(call.createReply());
+    }
+    if (onFocusReported) {
+        onFocusReported(std::get<link::FocusMessage>(focus).program);
     }
 }
 

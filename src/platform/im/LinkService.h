@@ -36,6 +36,8 @@ public:
     std::function<void()> onAttachmentChanged;
     // Called when an admitted component saw the picker's shortcut in a text field.
     std::function<void(const std::string& requestId)> onPickerRequested;
+    // Called when an admitted component reports the program whose field it serves now.
+    std::function<void(const std::string& program)> onFocusReported;
     // Tells the component that asked which snippet the user chose.
     void sendPickerChoice(const link::PickerChoiceMessage& choice);
 
@@ -47,6 +49,7 @@ private:
     void admit(const QDBusMessage& call, const QString& component, bool sameUser);
     void report(const QDBusMessage& call);
     void requestPicker(const QDBusMessage& call);
+    void reportFocus(const QDBusMessage& call);
     void refuse(const QDBusMessage& call, const QString& errorName, const QString& why);
     void detach(const QString& uniqueName);
 

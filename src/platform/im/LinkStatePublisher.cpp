@@ -1,5 +1,7 @@
 #include "platform/im/LinkStatePublisher.h"
 
+#include "link/LinkCodec.h"
+
 namespace wf {
 
 LinkStatePublisher::LinkStatePublisher(LinkService& service, const std::shared_ptr<AppController>& controller,
@@ -11,6 +13,7 @@ LinkStatePublisher::LinkStatePublisher(LinkService& service, const std::shared_p
     QObject::connect(&m_timer, &QTimer::timeout, [this] { publishNow(); });
     m_storeSubscription = controller->store().snippetsChanged().subscribe([this] { schedule(); });
     m_controllerSubscription = controller->changed().subscribe([this] { schedule(); });
+    m_exclusionsSubscription = controller->exclusions().changed().subscribe([this] { schedule(); });
     m_service.onExpansion = [weak = m_controller](const Uuid& id) {
         if (auto owner = weak.lock()) {
             owner->store().recordUse(id);
@@ -52,6 +55,13 @@ void LinkStatePublisher::publishNow()
     for (const auto& snippet : controller->store().snippets()) {
         if (snippet.enabled && !snippet.abbreviation.empty()) {
             state.snippets.push_back(snippet);
+        }
+    }
+    for (const auto& app : controller->exclusions().apps()) {
+        // An X11 window class the link cannot carry names no program a component reports.
+        if (!app.id.empty() && link::LinkCodec::isProgramName(app.id) &&
+            state.excludedPrograms.size() < link::kMaxExcludedPrograms) {
+            state.excludedPrograms.push_back(app.id);
         }
     }
     m_service.publish(state);
