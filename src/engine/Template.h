@@ -18,6 +18,10 @@ public:
                                   std::chrono::system_clock::time_point now);
 
     static constexpr std::string_view help = "{date}  {time}  {year}  {clipboard}  {cursor}";
+    static constexpr std::string_view kClipboardPlaceholder = "{clipboard}";
+
+    // Whether rendering the content reads the clipboard.
+    static bool placesClipboard(std::string_view content) { return content.find(kClipboardPlaceholder) != content.npos; }
 };
 
 } // namespace wf

@@ -34,6 +34,9 @@ AppLink::~AppLink()
     if (m_watch != 0) {
         g_bus_unwatch_name(m_watch);
     }
+    if (m_clipboardSubscription != 0) {
+        g_dbus_connection_signal_unsubscribe(m_connection, m_clipboardSubscription);
+    }
     if (m_subscription != 0) {
         g_dbus_connection_signal_unsubscribe(m_connection, m_subscription);
     }
@@ -58,6 +61,10 @@ void AppLink::busReady(GObject*, GAsyncResult* result, gpointer self)
     link->m_subscription = g_dbus_connection_signal_subscribe(
         connection, name.c_str(), str(link::kInterface).c_str(), str(link::kStateChangedSignal).c_str(),
         str(link::kObjectPath).c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &AppLink::stateSignal, link,
+        nullptr);
+    link->m_clipboardSubscription = g_dbus_connection_signal_subscribe(
+        connection, name.c_str(), str(link::kInterface).c_str(), str(link::kClipboardChangedSignal).c_str(),
+        str(link::kObjectPath).c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &AppLink::clipboardSignal, link,
         nullptr);
     link->m_watch =
         g_bus_watch_name_on_connection(connection, name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
@@ -100,22 +107,45 @@ void AppLink::attached(GObject* source, GAsyncResult* result, gpointer self)
     g_variant_unref(reply);
 }
 
+const gchar* AppLink::payloadFromOwner(const gchar* sender, GVariant* parameters, const char* what) const
+{
+    if (m_owner.empty() || sender == nullptr || m_owner != sender) {
+        warn(std::string("dropped a ") + what + " message from " + (sender ? sender : "nobody") +
+             ", which does not own " + str(link::kBusName));
+        return nullptr;
+    }
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
+        warn(std::string("dropped a ") + what + " message whose signature is not (s)");
+        return nullptr;
+    }
+    const gchar* payload = nullptr;
+    g_variant_get(parameters, "(&s)", &payload);
+    return payload;
+}
+
 void AppLink::stateSignal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
                           GVariant* parameters, gpointer self)
 {
     auto* link = static_cast<AppLink*>(self);
-    if (link->m_owner.empty() || sender == nullptr || link->m_owner != sender) {
-        warn(std::string("dropped a state message from ") + (sender ? sender : "nobody") +
-             ", which does not own " + str(link::kBusName));
+    if (const gchar* payload = link->payloadFromOwner(sender, parameters, "state")) {
+        link->acceptState(payload);
+    }
+}
+
+void AppLink::clipboardSignal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
+                              GVariant* parameters, gpointer self)
+{
+    auto* link = static_cast<AppLink*>(self);
+    const gchar* payload = link->payloadFromOwner(sender, parameters, "clipboard");
+    if (!payload) {
         return;
     }
-    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
-        warn("dropped a state message whose signature is not (s)");
-        return;
+    // Called from GDBus: nothing may be thrown back into it.
+    try {
+        link->m_callbacks.clipboardChanged(payload);
+    } catch (const std::exception& error) {
+        warn(std::string("dropped Wrenfold's clipboard message: ") + error.what());
     }
-    const gchar* payload = nullptr;
-    g_variant_get(parameters, "(&s)", &payload);
-    link->acceptState(payload);
 }
 
 void AppLink::acceptState(const char* payload)

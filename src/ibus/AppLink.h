@@ -23,6 +23,8 @@ public:
         std::function<void(std::string payload)> stateChanged;
         // The program left the bus, refused the engine or did not answer.
         std::function<void()> disconnected;
+        // The payload of a clipboard message from the program.
+        std::function<void(std::string payload)> clipboardChanged;
     };
 
     explicit AppLink(Callbacks callbacks);
@@ -42,6 +44,10 @@ private:
     static void attached(GObject* source, GAsyncResult* result, gpointer self);
     static void stateSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
                             const gchar* interface, const gchar* signal, GVariant* parameters, gpointer self);
+    static void clipboardSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
+                                const gchar* interface, const gchar* signal, GVariant* parameters, gpointer self);
+    // The signal's one string, when the program's name owner sent it; else none, with a warning.
+    const gchar* payloadFromOwner(const gchar* sender, GVariant* parameters, const char* what) const;
     void acceptState(const char* payload);
     // A call to the program that wants no answer; dropped while it does not run.
     void tell(std::string_view method, const std::string& payload);
@@ -51,6 +57,7 @@ private:
     GDBusConnection* m_connection = nullptr;
     guint m_watch = 0;
     guint m_subscription = 0;
+    guint m_clipboardSubscription = 0;
     // The unique name that owns the program's name now; empty while it does not run.
     std::string m_owner;
 };

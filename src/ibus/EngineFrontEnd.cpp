@@ -41,7 +41,7 @@ std::int64_t bytesBeforeCaret(const im::FieldState& field, std::int64_t scalars)
 EngineFrontEnd::EngineFrontEnd(IBusEngine* engine, EngineHost& host)
     : m_engine(engine), m_host(host),
       // {clipboard} inserts nothing: the engine is no clipboard client (GNOME lets none read it).
-      m_session(host.mirror(), im::ExpansionSources{[] { return std::optional<std::string>(); },
+      m_session(host.mirror(), im::ExpansionSources{[&host] { return host.clipboardText(); },
                                                     [] { return std::chrono::system_clock::now(); }})
 {
 }

@@ -1,7 +1,10 @@
 #include "ibus/EngineHost.h"
 
+#include "link/LinkCodec.h"
+
 #include <cstdio>
 #include <utility>
+#include <variant>
 
 namespace wf::ibus {
 
@@ -21,6 +24,16 @@ EngineHost::EngineHost()
           [this] {
               ++m_generation;
               m_mirror.disconnect();
+              m_clipboardText.reset();
+          },
+          [this](const std::string& payload) {
+              auto decoded = link::LinkCodec::decodeClipboard(payload);
+              if (auto* clipboard = std::get_if<link::ClipboardMessage>(&decoded)) {
+                  m_clipboardText = std::move(clipboard->text);
+              } else {
+                  std::fprintf(stderr, "wrenfold-ibus: dropped Wrenfold's clipboard message: %s\n",
+                               std::get<link::LinkError>(decoded).description.c_str());
+              }
           }})
 {
 }

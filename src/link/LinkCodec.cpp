@@ -18,6 +18,7 @@ constexpr std::string_view kExpansionKind = "expansion";
 constexpr std::string_view kPickerRequestKind = "pickerRequest";
 constexpr std::string_view kPickerChoiceKind = "pickerChoice";
 constexpr std::string_view kFocusKind = "focus";
+constexpr std::string_view kClipboardKind = "clipboard";
 
 std::string dump(const Json& json)
 {
@@ -314,6 +315,33 @@ std::variant<FocusMessage, LinkError> LinkCodec::decodeFocus(std::string_view by
         return LinkError{programProblem("focus message's \"program\"")};
     }
     return FocusMessage{*program};
+}
+
+std::string LinkCodec::encode(const ClipboardMessage& message)
+{
+    Json json = envelope(kClipboardKind);
+    if (message.text) {
+        json["text"] = *message.text;
+    }
+    return dump(json);
+}
+
+std::variant<ClipboardMessage, LinkError> LinkCodec::decodeClipboard(std::string_view bytes)
+{
+    auto opened = open(bytes, kClipboardKind);
+    if (auto* error = std::get_if<LinkError>(&opened)) {
+        return std::move(*error);
+    }
+    const Json& json = std::get<Json>(opened);
+    if (!json.contains("text")) {
+        return ClipboardMessage{};
+    }
+    const auto* text = string(json, "text");
+    if (!text || text->size() > kMaxClipboardBytes) {
+        return LinkError{"clipboard message's \"text\" is not a text of at most " +
+                         std::to_string(kMaxClipboardBytes) + " bytes"};
+    }
+    return ClipboardMessage{*text};
 }
 
 } // namespace wf::link

@@ -4,6 +4,7 @@
 #include "model/Uuid.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 //   method  OpenPicker(s request)          a component saw the picker's shortcut (no reply)
 //   signal  PickerChoice(s choice)         the snippet chosen for a component's request
 //   method  ReportFocus(s focus)           a component's field now belongs to this program (no reply)
+//   signal  ClipboardChanged(s clipboard)  the clipboard's text, while a snippet places it
 // A component is "attached" from its Attach call until its connection leaves the bus.
 // Every argument is one JSON text, encoded and checked by LinkCodec on both ends.
 namespace wf::link {
@@ -30,6 +32,7 @@ inline constexpr std::string_view kStateChangedSignal = "StateChanged";
 inline constexpr std::string_view kOpenPickerMethod = "OpenPicker";
 inline constexpr std::string_view kPickerChoiceSignal = "PickerChoice";
 inline constexpr std::string_view kReportFocusMethod = "ReportFocus";
+inline constexpr std::string_view kClipboardChangedSignal = "ClipboardChanged";
 
 // Raised for any change of a message's meaning; a message of another version is dropped.
 inline constexpr int kVersion = 1;
@@ -43,6 +46,7 @@ inline constexpr std::size_t kMaxShortcutBytes = 64;
 inline constexpr int kMaxNestingLevels = 4;
 inline constexpr std::size_t kMaxExcludedPrograms = 10000;
 inline constexpr std::size_t kMaxProgramBytes = 255;
+inline constexpr std::size_t kMaxClipboardBytes = 1024 * 1024;
 
 // What the program publishes: its enabled snippets (only what expanding needs), whether it is
 // paused, and whether its input-method backend is the one in use.
@@ -56,6 +60,14 @@ struct StateMessage {
     std::vector<std::string> excludedPrograms;
 
     friend bool operator==(const StateMessage&, const StateMessage&) = default;
+};
+
+// The clipboard's text as the program read it, for {clipboard}; none when it holds no text (or
+// more than kMaxClipboardBytes of it).
+struct ClipboardMessage {
+    std::optional<std::string> text;
+
+    friend bool operator==(const ClipboardMessage&, const ClipboardMessage&) = default;
 };
 
 // The program whose field has a component's focus now; empty where the framework does not say.

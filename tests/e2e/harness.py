@@ -260,62 +260,6 @@ class Session:
                                            if w != icon])
         self.key(*keys)
 
-
-class Desktop(Session):
-    def __init__(self):
-        super().__init__()
-        self.wrenfold = None
-        try:
-            self._start_x()
-            self._start_session_bus()
-            self.start("openbox", ["openbox"])
-            # With a tray, wrenfold keeps its editor closed and the focus stays with the test's apps.
-            self._start_tray()
-        except BaseException:
-            self.close()
-            raise
-
-    # --- wrenfold --------------------------------------------------------------------------
-
-    def start_wrenfold(self, snippets=None):
-        if snippets is not None:
-            self.write_snippets(snippets)
-        self.wrenfold = self.start("wrenfold", [WRENFOLD])
-        # The tray icon comes after the controller, which starts the keyboard tap first.
-        wait_for("wrenfold's tray icon", lambda: self.wrenfold.poll() is None and self.window_of(
-            self.wrenfold.pid, visible=False), timeout=15)
-        if self.wrenfold.poll() is not None:
-            raise AssertionError("wrenfold ended: " + self.log("wrenfold"))
-        return self.wrenfold
-
-    # --- windows and keys ------------------------------------------------------------------
-
-    def start_app(self, name, argv, env=None, window_timeout=20):
-        process = self.start(name, argv, env=env)
-        window = wait_for(f"a window of {name}", lambda: self.window_of(process.pid), timeout=window_timeout)
-        self.focus(window)
-        return process, window
-
-    def start_mousepad(self, empty=True):
-        """Mousepad, focused and taking keys: its process, window and text over AT-SPI."""
-        process, window = self.start_app("mousepad", ["mousepad", "--disable-server"])
-        editor = AccessibleText(self, process.pid)
-        # The first keys can be lost while the window settles: type until one arrives.
-        wait_for("mousepad taking keys", lambda: self.type("#") or editor.text().startswith("#"))
-        if empty:
-            self.key("ctrl+a", "BackSpace")
-            editor.wait_text("")
-        return process, window, editor
-
-    def type(self, text, delay_ms=30):
-        self.run(["xdotool", "type", "--delay", str(delay_ms), text])
-
-    def key(self, *keys):
-        self.run(["xdotool", "key", "--delay", "30"] + list(keys))
-
-    def set_layout(self, *arguments):
-        self.run(["setxkbmap"] + list(arguments))
-
     # --- the clipboard ---------------------------------------------------------------------
 
     def clipboard(self, target="text/plain", selection="clipboard"):
@@ -375,6 +319,62 @@ class Desktop(Session):
                 raise AssertionError("the clipboard owner failed: " + self.log("clipboard-owner"))
         process.copy = copy
         return process
+
+
+class Desktop(Session):
+    def __init__(self):
+        super().__init__()
+        self.wrenfold = None
+        try:
+            self._start_x()
+            self._start_session_bus()
+            self.start("openbox", ["openbox"])
+            # With a tray, wrenfold keeps its editor closed and the focus stays with the test's apps.
+            self._start_tray()
+        except BaseException:
+            self.close()
+            raise
+
+    # --- wrenfold --------------------------------------------------------------------------
+
+    def start_wrenfold(self, snippets=None):
+        if snippets is not None:
+            self.write_snippets(snippets)
+        self.wrenfold = self.start("wrenfold", [WRENFOLD])
+        # The tray icon comes after the controller, which starts the keyboard tap first.
+        wait_for("wrenfold's tray icon", lambda: self.wrenfold.poll() is None and self.window_of(
+            self.wrenfold.pid, visible=False), timeout=15)
+        if self.wrenfold.poll() is not None:
+            raise AssertionError("wrenfold ended: " + self.log("wrenfold"))
+        return self.wrenfold
+
+    # --- windows and keys ------------------------------------------------------------------
+
+    def start_app(self, name, argv, env=None, window_timeout=20):
+        process = self.start(name, argv, env=env)
+        window = wait_for(f"a window of {name}", lambda: self.window_of(process.pid), timeout=window_timeout)
+        self.focus(window)
+        return process, window
+
+    def start_mousepad(self, empty=True):
+        """Mousepad, focused and taking keys: its process, window and text over AT-SPI."""
+        process, window = self.start_app("mousepad", ["mousepad", "--disable-server"])
+        editor = AccessibleText(self, process.pid)
+        # The first keys can be lost while the window settles: type until one arrives.
+        wait_for("mousepad taking keys", lambda: self.type("#") or editor.text().startswith("#"))
+        if empty:
+            self.key("ctrl+a", "BackSpace")
+            editor.wait_text("")
+        return process, window, editor
+
+    def type(self, text, delay_ms=30):
+        self.run(["xdotool", "type", "--delay", str(delay_ms), text])
+
+    def key(self, *keys):
+        self.run(["xdotool", "key", "--delay", "30"] + list(keys))
+
+    def set_layout(self, *arguments):
+        self.run(["setxkbmap"] + list(arguments))
 
     def wait_expansion_done(self, inserted, previous):
         """The expansion's last step gives the previous clipboard back: seeing the inserted text

@@ -12,6 +12,7 @@ SNIPPETS = [
     snippet(".dt", "on {date}"),
     snippet(".caf\u00e9", "coffee"),
     snippet(".unused", "never"),
+    snippet(".clip", "[{clipboard}]"),
 ]
 
 
@@ -82,6 +83,19 @@ class IbusX11Test(imsession.ImSessionTest):
         editor.wait_text("Thank you!")
         wait_for("featherpad's use counted", lambda: self.session.use_counts()[".ty"] >= 1)
         self.assertEqual(self.session.use_counts()[".ty"], 1)
+
+    def test_the_clipboard_placeholder_inserts_what_was_copied_last(self):
+        # The program sends the engine the clipboard's text as it changes; starting an
+        # application takes far longer than that.
+        self.session.copy_text("copied \u00e9")
+        self.start()
+        editor = self.session.start_app("mousepad").field
+        self.session.type("a .clip")
+        editor.wait_text("a [copied \u00e9]")
+        self.session.copy_with_xclip("then\tthis")
+        editor = self.session.start_app("featherpad").field
+        self.session.type("b .clip")
+        editor.wait_text("b [then\tthis]")
 
     def test_pause_then_quit_stop_expansion(self):
         self.start()

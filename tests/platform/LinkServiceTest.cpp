@@ -217,6 +217,32 @@ TEST_F(LinkServiceTest, FocusReportsCountOnlyFromAttachedComponentsAndMalformedO
     EXPECT_EQ(focused, (std::vector<std::string>{"featherpad", ""}));
 }
 
+TEST_F(LinkServiceTest, TheClipboardGoesOnlyToAttachedComponentsAndOnlyWhenASnippetPlacesIt)
+{
+    SignalRecorder recorder;
+    ASSERT_TRUE(m_client->connect(QString(), q(link::kObjectPath), q(link::kInterface),
+                                  q(link::kClipboardChangedSignal), &recorder, SLOT(record(QString))));
+    auto state = sampleState(false);
+    m_service->publish(state);
+    EXPECT_FALSE(m_service->clipboardWanted());
+    state.snippets.front().content = "<{clipboard}>";
+    m_service->publish(state);
+    EXPECT_TRUE(m_service->clipboardWanted());
+
+    const link::ClipboardMessage first{"first"};
+    m_service->publishClipboard(first);
+    // Attaching later brings the clipboard as it is; the same text again sends nothing.
+    ASSERT_EQ(attach().type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.states.size() == 1; }));
+    m_service->publishClipboard(first);
+    m_service->publishClipboard(link::ClipboardMessage{std::nullopt});
+    ASSERT_TRUE(pumpUntil([&] { return recorder.states.size() == 2; }));
+    // Before it attached nothing came: the first message is the one its attaching brought.
+    EXPECT_EQ(std::get<link::ClipboardMessage>(link::LinkCodec::decodeClipboard(recorder.states[0])), first);
+    EXPECT_EQ(std::get<link::ClipboardMessage>(link::LinkCodec::decodeClipboard(recorder.states[1])),
+              link::ClipboardMessage{std::nullopt});
+}
+
 } // namespace
 } // namespace wf
 

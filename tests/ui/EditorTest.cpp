@@ -104,6 +104,7 @@ private slots:
     void exportWritesTheStoreBytes();
     void exportFailureShowsAnAlert();
     void bannerFollowsTrust();
+    void placeholderHelpSaysWhenTheClipboardCannotBeRead();
 };
 
 void EditorTest::search_data()
@@ -478,6 +479,18 @@ void EditorTest::bannerFollowsTrust()
     QVERIFY(!banner->isVisible());
     fixture.setTrusted(false);
     QVERIFY(banner->isVisible());
+}
+
+void EditorTest::placeholderHelpSaysWhenTheClipboardCannotBeRead()
+{
+    UiFixture fixture;
+    Editor editor(fixture);
+    const QString help = QStringLiteral("Placeholders: {date}  {time}  {year}  {clipboard}  {cursor}");
+    const auto* placeholders = editor.child<QLabel>("placeholders");
+    QCOMPARE(placeholders->text(), help);
+    editor.view.setClipboardReadable(false);
+    QCOMPARE(placeholders->text(), help + QStringLiteral("\n{clipboard} inserts nothing here: on GNOME with Wayland "
+                                                         "no program in the background may read the clipboard."));
 }
 
 QTEST_MAIN(EditorTest)

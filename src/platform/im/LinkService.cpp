@@ -1,11 +1,13 @@
 #include "platform/im/LinkService.h"
 
+#include "engine/Template.h"
 #include "link/LinkCodec.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <algorithm>
 #include <unistd.h>
 #include <variant>
 
@@ -75,9 +77,36 @@ void LinkService::publish(const link::StateMessage& state)
         return;
     }
     m_statePayload = std::move(payload);
-    QDBusMessage signal =
-        QDBusMessage::createSignal(q(link::kObjectPath), q(link::kInterface), q(link::kStateChangedSignal));
-    signal << QString::fromStdString(m_statePayload);
+    m_clipboardWanted = std::any_of(state.snippets.begin(), state.snippets.end(),
+                                    [](const Snippet& snippet) { return Template::placesClipboard(snippet.content); });
+    broadcast(link::kStateChangedSignal, m_statePayload);
+}
+
+void LinkService::publishClipboard(const link::ClipboardMessage& clipboard)
+{
+    std::string payload = link::LinkCodec::encode(clipboard);
+    if (payload == m_clipboardPayload) {
+        return;
+    }
+    m_clipboardPayload = std::move(payload);
+    for (const auto& component : std::as_const(m_components)) {
+        sendClipboard(component);
+    }
+}
+
+void LinkService::sendClipboard(const QString& component)
+{
+    // Only to the attached components: the clipboard may hold a secret.
+    QDBusMessage signal = QDBusMessage::createTargetedSignal(component, q(link::kObjectPath), q(link::kInterface),
+                                                             q(link::kClipboardChangedSignal));
+    signal << QString::fromStdString(m_clipboardPayload);
+    m_connection.send(signal);
+}
+
+void LinkService::broadcast(std::string_view signalName, const std::string& payload)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(q(link::kObjectPath), q(link::kInterface), q(signalName));
+    signal << QString::fromStdString(payload);
     m_connection.send(signal);
 }
 
@@ -94,10 +123,11 @@ QString LinkService::introspect(const QString&) const
                           "<signal name=\"%6\"><arg name=\"choice\" type=\"s\"/></signal>"
                           "<method name=\"%7\"><arg name=\"focus\" type=\"s\" direction=\"in\"/>"
                           "<annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/></method>"
+                          "<signal name=\"%8\"><arg name=\"clipboard\" type=\"s\"/></signal>"
                           "</interface>")
         .arg(q(link::kInterface), q(link::kAttachMethod), q(link::kReportExpansionMethod),
              q(link::kStateChangedSignal), q(link::kOpenPickerMethod), q(link::kPickerChoiceSignal),
-             q(link::kReportFocusMethod));
+             q(link::kReportFocusMethod), q(link::kClipboardChangedSignal));
 }
 
 bool LinkService::handleMessage(const QDBusMessage& message, const QDBusConnection&)
@@ -154,6 +184,10 @@ void LinkService::admit(const QDBusMessage& call, const QString& component, bool
     m_watcher.addWatchedService(call.service());
     m_log.write("Wrenfold input method attached: " + component.toStdString());
     m_connection.send(call.createReply(QString::fromStdString(m_statePayload)));
+    // A component that attaches later learns the clipboard too.
+    if (!m_clipboardPayload.empty()) {
+        sendClipboard(call.service());
+    }
     if (onAttachmentChanged) {
         onAttachmentChanged();
     }

@@ -27,6 +27,10 @@ public:
     bool start();
     // The state components mirror; broadcast when it differs from the last one.
     void publish(const link::StateMessage& state);
+    // The clipboard's text for the components' {clipboard}; sent to them when it differs from the last.
+    void publishClipboard(const link::ClipboardMessage& clipboard);
+    // Some published snippet places the clipboard.
+    bool clipboardWanted() const { return m_clipboardWanted; }
     // Some component is attached now: the input-method backend has input access.
     bool componentAttached() const { return !m_components.isEmpty(); }
 
@@ -52,10 +56,14 @@ private:
     void reportFocus(const QDBusMessage& call);
     void refuse(const QDBusMessage& call, const QString& errorName, const QString& why);
     void detach(const QString& uniqueName);
+    void broadcast(std::string_view signal, const std::string& payload);
+    void sendClipboard(const QString& component);
 
     QDBusConnection m_connection;
     SystemLog& m_log;
     std::string m_statePayload;
+    std::string m_clipboardPayload;
+    bool m_clipboardWanted = false;
     QSet<QString> m_components;
     QDBusServiceWatcher m_watcher;
 };

@@ -41,6 +41,31 @@ TEST(LinkCodec, MessagesComeBackAsTheyWent)
     for (const FocusMessage& focus : {FocusMessage{"mousepad"}, FocusMessage{""}}) {
         EXPECT_EQ(std::get<FocusMessage>(LinkCodec::decodeFocus(LinkCodec::encode(focus))), focus);
     }
+    for (const ClipboardMessage& clipboard :
+         {ClipboardMessage{"copied\n\"x\" \xC3\xA9"}, ClipboardMessage{""}, ClipboardMessage{std::nullopt},
+          ClipboardMessage{std::string(kMaxClipboardBytes, 'c')}}) {
+        EXPECT_EQ(std::get<ClipboardMessage>(LinkCodec::decodeClipboard(LinkCodec::encode(clipboard))), clipboard);
+    }
+}
+
+TEST(LinkCodec, RefusesMalformedClipboardMessages)
+{
+    const std::string problem = "clipboard message's \"text\" is not a text of at most 1048576 bytes";
+    struct Case {
+        std::string bytes;
+        std::string description;
+    } cases[] = {
+        {R"({"kind":"clipboard","version":1,"text":7})", problem},
+        {R"({"kind":"clipboard","version":1,"text":null})", problem},
+        {R"({"kind":"clipboard","version":1,"text":")" + std::string(kMaxClipboardBytes + 1, 'c') + "\"}", problem},
+        {R"({"kind":"clipboard","version":2,"text":"x"})", "message is not of link version 1"},
+        {R"({"kind":"state","version":1,"text":"x"})", "message is not a clipboard message"},
+    };
+    for (const auto& c : cases) {
+        const auto decoded = LinkCodec::decodeClipboard(c.bytes);
+        ASSERT_TRUE(std::holds_alternative<LinkError>(decoded)) << c.bytes.substr(0, 80);
+        EXPECT_EQ(std::get<LinkError>(decoded).description, c.description) << c.bytes.substr(0, 80);
+    }
 }
 
 TEST(LinkCodec, RefusesMalformedExclusionsAndFocusReports)
