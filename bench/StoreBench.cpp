@@ -1,4 +1,5 @@
-// Loading and saving a large snippets file: both run on the main thread, where keystrokes wait.
+// Loading a large snippets file, and what a change and its save cost the main thread, where
+// keystrokes wait; the write itself runs on the store's own thread.
 #include "model/SnippetCodec.h"
 #include "model/SnippetStore.h"
 #include "platform/sim/SimClock.h"
@@ -16,34 +17,33 @@
 namespace wf {
 namespace {
 
-constexpr int kSnippetCount = 10000;
-
-std::vector<Snippet> manySnippets()
+// Realistic snippets: a 100-character, 3-line content with accents, a label and an abbreviation.
+std::vector<Snippet> manySnippets(int count)
 {
     std::vector<Snippet> snippets;
-    snippets.reserve(kSnippetCount);
-    for (int i = 0; i < kSnippetCount; ++i) {
+    snippets.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
-        snippets.push_back(
-            Snippet{.abbreviation = ".s" + n,
-                    .label = "Snippet number " + n,
-                    .content = "Dear customer,\n\nthank you for your message about order " + n +
-                               ". We will get back to you within two working days.\n\nBest regards,\n"
-                               "Zo\xC3\xAB M\xC3\xBCller \xE2\x80\x94 {date} {cursor}",
-                    .enabled = i % 7 != 0,
-                    .useCount = i});
+        snippets.push_back(Snippet{.abbreviation = ".s" + n,
+                                   .label = "Snippet number " + n,
+                                   .content = "Dear customer,\nthank you for order " + n +
+                                              ", we reply within two days.\nBest regards, Zo\xC3\xAB "
+                                              "M\xC3\xBCller \xE2\x80\x94 {date}",
+                                   .enabled = i % 7 != 0,
+                                   .useCount = i % 3});
     }
     return snippets;
 }
 
-// A snippets file of 10 000 entries in a folder of its own.
+// A snippets file of `count` entries in a folder of its own.
 class LargeFile {
 public:
-    LargeFile() : m_folder(std::filesystem::temp_directory_path() / ("wf-bench-" + Uuid::random().toString()))
+    explicit LargeFile(int count)
+        : m_folder(std::filesystem::temp_directory_path() / ("wf-bench-" + Uuid::random().toString()))
     {
         std::filesystem::create_directories(m_folder / "Wrenfold");
         std::ofstream(m_folder / "Wrenfold" / "snippets.json", std::ios::binary)
-            << SnippetCodec::encodeList(manySnippets());
+            << SnippetCodec::encodeList(manySnippets(count));
     }
     LargeFile(const LargeFile&) = delete;
     LargeFile& operator=(const LargeFile&) = delete;
@@ -60,37 +60,74 @@ private:
 
 void loadStore(benchmark::State& state)
 {
-    const LargeFile file;
+    const auto count = static_cast<int>(state.range(0));
+    const LargeFile file(count);
     SimMainQueue queue;
     const SimClock clock(queue, std::chrono::system_clock::now());
     SimSystemLog log;
     for (auto _ : state) {
         auto store = SnippetStore::create(queue, clock, log, file.folder());
-        if (store->snippets().size() != kSnippetCount) {
+        if (store->snippets().size() != static_cast<std::size_t>(count)) {
             state.SkipWithError("the file did not load");
         }
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(loadStore)->Name("SnippetStore/load10000")->Unit(benchmark::kMillisecond);
+BENCHMARK(loadStore)->Name("SnippetStore/load")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void saveStore(benchmark::State& state)
+// One expansion counted and its delayed save handed to the writer: the main thread's part.
+void useAndHandOver(benchmark::State& state)
 {
-    const LargeFile file;
+    const LargeFile file(static_cast<int>(state.range(0)));
+    SimMainQueue queue;
+    const SimClock clock(queue, std::chrono::system_clock::now());
+    SimSystemLog log;
+    auto store = SnippetStore::create(queue, clock, log, file.folder());
+    const Uuid id = store->snippets()[store->snippets().size() / 2].id;
+    for (auto _ : state) {
+        store->recordUse(id);
+        queue.advance(SnippetStore::kSaveDelaySeconds);
+        state.PauseTiming();
+        store->waitForWrites();
+        state.ResumeTiming();
+    }
+    if (store->hasUnsavedChanges()) {
+        state.SkipWithError("the change was not saved");
+    }
+}
+BENCHMARK(useAndHandOver)
+    ->Name("SnippetStore/useAndHandOverMainThread")
+    ->Arg(10000)
+    ->Arg(100000)
+    // Each round waits for a whole write outside the timing.
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
+
+// The whole save, encoded, written and flushed on the writer's thread, waited for.
+void saveWhole(benchmark::State& state)
+{
+    const LargeFile file(static_cast<int>(state.range(0)));
     SimMainQueue queue;
     const SimClock clock(queue, std::chrono::system_clock::now());
     SimSystemLog log;
     auto store = SnippetStore::create(queue, clock, log, file.folder());
     const Uuid id = store->snippets().front().id;
     for (auto _ : state) {
-        // One expansion counted, then written at once: the delayed save's work.
         store->recordUse(id);
         store->saveNow();
     }
-    if (store->snippets().front().useCount == 0) {
-        state.SkipWithError("no use was counted");
+    if (store->hasUnsavedChanges()) {
+        state.SkipWithError("the change was not saved");
     }
 }
-BENCHMARK(saveStore)->Name("SnippetStore/save10000")->Unit(benchmark::kMillisecond);
+BENCHMARK(saveWhole)
+    ->Name("SnippetStore/saveWaited")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace wf

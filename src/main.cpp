@@ -177,7 +177,19 @@ int main(int argc, char** argv)
         ui.tray()->showMessage(QStringLiteral("Wrenfold"), message, QSystemTrayIcon::Warning);
     };
     QObject::connect(&picker, &wf::SnippetPickerFlow::insertionFailed, &application, tell);
-    QObject::connect(&ui, &wf::WrenfoldApp::insertSnippetRequested, &picker, [&picker] { picker.open(); });
+    // With the input-method backend only a component can type: the choice goes into the field
+    // that has the focus next.
+    const bool throughComponents = *choice.kind == wf::BackendKind::inputMethod;
+    const auto openFromMenu = [&picker, &link, throughComponents] {
+        if (!throughComponents) {
+            picker.open();
+            return;
+        }
+        picker.open(std::nullopt, [&link](const wf::Snippet& snippet) {
+            link.sendPickerChoice({std::string(wf::link::kFocusedFieldRequest), snippet.id, snippet.content});
+        });
+    };
+    QObject::connect(&ui, &wf::WrenfoldApp::insertSnippetRequested, &picker, openFromMenu);
     QObject::connect(&ui, &wf::WrenfoldApp::preferencesRequested, &preferences,
                      &wf::PreferencesDialog::present);
     if (shortcut != nullptr) {
@@ -186,6 +198,19 @@ int main(int argc, char** argv)
             tell(QString::fromStdString(problem->description));
         }
     }
+    // Input-method components see the shortcut in text fields and commit the choice themselves.
+    publisher.setPickerShortcut(settings.settings().pickerShortcut());
+    const auto shortcutSubscription = settings.changed().subscribe(
+        [&publisher, &settings] { publisher.setPickerShortcut(settings.settings().pickerShortcut()); });
+    link.onPickerRequested = [&picker, &link](const wf::link::PickerRequestMessage& request) {
+        std::optional<QRect> caret;
+        if (request.caret) {
+            caret = QRect(request.caret->x, request.caret->y, request.caret->width, request.caret->height);
+        }
+        picker.open(caret, [&link, requestId = request.requestId](const wf::Snippet& snippet) {
+            link.sendPickerChoice({requestId, snippet.id, snippet.content});
+        });
+    };
 
     // Whatever way the program ends, a change still waiting for its delayed save is written.
     const auto saveNow = [&controller] { controller->store().saveNow(); };

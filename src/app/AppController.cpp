@@ -26,7 +26,7 @@ std::shared_ptr<AppController> AppController::create(const PlatformServices& pla
 AppController::AppController(const PlatformServices& platform)
     : m_platform(platform),
       m_store(SnippetStore::create(platform.mainQueue, platform.clock, platform.systemLog, platform.dataFolder)),
-      m_launchAtLogin(platform.loginItem.status() == LoginItem::kStatusEnabled), m_index(m_store->snippets()),
+      m_launchAtLogin(platform.loginItem.status() == LoginItem::kStatusEnabled),
       m_monitor(platform.eventTaps),
       m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, platform.mainQueue))
 {
@@ -57,12 +57,90 @@ AppController::AppController(const PlatformServices& platform)
             }
         });
     // The subscription dies with the controller, so the handler never outlives it.
-    // An import notifies once per snippet: rebuild once, when the next key needs the index.
-    m_storeSubscription = m_store->snippetsChanged().subscribe([this] { m_indexStale = true; });
+    m_storeSubscription = m_store->changes().subscribe([this](const StoreChange& change) { follow(change); });
+}
+
+void AppController::follow(const StoreChange& change)
+{
+    if (change.useCountOnly()) {
+        return;
+    }
+    const std::vector<Snippet>& snippets = m_store->snippets();
+    if (change.kind == StoreChange::Kind::Reset) {
+        startIndexing();
+        return;
+    }
+    // The index covers the list's first m_index.size() snippets: what lies beyond is read
+    // when indexing reaches it, and is no business of the index yet.
+    for (const SnippetChange& one : change.snippets) {
+        if (one.kind == SnippetChange::Kind::Removed) {
+            m_index.remove(one.id);
+        }
+    }
+    constexpr unsigned kMatchedMembers = SnippetChange::kAbbreviation | SnippetChange::kEnabled;
+    for (const SnippetChange& one : change.snippets) {
+        if (one.kind == SnippetChange::Kind::Updated && (one.members & kMatchedMembers) != 0) {
+            m_index.update(snippets[one.index]);
+        }
+    }
+    for (const SnippetChange& one : change.snippets) {
+        if (one.kind != SnippetChange::Kind::Added || one.index > m_index.size()) {
+            continue;
+        }
+        // The index appends only; a snippet placed before its end means starting over.
+        if (one.index < m_index.size()) {
+            startIndexing();
+            return;
+        }
+        m_index.add(snippets[one.index]);
+    }
+    fitBufferToAbbreviations();
+}
+
+void AppController::startIndexing()
+{
+    m_index.rebuild({});
+    if (m_indexStep) {
+        m_indexStep->cancel();
+    }
+    scheduleIndexStep();
+}
+
+void AppController::scheduleIndexStep()
+{
+    const std::weak_ptr<AppController> weak = weak_from_this();
+    m_indexStep = m_platform.mainQueue.runAfter(kIndexStepDelaySeconds, [weak] {
+        if (auto self = weak.lock()) {
+            self->indexSome(kSnippetsPerIndexStep);
+        }
+    });
+}
+
+void AppController::indexSome(std::size_t count)
+{
+    const std::vector<Snippet>& snippets = m_store->snippets();
+    const std::size_t end = std::min(snippets.size(), m_index.size() + count);
+    while (m_index.size() < end) {
+        m_index.add(snippets[m_index.size()]);
+    }
+    fitBufferToAbbreviations();
+    if (m_index.size() < snippets.size()) {
+        scheduleIndexStep();
+    } else {
+        m_indexStep.reset();
+    }
+}
+
+void AppController::fitBufferToAbbreviations()
+{
+    // One character more than the longest, so its boundary test still sees what came before.
+    m_engine.setMaxLength(std::max(MatchEngine::kDefaultMaxLength, m_index.longestAbbreviation() + 1));
 }
 
 void AppController::wire()
 {
+    // Indexed in steps after start, so a long list does not hold up the tray icon.
+    startIndexing();
     const std::weak_ptr<AppController> weak = weak_from_this();
     m_monitor.onKey = [weak](const InputEvent& event) {
         if (auto self = weak.lock()) {
@@ -158,12 +236,15 @@ void AppController::handleKey(const InputEvent& event)
     }
     const std::u16string_view units(event.text.data(), std::min(event.text.size(), kMaxKeyTextUnits));
     m_engine.append(text::utf16ToUtf8(units));
-    if (m_indexStale) {
-        m_index.rebuild(m_store->snippets());
-        m_indexStale = false;
+    if (m_index.size() < m_store->snippets().size()) {
+        // Typed before indexing is done: the rest now, so this key is matched against everything.
+        if (m_indexStep) {
+            m_indexStep->cancel();
+        }
+        indexSome(m_store->snippets().size());
     }
-    auto matched = m_engine.match(m_index);
-    if (!matched) {
+    const auto hit = m_engine.match(m_index);
+    if (!hit) {
         return;
     }
     m_engine.reset();
@@ -173,9 +254,11 @@ void AppController::handleKey(const InputEvent& event)
             return;
         }
     }
-    const std::int64_t deleting = text::graphemeCount(matched->abbreviation);
+    // The copy as it is at the match: a later edit or delete does not change this expansion.
+    Snippet snippet = m_store->snippets()[hit->position];
+    const std::int64_t deleting = text::graphemeCount(snippet.abbreviation);
     m_platform.mainQueue.runAfter(kExpansionDelaySeconds,
-                                  [self = shared_from_this(), snippet = std::move(*matched), deleting] {
+                                  [self = shared_from_this(), snippet = std::move(snippet), deleting] {
                                       self->expand(snippet, deleting);
                                   });
 }
@@ -191,6 +274,8 @@ bool AppController::insert(const Uuid& id)
     if (chosen == snippets.end()) {
         return false;
     }
+    // What was typed before no longer ends at the caret.
+    m_engine.reset();
     expand(Snippet(*chosen), 0);
     return true;
 }

@@ -12,6 +12,7 @@
 #include "platform/ChangeSignal.h"
 #include "platform/PlatformServices.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -23,6 +24,9 @@ class AppController : public std::enable_shared_from_this<AppController> {
 public:
     static constexpr double kPermissionPollIntervalSeconds = 2.0;
     static constexpr double kExpansionDelaySeconds = 0.02;
+    // The index is built this many snippets at a time, each step a short turn of the main loop.
+    static constexpr std::size_t kSnippetsPerIndexStep = 4096;
+    static constexpr double kIndexStepDelaySeconds = 0.001;
     // Beside the snippets file: <data>/Wrenfold/backups.
     static constexpr const char* kBackupFolderName = "backups";
     static constexpr const char* kLaunchAtLoginErrorPrefix = "Wrenfold launch-at-login error: ";
@@ -63,6 +67,11 @@ private:
     void handleKey(const InputEvent& event);
     void expand(const Snippet& snippet, std::int64_t deleting);
     void setTrusted(bool trusted);
+    void follow(const StoreChange& change);
+    void fitBufferToAbbreviations();
+    void startIndexing();
+    void scheduleIndexStep();
+    void indexSome(std::size_t count);
 
     PlatformServices m_platform;
     std::shared_ptr<SnippetStore> m_store;
@@ -75,8 +84,9 @@ private:
     bool m_trusted = false;
     bool m_launchAtLogin = false;
     MatchEngine m_engine;
+    // Follows every change of the store's abbreviations; the buffer holds the longest of them.
     AbbreviationIndex m_index;
-    bool m_indexStale = false;
+    std::shared_ptr<WorkItem> m_indexStep;
     KeyMonitor m_monitor;
     std::shared_ptr<Expander> m_expander;
     std::shared_ptr<WorkItem> m_timer;

@@ -1,6 +1,5 @@
 #include "engine/MatchEngine.h"
 
-#include "engine/AbbreviationIndex.h"
 #include "text/CharacterClass.h"
 #include "text/Graphemes.h"
 #include "text/Utf.h"
@@ -150,7 +149,7 @@ std::optional<Snippet> MatchEngine::match(const std::vector<Snippet>& snippets) 
     return *winner;
 }
 
-std::optional<Snippet> MatchEngine::match(const AbbreviationIndex& index) const
+std::optional<AbbreviationIndex::Hit> MatchEngine::match(const AbbreviationIndex& index) const
 {
     if (index.m_nodes.empty()) {
         return std::nullopt;
@@ -164,10 +163,11 @@ std::optional<Snippet> MatchEngine::match(const AbbreviationIndex& index) const
         if (node == AbbreviationIndex::kNone) {
             break;
         }
-        const auto& found = index.m_nodes[static_cast<std::size_t>(node)];
-        if (found.earliest == AbbreviationIndex::kNone) {
+        const std::int32_t ends = index.m_nodes[static_cast<std::size_t>(node)].ending;
+        if (ends == AbbreviationIndex::kNone) {
             continue;
         }
+        const auto& found = index.m_endings[static_cast<std::size_t>(ends)];
         const bool boundary = depth == size || !m_characters[size - depth - 1].wordCharacter;
         const std::int32_t candidate = boundary ? found.earliest : found.earliestWithoutBoundary;
         if (candidate != AbbreviationIndex::kNone) {
@@ -177,7 +177,8 @@ std::optional<Snippet> MatchEngine::match(const AbbreviationIndex& index) const
     if (winner == AbbreviationIndex::kNone) {
         return std::nullopt;
     }
-    return index.m_snippets[static_cast<std::size_t>(winner)];
+    const auto& entry = index.m_entries[static_cast<std::size_t>(winner)];
+    return AbbreviationIndex::Hit{entry.id, index.position(entry.slot)};
 }
 
 } // namespace wf

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AbbreviationIndex.h"
 #include "model/Snippet.h"
 #include "text/GraphemeSegmenter.h"
 
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace wf {
-
-class AbbreviationIndex;
 
 // The last characters the user typed, and which snippet's abbreviation they now end with.
 class MatchEngine {
@@ -30,8 +29,8 @@ public:
 
     // The plain rule: one pass over the list in order.
     std::optional<Snippet> match(const std::vector<Snippet>& snippets) const;
-    // The same answers as the plain rule over the list the index was built from.
-    std::optional<Snippet> match(const AbbreviationIndex& index) const;
+    // The same winner as the plain rule over the list the index mirrors.
+    std::optional<AbbreviationIndex::Hit> match(const AbbreviationIndex& index) const;
 
 private:
     // One user-perceived character of the buffer with what matching asks of it.

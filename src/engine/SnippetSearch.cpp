@@ -30,7 +30,11 @@ std::vector<std::string> wordsOf(std::string_view folded)
 
 SnippetSearch::SnippetSearch(SnippetStore& store) : m_store(store)
 {
-    m_storeSubscription = m_store.snippetsChanged().subscribe([this] { m_stale = true; });
+    m_storeSubscription = m_store.snippetsChanged().subscribe([this] {
+        restartBuild();
+        m_stale = true;
+        m_lastValid = false;
+    });
 }
 
 std::size_t SnippetSearch::sourceHashOf(const Snippet& snippet)
@@ -55,40 +59,73 @@ SnippetSearch::Entry SnippetSearch::entryFor(const Snippet& snippet, std::size_t
 
 void SnippetSearch::sync()
 {
+    while (!warmUp(m_store.snippets().size() + 1)) {
+    }
+}
+
+void SnippetSearch::restartBuild()
+{
+    if (!m_building) {
+        return;
+    }
+    // Entries folded so far stay findable by id for the next build.
+    m_entries.insert(m_entries.end(), std::make_move_iterator(m_built.begin()),
+                     std::make_move_iterator(m_built.end()));
+    m_built.clear();
+    m_oldById.clear();
+    m_oldIndexed = false;
+    m_building = false;
+}
+
+bool SnippetSearch::warmUp(std::size_t count)
+{
+    if (!m_stale) {
+        return true;
+    }
     const std::vector<Snippet>& snippets = m_store.snippets();
-    std::vector<Entry> entries;
-    entries.reserve(snippets.size());
-    // Only built when the list was reordered or shortened, to find the old entries by id.
-    std::unordered_map<Uuid, std::size_t, UuidHash> oldById;
-    bool oldIndexed = false;
-    for (std::size_t i = 0; i < snippets.size(); ++i) {
+    if (!m_building) {
+        m_built.clear();
+        m_built.reserve(snippets.size());
+        m_building = true;
+    }
+    const std::size_t end = std::min(snippets.size(), m_built.size() + count);
+    for (std::size_t i = m_built.size(); i < end; ++i) {
         const Snippet& snippet = snippets[i];
         const std::size_t hash = sourceHashOf(snippet);
         Entry* old = nullptr;
         if (i < m_entries.size() && m_entries[i].id == snippet.id) {
             old = &m_entries[i];
         } else {
-            if (!oldIndexed) {
+            // Only built when the list was reordered or shortened, to find the old entries by id.
+            if (!m_oldIndexed) {
                 for (std::size_t j = 0; j < m_entries.size(); ++j) {
-                    oldById.emplace(m_entries[j].id, j);
+                    m_oldById.emplace(m_entries[j].id, j);
                 }
-                oldIndexed = true;
+                m_oldIndexed = true;
             }
-            if (const auto found = oldById.find(snippet.id); found != oldById.end()) {
+            if (const auto found = m_oldById.find(snippet.id); found != m_oldById.end()) {
                 old = &m_entries[found->second];
             }
         }
         if (old != nullptr && old->sourceHash == hash && old->id == snippet.id) {
-            entries.push_back(std::move(*old));
+            m_built.push_back(std::move(*old));
             // A second snippet with the same id must not take the moved-from entry.
             old->id = Uuid();
         } else {
-            entries.push_back(entryFor(snippet, hash));
+            m_built.push_back(entryFor(snippet, hash));
         }
     }
-    m_entries = std::move(entries);
+    if (m_built.size() < snippets.size()) {
+        return false;
+    }
+    m_entries = std::move(m_built);
+    m_built.clear();
+    m_oldById.clear();
+    m_oldIndexed = false;
+    m_building = false;
     m_stale = false;
     m_lastValid = false;
+    return true;
 }
 
 bool SnippetSearch::matches(const Entry& entry, const std::vector<std::string>& words,
@@ -110,16 +147,23 @@ bool SnippetSearch::matches(const Entry& entry, const std::vector<std::string>& 
 
 std::vector<std::size_t> SnippetSearch::search(std::string_view query, std::size_t limit)
 {
-    if (m_stale) {
-        sync();
-    }
     std::string folded = text::searchFolded(query);
     std::erase(folded, '\0');
     const std::vector<std::string> words = wordsOf(folded);
+    // An empty query lists everything and needs no folded text: opening never waits for them.
+    const bool everything = words.empty();
+    if (m_stale && !everything) {
+        sync();
+    }
 
     std::vector<Match> found;
     bool inAbbreviationOrLabel = true;
-    if (m_lastValid && folded.starts_with(m_lastQuery)) {
+    if (everything) {
+        found.reserve(m_store.snippets().size());
+        for (std::size_t i = 0; i < m_store.snippets().size(); ++i) {
+            found.push_back({i, true});
+        }
+    } else if (m_lastValid && folded.starts_with(m_lastQuery)) {
         // Adding to a query only ever narrows it.
         for (const Match& match : m_lastMatches) {
             if (matches(m_entries[match.position], words, inAbbreviationOrLabel)) {
@@ -127,7 +171,6 @@ std::vector<std::size_t> SnippetSearch::search(std::string_view query, std::size
             }
         }
     } else {
-        found.reserve(words.empty() ? m_entries.size() : 0);
         for (std::size_t i = 0; i < m_entries.size(); ++i) {
             if (matches(m_entries[i], words, inAbbreviationOrLabel)) {
                 found.push_back({i, inAbbreviationOrLabel});
@@ -159,7 +202,8 @@ std::vector<std::size_t> SnippetSearch::search(std::string_view query, std::size
     }
     m_lastQuery = std::move(folded);
     m_lastMatches = std::move(found);
-    m_lastValid = true;
+    // Narrowing reads the folded texts, so it needs them in step with the list.
+    m_lastValid = !m_stale;
     return positions;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace wf {
@@ -24,6 +25,9 @@ public:
 
     // Positions in the store's list, best first, at most limit of them.
     std::vector<std::size_t> search(std::string_view query, std::size_t limit);
+    // Folds the texts of up to count more snippets ahead of the next search, so that work can
+    // be spread over idle moments; true once every text is in step with the list.
+    bool warmUp(std::size_t count);
 
 private:
     struct Entry {
@@ -40,6 +44,9 @@ private:
     };
 
     void sync();
+    // The list changed while texts were being folded: the next warm-up starts over, keeping
+    // what was folded so far.
+    void restartBuild();
     static Entry entryFor(const Snippet& snippet, std::size_t sourceHash);
     static std::size_t sourceHashOf(const Snippet& snippet);
     static bool matches(const Entry& entry, const std::vector<std::string>& words,
@@ -48,6 +55,11 @@ private:
     SnippetStore& m_store;
     std::vector<Entry> m_entries;
     bool m_stale = true;
+    // A fold of the whole list in progress, position by position.
+    bool m_building = false;
+    std::vector<Entry> m_built;
+    std::unordered_map<Uuid, std::size_t, UuidHash> m_oldById;
+    bool m_oldIndexed = false;
     // The last query's folded text and every match of it: a query that only adds to it searches
     // those matches alone.
     std::string m_lastQuery;

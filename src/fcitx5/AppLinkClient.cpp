@@ -38,6 +38,9 @@ AppLinkClient::AppLinkClient(fcitx::dbus::Bus& bus, fcitx::EventLoop& loop, Call
     m_signalMatch = m_bus.addMatch(
         fcitx::dbus::MatchRule("", str(link::kObjectPath), str(link::kInterface), str(link::kStateChangedSignal)),
         [this](fcitx::dbus::Message& message) { return stateSignal(message); });
+    m_choiceMatch = m_bus.addMatch(
+        fcitx::dbus::MatchRule("", str(link::kObjectPath), str(link::kInterface), str(link::kPickerChoiceSignal)),
+        [this](fcitx::dbus::Message& message) { return pickerChoiceSignal(message); });
     m_watch = m_watcher.watchService(str(link::kBusName),
                                      [this](const std::string&, const std::string&, const std::string& newOwner) {
                                          ownerChanged(newOwner);
@@ -92,6 +95,38 @@ bool AppLinkClient::stateSignal(fcitx::dbus::Message& message)
     }
     acceptState(payload);
     return true;
+}
+
+bool AppLinkClient::pickerChoiceSignal(fcitx::dbus::Message& message)
+{
+    if (message.sender() != m_owner || m_owner.empty()) {
+        WF_FCITX_WARN() << "Dropped a picker choice from " << message.sender() << ", which does not own "
+                        << link::kBusName;
+        return true;
+    }
+    std::string payload;
+    if (message.signature() != "s" || !(message >> payload)) {
+        WF_FCITX_WARN() << "Dropped a picker choice whose signature is not (s)";
+        return true;
+    }
+    auto decoded = link::LinkCodec::decodePickerChoice(payload);
+    if (auto* error = std::get_if<link::LinkError>(&decoded)) {
+        WF_FCITX_WARN() << "Dropped Wrenfold's picker choice: " << error->description;
+        return true;
+    }
+    m_callbacks.pickerChosen(std::move(std::get<link::PickerChoiceMessage>(decoded)));
+    return true;
+}
+
+void AppLinkClient::openPicker(const link::PickerRequestMessage& request)
+{
+    if (m_owner.empty()) {
+        return;
+    }
+    auto call = m_bus.createMethodCall(m_owner.c_str(), link::kObjectPath.data(), link::kInterface.data(),
+                                       link::kOpenPickerMethod.data());
+    call << link::LinkCodec::encode(request);
+    call.send();
 }
 
 void AppLinkClient::acceptState(const std::string& payload)

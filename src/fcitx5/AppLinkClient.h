@@ -25,6 +25,8 @@ public:
         std::function<void(std::shared_ptr<im::SnippetMirror>)> stateChanged;
         // The program left the bus or did not answer.
         std::function<void()> disconnected;
+        // The snippet the user chose in the program's picker, for some component's request.
+        std::function<void(link::PickerChoiceMessage)> pickerChosen;
     };
 
     AppLinkClient(fcitx::dbus::Bus& bus, fcitx::EventLoop& loop, Callbacks callbacks);
@@ -32,11 +34,14 @@ public:
     void reportExpansion(const Uuid& snippetId);
     // The program whose field has the focus now (empty: fcitx5 does not know it).
     void reportFocus(const std::string& program);
+    // Asks the program to open its picker for this request.
+    void openPicker(const link::PickerRequestMessage& request);
 
 private:
     void ownerChanged(const std::string& newOwner);
     void attached(fcitx::dbus::Message& reply);
     bool stateSignal(fcitx::dbus::Message& message);
+    bool pickerChoiceSignal(fcitx::dbus::Message& message);
     void acceptState(const std::string& payload);
     // A call to the program that wants no answer; dropped while it does not run.
     void tell(std::string_view method, const std::string& payload);
@@ -49,6 +54,7 @@ private:
     fcitx::dbus::ServiceWatcher m_watcher;
     std::unique_ptr<fcitx::dbus::ServiceWatcherEntry> m_watch;
     std::unique_ptr<fcitx::dbus::Slot> m_signalMatch;
+    std::unique_ptr<fcitx::dbus::Slot> m_choiceMatch;
     std::unique_ptr<fcitx::dbus::Slot> m_attachCall;
     // The unique name that owns the program's name now; empty while it does not run.
     std::string m_owner;

@@ -3,6 +3,7 @@
 #include "fcitx5/AddonLog.h"
 #include "fcitx5/FcitxInput.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <fcitx-utils/keysym.h>
@@ -12,6 +13,7 @@
 #include <fcitx-module/clipboard/clipboard_public.h>
 #include <fcitx-module/dbus/dbus_public.h>
 #include <time.h>
+#include <unistd.h>
 #include <utility>
 
 FCITX_DEFINE_LOG_CATEGORY(wrenfold_log, "wrenfold")
@@ -21,6 +23,8 @@ namespace wf::fcitx5 {
 namespace {
 
 constexpr std::uint64_t kMicrosecondsPerMillisecond = 1000;
+// How the program's own windows name themselves to fcitx5.
+constexpr std::string_view kProgramName = "wrenfold";
 
 // Runs a handler so that nothing it throws reaches fcitx5: the key then passes as it came.
 template <typename Work> void guarded(const char* what, Work&& work)
@@ -32,6 +36,27 @@ template <typename Work> void guarded(const char* what, Work&& work)
     } catch (...) {
         WF_FCITX_WARN() << "Wrenfold skipped " << what << " after an unknown error";
     }
+}
+
+// The key fcitx5 reports for the chord, normalised the way it normalises what the user presses.
+fcitx::Key keyOf(const KeyChord& chord)
+{
+    fcitx::KeyStates states;
+    if ((chord.modifiers & KeyChord::kControl) != 0) {
+        states |= fcitx::KeyState::Ctrl;
+    }
+    if ((chord.modifiers & KeyChord::kAlt) != 0) {
+        states |= fcitx::KeyState::Alt;
+    }
+    if ((chord.modifiers & KeyChord::kShift) != 0) {
+        states |= fcitx::KeyState::Shift;
+    }
+    if ((chord.modifiers & KeyChord::kSuper) != 0) {
+        states |= fcitx::KeyState::Super;
+    }
+    const fcitx::KeySym sym = chord.keysymName.empty() ? fcitx::Key::keySymFromUnicode(chord.character)
+                                                       : fcitx::Key::keySymFromString(chord.keysymName);
+    return fcitx::Key(sym, states).normalize();
 }
 
 void tapKey(fcitx::InputContext& context, fcitx::KeySym sym, std::int64_t times)
@@ -47,7 +72,9 @@ void tapKey(fcitx::InputContext& context, fcitx::KeySym sym, std::int64_t times)
 WrenfoldAddon::WrenfoldAddon(fcitx::Instance* instance)
     : m_instance(instance),
       m_session(m_mirror, im::ExpansionSources{[this] { return clipboardText(); },
-                                               [] { return std::chrono::system_clock::now(); }})
+                                               [] { return std::chrono::system_clock::now(); }}),
+      m_picker("fcitx5-" + std::to_string(::getpid()),
+               im::ExpansionSources{[this] { return clipboardText(); }, [] { return std::chrono::system_clock::now(); }})
 {
     auto* dbusAddon = dbus();
     auto* bus = dbusAddon ? dbusAddon->call<fcitx::IDBusModule::bus>() : nullptr;
@@ -55,9 +82,15 @@ WrenfoldAddon::WrenfoldAddon(fcitx::Instance* instance)
         m_link = std::make_unique<AppLinkClient>(
             *bus, instance->eventLoop(),
             AppLinkClient::Callbacks{[this](std::shared_ptr<im::SnippetMirror> mirror) {
-                                         guarded("a state update", [&] { m_mirror = std::move(*mirror); });
+                                         guarded("a state update", [&] {
+                                             m_mirror = std::move(*mirror);
+                                             m_picker.setShortcut(m_mirror.pickerShortcut());
+                                         });
                                      },
-                                     [this] { m_mirror.disconnect(); }});
+                                     [this] { m_mirror.disconnect(); },
+                                     [this](link::PickerChoiceMessage choice) {
+                                         guarded("a picker choice", [&] { pickerChosen(choice); });
+                                     }});
     } else {
         WF_FCITX_WARN() << "Wrenfold cannot reach the session bus through fcitx5's dbus addon; "
                            "snippets will not expand";
@@ -85,6 +118,10 @@ WrenfoldAddon::WrenfoldAddon(fcitx::Instance* instance)
                       EventType::InputContextSwitchInputMethod, EventType::InputContextDestroyed}) {
         watch(type, EventWatcherPhase::Default, [this](fcitx::Event&) { startAfresh(); });
     }
+    // The field that asked for the picker gets its snippet when it has the focus back.
+    watch(EventType::InputContextFocusIn, EventWatcherPhase::Default, [this](fcitx::Event& event) {
+        commitChoice(static_cast<fcitx::InputContextEvent&>(event).inputContext());
+    });
 }
 
 WrenfoldAddon::~WrenfoldAddon() = default;
@@ -122,8 +159,70 @@ void WrenfoldAddon::beforeInputMethod(fcitx::KeyEvent& event)
     if (event.isRelease() || !follow(*event.inputContext())) {
         return;
     }
+    if (askForPicker(event)) {
+        return;
+    }
     auto& context = *event.inputContext();
     carryOut(context, m_session.keyPressed(keyInput(event.key()), fieldState(context)));
+}
+
+bool WrenfoldAddon::askForPicker(fcitx::KeyEvent& event)
+{
+    const auto& chord = m_picker.shortcut();
+    if (!chord || !m_link || !m_mirror.backendActive() || !event.key().normalize().check(keyOf(*chord))) {
+        return false;
+    }
+    auto& context = *event.inputContext();
+    if (fieldState(context).secret) {
+        return false;
+    }
+    event.filterAndAccept();
+    m_session.reset();
+    m_pickerContext = context.watch();
+    link::PickerRequestMessage request{m_picker.open(), std::nullopt};
+    // Screen coordinates on X11; a Wayland compositor places the picker itself.
+    if (const auto& caret = context.cursorRect(); !caret.isEmpty() || caret.left() != 0 || caret.top() != 0) {
+        request.caret = link::CaretRect{caret.left(), caret.top(), std::max(caret.width(), 0),
+                                        std::max(caret.height(), 0)};
+    }
+    m_link->openPicker(request);
+    return true;
+}
+
+void WrenfoldAddon::pickerChosen(const link::PickerChoiceMessage& choice)
+{
+    if (choice.requestId == link::kFocusedFieldRequest) {
+        m_pickerContext.unwatch();
+        m_picker.chosenForAnyField(choice.snippetId, choice.content);
+        commitChoice(m_instance->mostRecentInputContext());
+    } else if (m_picker.chosen(choice.requestId, choice.snippetId, choice.content)) {
+        commitChoice(nullptr);
+    }
+}
+
+void WrenfoldAddon::commitChoice(fcitx::InputContext* focused)
+{
+    auto* context = m_picker.forAnyField() ? focused : m_pickerContext.get();
+    if (context == nullptr) {
+        if (!m_picker.forAnyField()) {
+            m_picker.drop();
+        }
+        return;
+    }
+    // The program's own windows (the picker's search field among them) never get the choice.
+    if (m_picker.forAnyField() && context->program() == kProgramName) {
+        return;
+    }
+    auto plan = m_picker.take(context->hasFocus());
+    if (!plan) {
+        return;
+    }
+    m_pickerContext.unwatch();
+    follow(*context);
+    m_session.reset();
+    im::InputOutcome outcome;
+    outcome.plan = std::move(plan);
+    carryOut(*context, outcome);
 }
 
 void WrenfoldAddon::afterInputMethod(fcitx::KeyEvent& event)

@@ -2,6 +2,7 @@
 
 #include "fcitx5/AppLinkClient.h"
 #include "imcore/ImSession.h"
+#include "imcore/PickerRequests.h"
 #include "imcore/SnippetMirror.h"
 
 #include <fcitx-utils/event.h>
@@ -42,10 +43,19 @@ private:
     void carryOut(fcitx::InputContext& context, const im::InputOutcome& outcome);
     void armConfirmation();
     std::optional<std::string> clipboardText();
+    // The picker's shortcut in a text field asks the program for its picker; true when it did.
+    bool askForPicker(fcitx::KeyEvent& event);
+    void pickerChosen(const link::PickerChoiceMessage& choice);
+    // Commits the chosen snippet once the field it is for has the focus; focused is the field
+    // that has just taken it, if one has.
+    void commitChoice(fcitx::InputContext* focused);
 
     fcitx::Instance* m_instance;
     im::SnippetMirror m_mirror;
     im::ImSession m_session;
+    im::PickerRequests m_picker;
+    // The field that asked for the picker: the choice goes there and nowhere else.
+    fcitx::TrackableObjectReference<fcitx::InputContext> m_pickerContext;
     std::unique_ptr<AppLinkClient> m_link;
     std::vector<std::unique_ptr<fcitx::HandlerTableEntry<fcitx::EventHandler>>> m_watchers;
     fcitx::TrackableObjectReference<fcitx::InputContext> m_context;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <variant>
 
 namespace wf::ibus {
 
@@ -40,6 +41,9 @@ AppLink::~AppLink()
     if (m_subscription != 0) {
         g_dbus_connection_signal_unsubscribe(m_connection, m_subscription);
     }
+    if (m_choiceSubscription != 0) {
+        g_dbus_connection_signal_unsubscribe(m_connection, m_choiceSubscription);
+    }
     g_clear_object(&m_connection);
     g_object_unref(m_cancellable);
 }
@@ -61,6 +65,10 @@ void AppLink::busReady(GObject*, GAsyncResult* result, gpointer self)
     link->m_subscription = g_dbus_connection_signal_subscribe(
         connection, name.c_str(), str(link::kInterface).c_str(), str(link::kStateChangedSignal).c_str(),
         str(link::kObjectPath).c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &AppLink::stateSignal, link,
+        nullptr);
+    link->m_choiceSubscription = g_dbus_connection_signal_subscribe(
+        connection, name.c_str(), str(link::kInterface).c_str(), str(link::kPickerChoiceSignal).c_str(),
+        str(link::kObjectPath).c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &AppLink::pickerChoiceSignal, link,
         nullptr);
     link->m_clipboardSubscription = g_dbus_connection_signal_subscribe(
         connection, name.c_str(), str(link::kInterface).c_str(), str(link::kClipboardChangedSignal).c_str(),
@@ -146,6 +154,32 @@ void AppLink::clipboardSignal(GDBusConnection*, const gchar* sender, const gchar
     } catch (const std::exception& error) {
         warn(std::string("dropped Wrenfold's clipboard message: ") + error.what());
     }
+}
+
+void AppLink::pickerChoiceSignal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
+                                 const gchar*, GVariant* parameters, gpointer self)
+{
+    auto* link = static_cast<AppLink*>(self);
+    const gchar* payload = link->payloadFromOwner(sender, parameters, "picker choice");
+    if (!payload) {
+        return;
+    }
+    // Called from GDBus: nothing may be thrown back into it.
+    try {
+        auto decoded = link::LinkCodec::decodePickerChoice(payload);
+        if (auto* error = std::get_if<link::LinkError>(&decoded)) {
+            warn("dropped Wrenfold's picker choice: " + error->description);
+            return;
+        }
+        link->m_callbacks.pickerChosen(std::move(std::get<link::PickerChoiceMessage>(decoded)));
+    } catch (const std::exception& error) {
+        warn(std::string("dropped Wrenfold's picker choice: ") + error.what());
+    }
+}
+
+void AppLink::openPicker(const link::PickerRequestMessage& request)
+{
+    tell(link::kOpenPickerMethod, link::LinkCodec::encode(request));
 }
 
 void AppLink::acceptState(const char* payload)

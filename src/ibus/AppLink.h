@@ -23,6 +23,8 @@ public:
         std::function<void(std::string payload)> stateChanged;
         // The program left the bus, refused the engine or did not answer.
         std::function<void()> disconnected;
+        // The snippet the user chose in the program's picker, for some component's request.
+        std::function<void(link::PickerChoiceMessage)> pickerChosen;
         // The payload of a clipboard message from the program.
         std::function<void(std::string payload)> clipboardChanged;
     };
@@ -35,6 +37,8 @@ public:
     void reportExpansion(const Uuid& snippetId);
     // The program whose field has the focus now ("": IBus does not tell).
     void reportFocus(const std::string& program);
+    // Asks the program to open its picker for this request.
+    void openPicker(const link::PickerRequestMessage& request);
 
 private:
     static void busReady(GObject* source, GAsyncResult* result, gpointer self);
@@ -44,6 +48,9 @@ private:
     static void attached(GObject* source, GAsyncResult* result, gpointer self);
     static void stateSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
                             const gchar* interface, const gchar* signal, GVariant* parameters, gpointer self);
+    static void pickerChoiceSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
+                                   const gchar* interface, const gchar* signal, GVariant* parameters,
+                                   gpointer self);
     static void clipboardSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
                                 const gchar* interface, const gchar* signal, GVariant* parameters, gpointer self);
     // The signal's one string, when the program's name owner sent it; else none, with a warning.
@@ -57,6 +64,7 @@ private:
     GDBusConnection* m_connection = nullptr;
     guint m_watch = 0;
     guint m_subscription = 0;
+    guint m_choiceSubscription = 0;
     guint m_clipboardSubscription = 0;
     // The unique name that owns the program's name now; empty while it does not run.
     std::string m_owner;

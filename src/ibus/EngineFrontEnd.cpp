@@ -1,10 +1,14 @@
 #include "ibus/EngineFrontEnd.h"
 
+#include "ibus/ClientProgram.h"
+
 #include "ibus/EngineHost.h"
 #include "ibus/IbusKeys.h"
 #include "imcore/FieldText.h"
 #include "imcore/InputOutcome.h"
+#include "model/KeyChord.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -49,6 +53,7 @@ EngineFrontEnd::EngineFrontEnd(IBusEngine* engine, EngineHost& host)
 EngineFrontEnd::~EngineFrontEnd()
 {
     cancelConfirmation();
+    m_host.gone(*this);
 }
 
 im::FieldState EngineFrontEnd::fieldState()
@@ -85,6 +90,9 @@ bool EngineFrontEnd::keyEvent(std::uint32_t keyval, std::uint32_t state)
 {
     if (state & IBUS_RELEASE_MASK) {
         return false;
+    }
+    if (askForPicker(keyval, state)) {
+        return true;
     }
     const im::KeyInput input = keyInput(keyval, state);
     const im::FieldState before = fieldState();
@@ -158,15 +166,66 @@ void EngineFrontEnd::contentTypeChanged(std::uint32_t purpose)
     }
 }
 
-void EngineFrontEnd::focusIn(const std::string& program)
+void EngineFrontEnd::focusIn(const std::string& contextPath, const std::string& client)
 {
+    m_contextPath = contextPath;
+    m_client = client;
     startAfresh();
+    const std::string program = clientProgram(client);
     m_session.setProgram(program);
     m_host.link().reportFocus(program);
     // The first request makes the client start reporting its text around the caret.
     if (m_engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) {
         ibus_engine_get_surrounding_text(m_engine, nullptr, nullptr, nullptr);
     }
+    m_hasFocus = true;
+    m_host.focused(*this);
+}
+
+void EngineFrontEnd::focusOut()
+{
+    m_hasFocus = false;
+    startAfresh();
+    m_host.unfocused(*this);
+}
+
+void EngineFrontEnd::cursorLocation(int x, int y, int width, int height)
+{
+    m_caret = link::CaretRect{x, y, std::max(width, 0), std::max(height, 0)};
+}
+
+bool EngineFrontEnd::hasFocus() const
+{
+    return m_hasFocus;
+}
+
+bool EngineFrontEnd::askForPicker(std::uint32_t keyval, std::uint32_t state)
+{
+    const auto& chord = m_host.picker().shortcut();
+    if (!chord || !m_host.mirror().backendActive() || m_secretPurpose) {
+        return false;
+    }
+    const bool super = (state & (IBUS_SUPER_MASK | IBUS_MOD4_MASK)) != 0;
+    const unsigned pressed = ((state & IBUS_CONTROL_MASK) != 0 ? KeyChord::kControl : 0U) |
+                             ((state & IBUS_MOD1_MASK) != 0 ? KeyChord::kAlt : 0U) |
+                             ((state & IBUS_SHIFT_MASK) != 0 ? KeyChord::kShift : 0U) |
+                             (super ? KeyChord::kSuper : 0U);
+    const guint wanted = chord->keysymName.empty() ? ibus_unicode_to_keyval(chord->character)
+                                                   : ibus_keyval_from_name(chord->keysymName.c_str());
+    if (pressed != chord->modifiers || ibus_keyval_to_lower(keyval) != ibus_keyval_to_lower(wanted)) {
+        return false;
+    }
+    startAfresh();
+    m_host.requestPicker(*this, m_caret);
+    return true;
+}
+
+void EngineFrontEnd::commitChoice(const im::InsertionPlan& plan)
+{
+    startAfresh();
+    im::InputOutcome outcome;
+    outcome.plan = plan;
+    carryOut(outcome, fieldState());
 }
 
 void EngineFrontEnd::startAfresh()

@@ -3,9 +3,12 @@
 #include "ibus/KeysymCompose.h"
 #include "imcore/FieldState.h"
 #include "imcore/ImSession.h"
+#include "imcore/InsertionPlan.h"
+#include "link/LinkProtocol.h"
 
 #include <cstdint>
 #include <ibus.h>
+#include <optional>
 #include <string>
 
 namespace wf::ibus {
@@ -25,13 +28,25 @@ public:
     bool keyEvent(std::uint32_t keyval, std::uint32_t state);
     void surroundingTextChanged();
     void contentTypeChanged(std::uint32_t purpose);
-    // program: the client's program, "" where IBus does not tell it.
-    void focusIn(const std::string& program);
-    // Focus out, reset, disable: start afresh.
+    // The input context that took the focus, as IBus names it (object path and client); empty
+    // where IBus does not say. The client names the program for GTK's IBus module only.
+    void focusIn(const std::string& contextPath, const std::string& client);
+    void focusOut();
+    // Reset, disable: start afresh.
     void startAfresh();
+    // Where the client says the caret is, in screen pixels.
+    void cursorLocation(int x, int y, int width, int height);
+
+    bool hasFocus() const;
+    const std::string& contextPath() const { return m_contextPath; }
+    const std::string& client() const { return m_client; }
+    // The snippet the user chose in the program's picker for this field.
+    void commitChoice(const im::InsertionPlan& plan);
 
 private:
     im::FieldState fieldState();
+    // The picker's shortcut asks the program for its picker; true when it did.
+    bool askForPicker(std::uint32_t keyval, std::uint32_t state);
     // The field once it has taken text this engine committed.
     im::FieldState fieldAfterCommit(const std::string& committed);
     // `field` is the state the outcome was decided on.
@@ -48,6 +63,11 @@ private:
     bool m_secretPurpose = false;
     guint m_confirmation = 0;
     bool m_offsetsInBytes = false;
+    std::optional<link::CaretRect> m_caret;
+    // Between IBus's focus-in and focus-out calls.
+    bool m_hasFocus = false;
+    std::string m_contextPath;
+    std::string m_client;
 };
 
 } // namespace wf::ibus

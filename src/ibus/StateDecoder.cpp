@@ -64,7 +64,9 @@ void StateDecoder::run()
             } else {
                 auto& state = std::get<link::StateMessage>(decoded);
                 result->mirror.emplace();
-                result->mirror->update(std::move(state.snippets), state.paused, state.backendActive, state.excludedPrograms);
+                result->mirror->update(std::move(state.snippets), state.paused, state.backendActive,
+                                       state.excludedPrograms);
+                result->mirror->setPickerShortcut(std::move(state.pickerShortcut));
             }
         } catch (const std::exception& error) {
             result->mirror.reset();
@@ -76,8 +78,14 @@ void StateDecoder::run()
 
 void StateDecoder::deliver(std::unique_ptr<Result> result)
 {
-    g_main_context_invoke_full(m_context, G_PRIORITY_DEFAULT, &StateDecoder::dispatch, result.release(),
-                               [](gpointer data) { delete static_cast<Result*>(data); });
+    // Always queued on the engine's loop, never run here: g_main_context_invoke would call back on
+    // this thread whenever the loop is idle, out of order with results already queued.
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, &StateDecoder::dispatch, result.release(),
+                          [](gpointer data) { delete static_cast<Result*>(data); });
+    g_source_attach(source, m_context);
+    g_source_unref(source);
 }
 
 gboolean StateDecoder::dispatch(gpointer data)

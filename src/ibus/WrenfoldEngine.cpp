@@ -1,6 +1,5 @@
 #include "ibus/WrenfoldEngine.h"
 
-#include "ibus/ClientProgram.h"
 #include "ibus/EngineFrontEnd.h"
 
 #include <cstdio>
@@ -62,14 +61,20 @@ void setContentType(IBusEngine* engine, guint purpose, guint hints)
 void focusIn(IBusEngine* engine)
 {
     parentClass->focus_in(engine);
-    guarded("a focus change", [&] { frontEndOf(engine)->focusIn({}); });
+    guarded("a focus change", [&] { frontEndOf(engine)->focusIn("", ""); });
 }
 
-// With has-focus-id, IBus calls this instead of focus_in, naming the client.
+// With focus ids IBus names the input context, so a choice from the picker reaches the field that
+// asked for it even though one engine serves every field.
 void focusInId(IBusEngine* engine, const gchar* objectPath, const gchar* client)
 {
-    parentClass->focus_in_id(engine, objectPath, client);
-    guarded("a focus change", [&] { frontEndOf(engine)->focusIn(clientProgram(client ? client : "")); });
+    guarded("a focus change",
+            [&] { frontEndOf(engine)->focusIn(objectPath ? objectPath : "", client ? client : ""); });
+}
+
+void focusOutId(IBusEngine* engine, const gchar*)
+{
+    guarded("a focus change", [&] { frontEndOf(engine)->focusOut(); });
 }
 
 void startAfresh(IBusEngine* engine)
@@ -77,16 +82,16 @@ void startAfresh(IBusEngine* engine)
     guarded("a reset", [&] { frontEndOf(engine)->startAfresh(); });
 }
 
-void focusOutId(IBusEngine* engine, const gchar* objectPath)
-{
-    parentClass->focus_out_id(engine, objectPath);
-    startAfresh(engine);
-}
-
 void focusOut(IBusEngine* engine)
 {
     parentClass->focus_out(engine);
-    startAfresh(engine);
+    guarded("a focus change", [&] { frontEndOf(engine)->focusOut(); });
+}
+
+void setCursorLocation(IBusEngine* engine, gint x, gint y, gint width, gint height)
+{
+    parentClass->set_cursor_location(engine, x, y, width, height);
+    guarded("a caret move", [&] { frontEndOf(engine)->cursorLocation(x, y, width, height); });
 }
 
 void reset(IBusEngine* engine)
@@ -128,28 +133,23 @@ void classInit(gpointer klass, gpointer host)
     engineClass->focus_out = focusOut;
     engineClass->focus_in_id = focusInId;
     engineClass->focus_out_id = focusOutId;
+    engineClass->set_cursor_location = setCursorLocation;
     engineClass->reset = reset;
     engineClass->disable = disable;
     IBUS_OBJECT_CLASS(klass)->destroy = destroy;
 }
 
-IBusEngine* createEngine(IBusFactory* factory, const gchar* engineName, gpointer engineType)
-{
-    static guint engines = 0;
-    gchar* path = g_strdup_printf("/io/github/wrenfold/IBus/Engine/%u", ++engines);
-    auto* engine = static_cast<IBusEngine*>(g_object_new(static_cast<GType>(GPOINTER_TO_SIZE(engineType)),
-                                                         "engine-name", engineName, "object-path", path,
-                                                         "connection", ibus_service_get_connection(IBUS_SERVICE(factory)),
-                                                         "has-focus-id", TRUE, nullptr));
-    g_free(path);
-    return engine;
-}
-
 } // namespace
 
-void createEnginesTellingTheClient(IBusFactory* factory, GType engineType)
+IBusEngine* createEngine(IBusFactory* factory, const gchar* engineName, gpointer type)
 {
-    g_signal_connect(factory, "create-engine", G_CALLBACK(createEngine), GSIZE_TO_POINTER(engineType));
+    static guint engines = 0;
+    gchar* path = g_strdup_printf("/org/freedesktop/IBus/Engine/Wrenfold/%u", ++engines);
+    auto* engine = IBUS_ENGINE(g_object_new(
+        static_cast<GType>(GPOINTER_TO_SIZE(type)), "engine-name", engineName, "object-path", path,
+        "connection", ibus_service_get_connection(IBUS_SERVICE(factory)), "has-focus-id", TRUE, nullptr));
+    g_free(path);
+    return engine;
 }
 
 GType registerEngineType(EngineHost& host)

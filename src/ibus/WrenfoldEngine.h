@@ -10,8 +10,8 @@ class EngineHost;
 // Each object hands IBus's calls to an EngineFrontEnd over the shared host; nothing thrown there
 // reaches IBus, and a failed call lets the key pass.
 GType registerEngineType(EngineHost& host);
-
-// Makes the factory build engines of the type that IBus tells, on each focus, which client has it.
-void createEnginesTellingTheClient(IBusFactory* factory, GType engineType);
+// The factory's "create-engine" handler: an engine of that type that IBus tells which input
+// context has the focus (focus ids). type is the GType, as a pointer.
+IBusEngine* createEngine(IBusFactory* factory, const gchar* engineName, gpointer type);
 
 } // namespace wf::ibus

@@ -29,7 +29,8 @@ int main(int argc, char** argv)
     wf::ibus::EngineHost host;
     const GType engineType = wf::ibus::registerEngineType(host);
     IBusFactory* factory = ibus_factory_new(ibus_bus_get_connection(bus));
-    wf::ibus::createEnginesTellingTheClient(factory, engineType);
+    g_signal_connect(factory, "create-engine", G_CALLBACK(wf::ibus::createEngine),
+                     GSIZE_TO_POINTER(engineType));
     for (const auto& variant : wf::layoutVariants()) {
         ibus_factory_add_engine(factory, variant.engineName.c_str(), engineType);
     }

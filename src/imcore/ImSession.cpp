@@ -123,10 +123,11 @@ InputOutcome ImSession::typed(std::string_view text, bool keyCanBeWithheld, cons
     if (outcome.plan) {
         return outcome;
     }
-    auto matched = m_engine.match(m_mirror.index());
-    if (!matched) {
+    const auto hit = m_engine.match(m_mirror.index());
+    if (!hit) {
         return outcome;
     }
+    Snippet matched = m_mirror.snippets()[hit->position];
     const std::string typedText = m_engine.buffer();
     m_engine.reset();
     // Asked only on a match: typing costs nothing more, with or without a list.
@@ -134,14 +135,14 @@ InputOutcome ImSession::typed(std::string_view text, bool keyCanBeWithheld, cons
         return outcome;
     }
     if (field.hasSurroundingText) {
-        m_pending = Pending{std::move(*matched), {}, 0};
+        m_pending = Pending{std::move(matched), {}, 0};
         outcome.awaitConfirmation = true;
         return outcome;
     }
     // No surrounding text: the app holds what was typed before this text, if the key is stopped.
     const auto characters = m_segmenter.split(typedText);
     const auto abbreviationCount =
-        std::min<std::size_t>(characters.size(), static_cast<std::size_t>(text::graphemeCount(matched->abbreviation)));
+        std::min<std::size_t>(characters.size(), static_cast<std::size_t>(text::graphemeCount(matched.abbreviation)));
     std::string inApp;
     for (std::size_t i = characters.size() - abbreviationCount; i < characters.size(); ++i) {
         inApp += characters[i];
@@ -150,7 +151,7 @@ InputOutcome ImSession::typed(std::string_view text, bool keyCanBeWithheld, cons
         inApp.resize(inApp.size() - text.size());
         outcome.withholdKey = true;
     }
-    InsertionPlan result = plan(*matched, {});
+    InsertionPlan result = plan(matched, {});
     result.deletion = InsertionPlan::Deletion::backspaceKeys;
     result.deleteCharacters = m_segmenter.count(inApp);
     result.deleteScalars = scalarCount(inApp);

@@ -38,7 +38,15 @@ bool PickerRequests::chosen(const std::string& requestId, const Uuid& snippetId,
     }
     m_open.reset();
     m_choice = Choice{snippetId, content};
+    m_anyField = false;
     return true;
+}
+
+void PickerRequests::chosenForAnyField(const Uuid& snippetId, const std::string& content)
+{
+    m_open.reset();
+    m_choice = Choice{snippetId, content};
+    m_anyField = true;
 }
 
 std::optional<InsertionPlan> PickerRequests::take(bool askingFieldFocused)

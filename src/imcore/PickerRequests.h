@@ -27,6 +27,10 @@ public:
     std::string open();
     // The app's answer: kept when it answers the open request, else ignored (false).
     bool chosen(const std::string& requestId, const Uuid& snippetId, const std::string& content);
+    // A choice no field asked for (the picker came from the program's menu): it goes into the
+    // field that has the focus next, and replaces any open request.
+    void chosenForAnyField(const Uuid& snippetId, const std::string& content);
+    bool forAnyField() const { return m_choice && m_anyField; }
     // The replacement for the kept choice, once the field that asked has the focus; it is then
     // done with. Rendered at this moment, as a typed abbreviation would be.
     std::optional<InsertionPlan> take(bool askingFieldFocused);
@@ -45,6 +49,7 @@ private:
     std::uint64_t m_requests = 0;
     std::optional<std::string> m_open;
     std::optional<Choice> m_choice;
+    bool m_anyField = false;
 };
 
 } // namespace wf::im

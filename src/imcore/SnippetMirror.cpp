@@ -23,6 +23,7 @@ void SnippetMirror::disconnect()
     m_connected = false;
     m_paused = false;
     m_backendActive = false;
+    m_pickerShortcut.clear();
 }
 
 } // namespace wf::im

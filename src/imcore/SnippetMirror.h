@@ -23,6 +23,10 @@ public:
     bool expands() const { return m_connected && m_backendActive && !m_paused; }
     bool connected() const { return m_connected; }
     bool paused() const { return m_paused; }
+    bool backendActive() const { return m_backendActive; }
+    // The app's shortcut for its snippet picker, in the portable text form; empty for none.
+    void setPickerShortcut(std::string portableText) { m_pickerShortcut = std::move(portableText); }
+    const std::string& pickerShortcut() const { return m_pickerShortcut; }
     const AbbreviationIndex& index() const { return m_index; }
     const std::vector<Snippet>& snippets() const { return m_snippets; }
     // Nothing expands in this program; an unknown (empty) program is never excluded.
@@ -38,6 +42,7 @@ private:
     bool m_connected = false;
     bool m_paused = false;
     bool m_backendActive = false;
+    std::string m_pickerShortcut;
 };
 
 } // namespace wf::im

@@ -19,6 +19,9 @@ constexpr std::string_view kPickerRequestKind = "pickerRequest";
 constexpr std::string_view kPickerChoiceKind = "pickerChoice";
 constexpr std::string_view kFocusKind = "focus";
 constexpr std::string_view kClipboardKind = "clipboard";
+// Far beyond any screen, and safe to add up in 32 bits.
+constexpr std::int64_t kMinCoordinate = -1000000;
+constexpr std::int64_t kMaxCoordinate = 1000000;
 
 std::string dump(const Json& json)
 {
@@ -229,6 +232,9 @@ std::string LinkCodec::encode(const PickerRequestMessage& message)
 {
     Json json = envelope(kPickerRequestKind);
     json["request"] = message.requestId;
+    if (message.caret) {
+        json["caret"] = Json::array({message.caret->x, message.caret->y, message.caret->width, message.caret->height});
+    }
     return dump(json);
 }
 
@@ -263,11 +269,25 @@ std::variant<PickerRequestMessage, LinkError> LinkCodec::decodePickerRequest(std
     if (auto* error = std::get_if<LinkError>(&opened)) {
         return std::move(*error);
     }
-    const auto* request = requestIdOf(std::get<Json>(opened));
+    const Json& json = std::get<Json>(opened);
+    const auto* request = requestIdOf(json);
     if (!request) {
         return LinkError{requestIdProblem("picker request")};
     }
-    return PickerRequestMessage{*request};
+    PickerRequestMessage message{*request, std::nullopt};
+    if (const auto caret = json.find("caret"); caret != json.end()) {
+        const bool fourIntegers = caret->is_array() && caret->size() == 4 &&
+                                  std::all_of(caret->begin(), caret->end(), [](const Json& n) {
+                                      return n.is_number_integer() && n.get<std::int64_t>() >= kMinCoordinate &&
+                                             n.get<std::int64_t>() <= kMaxCoordinate;
+                                  });
+        if (!fourIntegers || (*caret)[2].get<std::int64_t>() < 0 || (*caret)[3].get<std::int64_t>() < 0) {
+            return LinkError{"picker request message's \"caret\" is not [x, y, width, height] in pixels"};
+        }
+        message.caret = CaretRect{(*caret)[0].get<std::int32_t>(), (*caret)[1].get<std::int32_t>(),
+                                  (*caret)[2].get<std::int32_t>(), (*caret)[3].get<std::int32_t>()};
+    }
+    return message;
 }
 
 std::variant<PickerChoiceMessage, LinkError> LinkCodec::decodePickerChoice(std::string_view bytes)

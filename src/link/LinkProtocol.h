@@ -4,6 +4,7 @@
 #include "model/Uuid.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,9 +92,25 @@ struct ExpansionMessage {
     friend bool operator==(const ExpansionMessage&, const ExpansionMessage&) = default;
 };
 
+// Where the caret of a field is, in screen pixels, as the framework reports it.
+struct CaretRect {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+
+    friend bool operator==(const CaretRect&, const CaretRect&) = default;
+};
+
+// The request of a picker opened from the program's own menu: its choice goes into whichever
+// field has the focus next, outside the program's own windows.
+inline constexpr std::string_view kFocusedFieldRequest = "focused-field";
+
 // A component asks for the picker; the answer names this request, so only the asker acts on it.
 struct PickerRequestMessage {
     std::string requestId;
+    // None where the field does not say.
+    std::optional<CaretRect> caret;
 
     friend bool operator==(const PickerRequestMessage&, const PickerRequestMessage&) = default;
 };

@@ -1,5 +1,6 @@
 #include "model/SnippetCodec.h"
 
+#include "model/FastListDecoder.h"
 #include "text/Utf.h"
 
 #include <algorithm>
@@ -574,6 +575,15 @@ std::variant<Snippet, DecodeError> SnippetCodec::decode(std::string_view json)
 
 std::variant<std::vector<Snippet>, DecodeError> SnippetCodec::decodeList(std::string_view json)
 {
+    return decodeList(json, json.size());
+}
+
+std::variant<std::vector<Snippet>, DecodeError> SnippetCodec::decodeList(std::string_view json,
+                                                                         std::size_t readableBytes)
+{
+    if (auto snippets = FastListDecoder::decode(json, readableBytes)) {
+        return std::move(*snippets);
+    }
     return read(Shape::list, json);
 }
 

@@ -35,6 +35,11 @@ public:
     static std::variant<Snippet, DecodeError> decode(std::string_view json);
     // A whole file: a list of snippet objects, usable only when every element decodes.
     static std::variant<std::vector<Snippet>, DecodeError> decodeList(std::string_view json);
+    // The same, for bytes followed by readable memory up to `readableBytes` from their start, at
+    // least kReadPadding beyond them: the decoder then reads them in place.
+    static std::variant<std::vector<Snippet>, DecodeError> decodeList(std::string_view json,
+                                                                      std::size_t readableBytes);
+    static constexpr std::size_t kReadPadding = 64;
 };
 
 } // namespace wf

@@ -147,6 +147,14 @@ void SnippetFileWriter::reset(std::vector<Snippet> snippets)
     post(std::move(command));
 }
 
+void SnippetFileWriter::resetBorrowing(const std::vector<Snippet>& snippets)
+{
+    Command command;
+    command.kind = Command::Kind::Reset;
+    command.borrowed = &snippets;
+    post(std::move(command));
+}
+
 void SnippetFileWriter::setMoveAsideFirst(bool moveAside)
 {
     Command command;
@@ -252,13 +260,16 @@ void SnippetFileWriter::run()
 void SnippetFileWriter::execute(Command& command)
 {
     switch (command.kind) {
-    case Command::Kind::Reset:
+    case Command::Kind::Reset: {
+        const std::vector<Snippet>& snippets =
+            command.borrowed != nullptr ? *command.borrowed : command.snippets;
         m_elements.clear();
-        m_elements.reserve(command.snippets.size());
-        for (const Snippet& snippet : command.snippets) {
+        m_elements.reserve(snippets.size());
+        for (const Snippet& snippet : snippets) {
             m_elements.push_back(SnippetCodec::encodeElement(snippet));
         }
         break;
+    }
     case Command::Kind::Put:
         if (command.index < m_elements.size()) {
             m_elements[command.index] = SnippetCodec::encodeElement(command.snippets.front());

@@ -43,8 +43,11 @@ public:
     SnippetFileWriter(const SnippetFileWriter&) = delete;
     SnippetFileWriter& operator=(const SnippetFileWriter&) = delete;
 
-    // The whole list, as after loading or a reset.
+    // The whole list, as after a reset.
     void reset(std::vector<Snippet> snippets);
+    // The whole list, read in place on the thread: the caller changes nothing in it until
+    // wait() has returned once.
+    void resetBorrowing(const std::vector<Snippet>& snippets);
     // One change, with `snippets` the list after it.
     void apply(const StoreChange& change, const std::vector<Snippet>& snippets);
     // Whether the file there must be kept under another name before the next write replaces it.
@@ -64,6 +67,7 @@ private:
         Kind kind = Kind::Stop;
         std::size_t index = 0;
         std::vector<Snippet> snippets;
+        const std::vector<Snippet>* borrowed = nullptr;
         std::uint64_t sequence = 0;
         std::chrono::system_clock::time_point now;
         std::filesystem::file_time_type startedAt;

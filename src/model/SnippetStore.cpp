@@ -15,7 +15,6 @@
 #include <system_error>
 #include <unistd.h>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace wf {
 
@@ -34,36 +33,52 @@ template <typename Wide> std::int64_t saturated(Wide sum)
     return sum > kMax ? kMax : sum < kMin ? kMin : static_cast<std::int64_t>(sum);
 }
 
+// A file's bytes, followed by SnippetCodec::kReadPadding readable bytes so the decoder needs no copy.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+};
+
+std::string tooLarge()
+{
+    return "it is larger than " + std::to_string(SnippetStore::kMaxFileBytes >> 20U) + " MiB";
+}
+
 // The whole file, or why it was not read. Never blocks on a pipe or device, and never reads a
 // file beyond the size limit.
-std::variant<std::string, std::string> readWhole(const fs::path& file)
+std::variant<FileBytes, std::string> readWhole(const fs::path& file)
 {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        return std::variant<std::string, std::string>(std::in_place_index<1>, std::strerror(errno));
+        return std::strerror(errno);
     }
     struct stat info {};
-    std::variant<std::string, std::string> result(std::in_place_index<1>, "it is not a regular file");
+    std::variant<FileBytes, std::string> result(std::in_place_index<1>, "it is not a regular file");
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         if (static_cast<std::uintmax_t>(info.st_size) > SnippetStore::kMaxFileBytes) {
-            result.emplace<1>("it is larger than " + std::to_string(SnippetStore::kMaxFileBytes >> 20U) +
-                              " MiB");
+            result = tooLarge();
         } else {
-            std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-            std::size_t filled = 0;
+            // One byte more than the file's size shows whether it grew meanwhile.
+            FileBytes bytes;
+            bytes.capacity = static_cast<std::size_t>(info.st_size) + 1 + SnippetCodec::kReadPadding;
+            bytes.data.reset(new char[bytes.capacity]);
             int code = 0;
             for (;;) {
-                if (filled == bytes.size()) {
-                    // The file may have grown since fstat.
-                    bytes.resize(
-                        std::min<std::size_t>(bytes.size() * 2 + 4096, SnippetStore::kMaxFileBytes + 1));
-                    if (filled == bytes.size()) {
+                if (bytes.size + SnippetCodec::kReadPadding == bytes.capacity) {
+                    if (bytes.size > SnippetStore::kMaxFileBytes) {
                         break;
                     }
+                    const std::size_t grown = bytes.capacity * 2;
+                    std::unique_ptr<char[]> larger(new char[grown]);
+                    std::memcpy(larger.get(), bytes.data.get(), bytes.size);
+                    bytes.data = std::move(larger);
+                    bytes.capacity = grown;
                 }
-                const ssize_t count = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+                const ssize_t count = ::read(fd, bytes.data.get() + bytes.size,
+                                             bytes.capacity - SnippetCodec::kReadPadding - bytes.size);
                 if (count > 0) {
-                    filled += static_cast<std::size_t>(count);
+                    bytes.size += static_cast<std::size_t>(count);
                 } else if (count == 0) {
                     break;
                 } else if (errno != EINTR) {
@@ -72,18 +87,43 @@ std::variant<std::string, std::string> readWhole(const fs::path& file)
                 }
             }
             if (code != 0) {
-                result.emplace<1>(std::strerror(code));
-            } else if (filled > SnippetStore::kMaxFileBytes) {
-                result.emplace<1>("it is larger than " + std::to_string(SnippetStore::kMaxFileBytes >> 20U) +
-                                  " MiB");
+                result = std::strerror(code);
+            } else if (bytes.size > SnippetStore::kMaxFileBytes) {
+                result = tooLarge();
             } else {
-                bytes.resize(filled);
-                result.emplace<0>(std::move(bytes));
+                result = std::move(bytes);
             }
         }
     }
     ::close(fd);
     return result;
+}
+
+// User-perceived characters. Text made only of code points that always stand alone (below the
+// combining marks at U+0300, general punctuation but the joiners, currency signs) needs no
+// segmentation, which keeps counting a large list at start cheap.
+std::int64_t characterCount(std::string_view utf8)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t size = utf8.size();
+    std::int64_t count = 0;
+    for (std::size_t i = 0; i < size; ++count) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            // CR LF is one character.
+            i += lead == '\r' && i + 1 < size && bytes[i + 1] == '\n' ? 2 : 1;
+        } else if (lead >= 0xC2 && lead <= 0xCB && i + 1 < size && (bytes[i + 1] & 0xC0) == 0x80) {
+            i += 2;
+        } else if (lead == 0xE2 && i + 2 < size && (bytes[i + 2] & 0xC0) == 0x80 &&
+                   ((bytes[i + 1] == 0x80 && bytes[i + 2] != 0x8C && bytes[i + 2] != 0x8D) ||
+                    (bytes[i + 1] == 0x81 && bytes[i + 2] <= 0xAF) ||
+                    (bytes[i + 1] == 0x82 && bytes[i + 2] >= 0xA0))) {
+            i += 3;
+        } else {
+            return text::graphemeCount(utf8);
+        }
+    }
+    return count;
 }
 
 // n for ".new<n>" written without leading zeros, n at most limit; 0 for anything else.
@@ -127,8 +167,7 @@ SnippetStore::~SnippetStore()
 }
 
 std::shared_ptr<SnippetStore> SnippetStore::create(MainQueue& mainQueue, const Clock& clock,
-                                                   SystemLog& systemLog,
-                                                   std::optional<fs::path> dataFolder)
+                                                   SystemLog& systemLog, std::optional<fs::path> dataFolder)
 {
     std::shared_ptr<SnippetStore> store(new SnippetStore(mainQueue, clock, systemLog));
     store->load(std::move(dataFolder));
@@ -156,9 +195,10 @@ void SnippetStore::load(std::optional<fs::path> dataFolder)
     bool decoded = false;
     if (exists) {
         auto bytes = readWhole(m_filePath);
-        if (const auto* text = std::get_if<0>(&bytes)) {
-            auto list = SnippetCodec::decodeList(*text);
-            std::string().swap(*std::get_if<0>(&bytes));
+        if (auto* file = std::get_if<FileBytes>(&bytes)) {
+            auto list =
+                SnippetCodec::decodeList(std::string_view(file->data.get(), file->size), file->capacity);
+            file->data.reset();
             if (auto* snippets = std::get_if<std::vector<Snippet>>(&list)) {
                 m_snippets = std::move(*snippets);
                 decoded = true;
@@ -175,13 +215,15 @@ void SnippetStore::load(std::optional<fs::path> dataFolder)
     if (!decoded) {
         m_snippets = Snippet::samples();
     }
-    giveDuplicatesFreshIds(m_snippets);
+    indexIds();
     recountStatistics();
     m_loaded = true;
 
     m_writer = std::make_unique<SnippetFileWriter>(m_filePath, exists && !decoded);
     m_writer->sweepStaleTemporaries(startedAt);
-    m_writer->reset(m_snippets);
+    // The writer encodes the loaded list in place; changes wait for it (see stopLending).
+    m_writer->resetBorrowing(m_snippets);
+    m_lendingList = true;
     if (!exists) {
         // A first run leaves a file behind before anything else happens.
         m_changeSequence = 1;
@@ -191,14 +233,16 @@ void SnippetStore::load(std::optional<fs::path> dataFolder)
 
 void SnippetStore::setSnippets(std::vector<Snippet> snippets)
 {
-    giveDuplicatesFreshIds(snippets);
+    stopLending();
     m_snippets = std::move(snippets);
+    indexIds();
     recountStatistics();
     changed(StoreChange{.kind = StoreChange::Kind::Reset, .snippets = {}});
 }
 
 void SnippetStore::replaceSnippet(const Snippet& edited)
 {
+    stopLending();
     const auto index = indexOf(edited.id);
     if (!index) {
         return;
@@ -230,23 +274,40 @@ void SnippetStore::changed(const StoreChange& change)
     }
 }
 
-std::optional<std::size_t> SnippetStore::indexOf(const Uuid& id) const
+void SnippetStore::stopLending()
 {
-    const auto found = std::find_if(m_snippets.begin(), m_snippets.end(),
-                                    [&id](const Snippet& snippet) { return snippet.id == id; });
-    if (found == m_snippets.end()) {
-        return std::nullopt;
+    if (m_lendingList) {
+        // Only a change in the first moments after loading a large list waits here.
+        m_writer->wait();
+        m_lendingList = false;
     }
-    return static_cast<std::size_t>(found - m_snippets.begin());
 }
 
-void SnippetStore::giveDuplicatesFreshIds(std::vector<Snippet>& snippets)
+std::optional<std::size_t> SnippetStore::indexOf(const Uuid& id)
 {
-    std::unordered_set<Uuid, UuidHash> seen;
-    seen.reserve(snippets.size());
-    for (Snippet& snippet : snippets) {
-        while (!seen.insert(snippet.id).second) {
-            snippet.id = Uuid::random();
+    const auto found = m_positions.find(id);
+    if (found == m_positions.end()) {
+        return std::nullopt;
+    }
+    // Removals since the positions were taken only moved snippets towards the front.
+    const std::size_t known = found->second;
+    for (std::size_t back = 0; back <= m_removalsSinceIndexed && back <= known; ++back) {
+        if (known - back < m_snippets.size() && m_snippets[known - back].id == id) {
+            found->second = known - back;
+            return found->second;
+        }
+    }
+    return std::nullopt;
+}
+
+void SnippetStore::indexIds()
+{
+    m_positions.clear();
+    m_positions.reserve(m_snippets.size());
+    m_removalsSinceIndexed = 0;
+    for (std::size_t i = 0; i < m_snippets.size(); ++i) {
+        while (!m_positions.try_emplace(m_snippets[i].id, i).second) {
+            m_snippets[i].id = Uuid::random();
         }
     }
 }
@@ -257,8 +318,8 @@ void SnippetStore::addToStatistics(const Snippet& snippet, int sign)
         // The common case at start: no characters need counting.
         return;
     }
-    const std::int64_t saved = std::max<std::int64_t>(0, text::graphemeCount(snippet.content) -
-                                                             text::graphemeCount(snippet.abbreviation));
+    const std::int64_t saved =
+        std::max<std::int64_t>(0, characterCount(snippet.content) - characterCount(snippet.abbreviation));
     const WideSum uses = snippet.useCount;
     m_totalExpansions += sign * uses;
     m_keystrokesSaved += sign * uses * saved;
@@ -285,6 +346,7 @@ std::int64_t SnippetStore::keystrokesSaved() const
 
 void SnippetStore::recordUse(const Uuid& id)
 {
+    stopLending();
     const auto index = indexOf(id);
     if (!index) {
         return;
@@ -306,6 +368,7 @@ void SnippetStore::recordUse(const Uuid& id)
 
 Snippet SnippetStore::addNew()
 {
+    stopLending();
     // Only numbers up to one past the list's length can be the first free one.
     const std::size_t limit = m_snippets.size() + 1;
     std::vector<bool> taken(limit + 1, false);
@@ -318,6 +381,7 @@ Snippet SnippetStore::addNew()
     }
     Snippet snippet{.abbreviation = kNewAbbreviationPrefix + std::to_string(n), .label = "", .content = ""};
     m_snippets.push_back(snippet);
+    m_positions.emplace(snippet.id, m_snippets.size() - 1);
     changed(StoreChange{.kind = StoreChange::Kind::Edit,
                         .snippets = {SnippetChange{.kind = SnippetChange::Kind::Added,
                                                    .id = snippet.id,
@@ -327,8 +391,11 @@ Snippet SnippetStore::addNew()
     return snippet;
 }
 
-void SnippetStore::remove(const Uuid& id)
+void SnippetStore::remove(const Uuid& given)
 {
+    stopLending();
+    // A copy: the caller's may live in the element about to go.
+    const Uuid id = given;
     StoreChange change{.kind = StoreChange::Kind::Edit, .snippets = {}};
     if (const auto index = indexOf(id)) {
         addToStatistics(m_snippets[*index], -1);
@@ -338,6 +405,10 @@ void SnippetStore::remove(const Uuid& id)
                                                 .members = SnippetChange::kAllMembers,
                                                 .previous = std::move(m_snippets[*index])});
         m_snippets.erase(m_snippets.begin() + static_cast<std::ptrdiff_t>(*index));
+        m_positions.erase(id);
+        if (++m_removalsSinceIndexed > kRemovalsBeforeReindexing) {
+            indexIds();
+        }
     }
     changed(change);
 }
@@ -360,6 +431,7 @@ std::vector<std::string> SnippetStore::conflicts(const Snippet& snippet) const
 
 void SnippetStore::merge(const std::vector<Snippet>& incoming)
 {
+    stopLending();
     if (incoming.empty()) {
         return;
     }
@@ -380,6 +452,7 @@ void SnippetStore::merge(const std::vector<Snippet>& incoming)
             Snippet added = snippet;
             added.id = Uuid::random();
             added.useCount = 0;
+            m_positions.emplace(added.id, m_snippets.size());
             m_snippets.push_back(std::move(added));
             continue;
         }
@@ -452,8 +525,9 @@ void SnippetStore::setWriteHooks(std::function<void(std::uint64_t)> beforeWrite,
 
 void SnippetStore::adoptFromFile(std::vector<Snippet> snippets)
 {
-    giveDuplicatesFreshIds(snippets);
+    stopLending();
     m_snippets = std::move(snippets);
+    indexIds();
     recountStatistics();
     if (m_writer) {
         m_writer->setMoveAsideFirst(false);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -41,11 +42,13 @@ public:
     static constexpr double kWriteCheckSeconds = 0.05;
     // A larger snippets file is not read: it counts as unreadable.
     static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{256} << 20U;
+    // Finding an id looks back at most this many places before all positions are taken anew.
+    static constexpr std::size_t kRemovalsBeforeReindexing = 64;
 
     // Loads <dataFolder>/Wrenfold/snippets.json, or the samples.
-    static std::shared_ptr<SnippetStore>
-    create(MainQueue& mainQueue, const Clock& clock, SystemLog& systemLog,
-           std::optional<std::filesystem::path> dataFolder);
+    static std::shared_ptr<SnippetStore> create(MainQueue& mainQueue, const Clock& clock,
+                                                SystemLog& systemLog,
+                                                std::optional<std::filesystem::path> dataFolder);
     ~SnippetStore();
     SnippetStore(const SnippetStore&) = delete;
     SnippetStore& operator=(const SnippetStore&) = delete;
@@ -114,9 +117,11 @@ private:
     void watchWrites();
     void collectResults();
     void scheduleRetry();
-    std::optional<std::size_t> indexOf(const Uuid& id) const;
-    // Every later snippet with an id already seen gets a fresh one.
-    static void giveDuplicatesFreshIds(std::vector<Snippet>& snippets);
+    // Waits until the writer no longer reads the list in place, before the list changes.
+    void stopLending();
+    std::optional<std::size_t> indexOf(const Uuid& id);
+    // Takes every snippet's position; a later snippet with an id already seen gets a fresh one.
+    void indexIds();
     void addToStatistics(const Snippet& snippet, int sign);
     void recountStatistics();
 
@@ -124,12 +129,17 @@ private:
     const Clock& m_clock;
     SystemLog& m_systemLog;
     std::vector<Snippet> m_snippets;
+    // Where each id was when last seen; removals since then shifted it by at most their number.
+    std::unordered_map<Uuid, std::size_t, UuidHash> m_positions;
+    std::size_t m_removalsSinceIndexed = 0;
     std::filesystem::path m_filePath;
     bool m_loaded = false;
     // Numbers every change since loading; a write covers every change up to its number.
     std::uint64_t m_changeSequence = 0;
     std::uint64_t m_savedSequence = 0;
     std::size_t m_writesInFlight = 0;
+    // The writer still reads m_snippets in place.
+    bool m_lendingList = false;
     double m_retrySeconds = kFirstRetrySeconds;
     // Exact sums, so they can follow every change and still equal a recount; read saturated.
     WideSum m_totalExpansions = 0;

@@ -5,11 +5,13 @@
 #include "model/SnippetCodec.h"
 #include "model/import/ImportSummary.h"
 #include "model/import/SnippetImporter.h"
-#include "text/Graphemes.h"
 #include "ui/BackupRestoreDialog.h"
 #include "ui/ExportFile.h"
 #include "ui/SaveErrorBanner.h"
 #include "ui/SnippetDetail.h"
+#include "ui/SnippetFilterModel.h"
+#include "ui/SnippetListModel.h"
+#include "ui/SnippetListView.h"
 #include "ui/SnippetRowDelegate.h"
 #include "ui/SymbolImage.h"
 #include "ui/Typography.h"
@@ -22,7 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -37,7 +39,6 @@ namespace wf {
 
 namespace {
 
-constexpr std::int64_t kCaptionCharacters = 50;
 constexpr int kEmptyStateImagePixels = 48;
 constexpr int kBannerImagePixels = 18;
 constexpr double kEmptyStateTitleScale = 1.4;
@@ -46,14 +47,6 @@ const QString kJsonFilter = QStringLiteral("JSON (*.json)");
 const QStringList kImportFilters{QStringLiteral("Snippets (*.json *.yml *.yaml *.txt)"),
                                  QStringLiteral("All files (*)")};
 const QString kExportName = QStringLiteral("Wrenfold Snippets.json");
-
-QString captionOf(const Snippet& snippet)
-{
-    if (!snippet.label.empty()) {
-        return QString::fromStdString(snippet.label);
-    }
-    return QString::fromStdString(text::prefixCharacters(snippet.content, kCaptionCharacters));
-}
 
 QString quotedName(const QString& path)
 {
@@ -79,24 +72,11 @@ QLabel* makePlainLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-// Listed under this search: abbreviation, else label, else content holds it, case aside.
-bool matches(const Snippet& snippet, const QString& search)
-{
-    if (search.isEmpty()) {
-        return true;
-    }
-    for (const std::string* field : {&snippet.abbreviation, &snippet.label, &snippet.content}) {
-        if (QString::fromStdString(*field).contains(search, Qt::CaseInsensitive)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 EditorView::EditorView(AppController& controller, AccessSettingsOpener& settingsOpener, QWidget* parent)
-    : QMainWindow(parent), m_controller(controller), m_settingsOpener(settingsOpener), m_store(controller.store())
+    : QMainWindow(parent), m_controller(controller), m_settingsOpener(settingsOpener), m_store(controller.store()),
+      m_rows(new SnippetListModel(m_store, this)), m_shownRows(new SnippetFilterModel(*m_rows, this))
 {
     QToolBar* toolbar = addToolBar(QStringLiteral("Snippets"));
     toolbar->setObjectName(QStringLiteral("toolbar"));
@@ -165,7 +145,11 @@ EditorView::EditorView(AppController& controller, AccessSettingsOpener& settings
     });
     connect(m_detail, &SnippetDetail::deleteRequested, this, &EditorView::removeSnippet);
 
-    m_storeSubscription = m_store.snippetsChanged().subscribe([this] { redraw(); });
+    // The rows follow the store by themselves; the selection and the form follow the rows.
+    connect(m_rows, &SnippetListModel::storeChanged, this, [this](bool clashesMayDiffer) {
+        m_conflictsStale = m_conflictsStale || clashesMayDiffer;
+        redraw();
+    });
     m_controllerSubscription = m_controller.changed().subscribe([this] { redraw(); });
     redraw();
 }
@@ -183,18 +167,33 @@ QWidget* EditorView::makeSidebar()
     m_searchField->setPlaceholderText(QStringLiteral("Search"));
     m_searchField->setClearButtonEnabled(true);
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_search = text;
-        redraw();
+        m_shownRows->setSearch(text);
+        redrawSelection();
     });
     layout->addWidget(m_searchField);
 
-    m_list = new QListWidget(sidebar);
+    // Rows of one height: the view lays out a hundred thousand without measuring each.
+    m_list = new SnippetListView(sidebar);
     m_list->setObjectName(QStringLiteral("snippetList"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setUniformItemSizes(true);
     m_list->setItemDelegate(new SnippetRowDelegate(m_list));
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(m_list, &QListWidget::itemSelectionChanged, this, &EditorView::listSelectionChanged);
+    // While rows come and go the view moves its selection by itself; until the selection is
+    // redrawn from the store, those moves are not the user's choice. Connected before the view
+    // connects its own handlers, so this runs first.
+    for (const auto aboutToChange :
+         {&QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsAboutToBeRemoved}) {
+        connect(m_shownRows, aboutToChange, this, [this] { m_redrawing = true; });
+    }
+    connect(m_shownRows, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_redrawing = true; });
+    m_list->setModel(m_shownRows);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &EditorView::listSelectionChanged);
+    // A new search starts the rows afresh; the list stays where it was scrolled to.
+    connect(m_shownRows, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_scrolledBeforeReset = m_list->verticalScrollBar()->value(); });
+    connect(m_shownRows, &QAbstractItemModel::modelReset, this,
+            [this] { m_list->verticalScrollBar()->setValue(m_scrolledBeforeReset); });
     layout->addWidget(m_list, 1);
     return sidebar;
 }
@@ -262,64 +261,20 @@ QFrame* EditorView::makeBanner()
 
 void EditorView::redraw()
 {
-    redrawList();
+    redrawSelection();
     redrawDetail();
     m_banner->setVisible(!m_controller.trusted());
 }
 
-void EditorView::redrawList()
+void EditorView::redrawSelection()
 {
-    std::vector<const Snippet*> visible;
-    std::vector<Uuid> ids;
-    for (const Snippet& snippet : m_store.snippets()) {
-        if (matches(snippet, m_search)) {
-            visible.push_back(&snippet);
-            ids.push_back(snippet.id);
-        }
-    }
-
+    const auto sourceRow = m_selection ? m_rows->rowOf(*m_selection) : std::nullopt;
+    const QModelIndex shown =
+        sourceRow ? m_shownRows->mapFromSource(m_rows->index(*sourceRow)) : QModelIndex();
     m_redrawing = true;
-    const bool appendedOnly = ids.size() > m_shownIds.size() &&
-                              std::equal(m_shownIds.begin(), m_shownIds.end(), ids.begin());
-    if (appendedOnly) {
-        // New snippets land at the end (new, import): the rows above stay as they are.
-        for (std::size_t row = m_shownIds.size(); row < visible.size(); ++row) {
-            m_list->addItem(new QListWidgetItem());
-        }
-        m_shownIds = ids;
-        m_shownRows.resize(visible.size());
-    } else if (ids != m_shownIds) {
-        // Rows come and go only when the set of ids changes, so typing in the form never
-        // rebuilds the list under the user.
-        const int scrolled = m_list->verticalScrollBar()->value();
-        m_list->clear();
-        for (std::size_t row = 0; row < visible.size(); ++row) {
-            m_list->addItem(new QListWidgetItem());
-        }
-        m_shownIds = ids;
-        m_shownRows.assign(visible.size(), std::nullopt);
-        m_list->verticalScrollBar()->setValue(scrolled);
-    }
-    for (std::size_t row = 0; row < visible.size(); ++row) {
-        const Snippet& snippet = *visible[row];
-        std::optional<Snippet>& shown = m_shownRows[row];
-        if (shown && shown->abbreviation == snippet.abbreviation && shown->label == snippet.label &&
-            shown->content == snippet.content && shown->enabled == snippet.enabled) {
-            continue;
-        }
-        QListWidgetItem* item = m_list->item(static_cast<int>(row));
-        item->setData(Qt::DisplayRole, QString::fromStdString(snippet.abbreviation));
-        item->setData(SnippetRowDelegate::kCaptionRole, captionOf(snippet));
-        item->setData(SnippetRowDelegate::kEnabledRole, snippet.enabled);
-        shown = snippet;
-    }
-
-    const auto shown =
-        m_selection ? std::find(m_shownIds.begin(), m_shownIds.end(), *m_selection) : m_shownIds.end();
-    if (shown != m_shownIds.end()) {
-        const int row = static_cast<int>(shown - m_shownIds.begin());
-        if (m_list->currentRow() != row || !m_list->item(row)->isSelected()) {
-            m_list->setCurrentRow(row);
+    if (shown.isValid()) {
+        if (m_list->currentIndex() != shown || !m_list->selectionModel()->isSelected(shown)) {
+            m_list->setCurrentIndex(shown);
         }
     } else {
         m_list->clearSelection();
@@ -338,7 +293,13 @@ void EditorView::redrawDetail()
         m_detailColumn->setCurrentWidget(m_emptyState);
         return;
     }
-    m_detail->display(*selected, m_store.conflicts(*selected));
+    // A pass over the whole list, so only when a clash may have come or gone.
+    if (m_conflictsStale || m_conflictsOf != selected->id) {
+        m_conflicts = m_store.conflicts(*selected);
+        m_conflictsOf = selected->id;
+        m_conflictsStale = false;
+    }
+    m_detail->display(*selected, m_conflicts);
     m_detailColumn->setCurrentWidget(m_detail);
 }
 
@@ -347,11 +308,11 @@ void EditorView::listSelectionChanged()
     if (m_redrawing) {
         return;
     }
-    const QList<QListWidgetItem*> chosen = m_list->selectedItems();
+    const QModelIndexList chosen = m_list->selectionModel()->selectedIndexes();
     if (chosen.isEmpty()) {
         m_selection.reset();
     } else {
-        m_selection = m_shownIds.at(static_cast<std::size_t>(m_list->row(chosen.first())));
+        m_selection = m_rows->snippetAt(m_shownRows->mapToSource(chosen.first()).row()).id;
     }
     redrawDetail();
 }

@@ -7,17 +7,20 @@
 #include <QMainWindow>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 class QFrame;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QStackedWidget;
 
 namespace wf {
 
 class AccessSettingsOpener;
 class SnippetDetail;
+class SnippetFilterModel;
+class SnippetListModel;
 
 // The editor window's content: the searchable list beside the form of the selected snippet,
 // import and export, and a banner while input access is missing.
@@ -37,7 +40,8 @@ public:
 
 private:
     void redraw();
-    void redrawList();
+    // Shows the selected snippet's row as selected when the search lets it be seen.
+    void redrawSelection();
     void redrawDetail();
     void listSelectionChanged();
     void addSnippet();
@@ -55,18 +59,21 @@ private:
     AccessSettingsOpener& m_settingsOpener;
     SnippetStore& m_store;
     std::optional<Uuid> m_selection;
-    QString m_search;
-    std::vector<Uuid> m_shownIds;
-    // What each row shows, so a redraw touches only the rows whose snippet changed.
-    std::vector<std::optional<Snippet>> m_shownRows;
+    // Selection changes now are the program's, not the user's.
     bool m_redrawing = false;
+    int m_scrolledBeforeReset = 0;
+    // The clashes of the snippet shown, kept until an abbreviation or enabled flag changes.
+    std::vector<std::string> m_conflicts;
+    Uuid m_conflictsOf;
+    bool m_conflictsStale = true;
+    SnippetListModel* m_rows = nullptr;
+    SnippetFilterModel* m_shownRows = nullptr;
     QLineEdit* m_searchField = nullptr;
-    QListWidget* m_list = nullptr;
+    QListView* m_list = nullptr;
     QStackedWidget* m_detailColumn = nullptr;
     QWidget* m_emptyState = nullptr;
     SnippetDetail* m_detail = nullptr;
     QFrame* m_banner = nullptr;
-    ChangeSignal::Subscription m_storeSubscription;
     ChangeSignal::Subscription m_controllerSubscription;
 };
 

@@ -1,5 +1,7 @@
 #include "ui/PreferencesDialog.h"
 
+#include "model/KeyChord.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +14,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <variant>
 
 namespace wf {
 
@@ -124,6 +128,12 @@ std::optional<QString> PreferencesDialog::applyShortcut(Settings& settings)
     if (m_shortcut != nullptr) {
         if (auto error = m_shortcut->setShortcut(wanted.toStdString())) {
             return QString::fromStdString(error->description);
+        }
+    } else if (!wanted.isEmpty()) {
+        // Checked here where an input-method component, not this program, will watch for it.
+        auto parsed = KeyChord::parse(wanted.toStdString());
+        if (const auto* problem = std::get_if<std::string>(&parsed)) {
+            return QString::fromStdString(*problem);
         }
     }
     settings.setText(Settings::kPickerShortcut, wanted.toStdString());

@@ -10,6 +10,8 @@ namespace wf {
 namespace {
 
 const QByteArray kActivateMessage = QByteArrayLiteral("activate\n");
+// Far more than any message of ours; a client that sends more without a line end is dropped.
+constexpr qint64 kMaxMessageBytes = 1024;
 
 QString lockPath(const QString& folder)
 {
@@ -81,6 +83,8 @@ void SingleInstance::acceptConnections()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Qt reads no further ahead than this, so a flood stays in the kernel's buffer.
+        socket->setReadBufferSize(kMaxMessageBytes);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessages(socket); });
         readMessages(socket);
     }
@@ -89,9 +93,13 @@ void SingleInstance::acceptConnections()
 void SingleInstance::readMessages(QLocalSocket* socket)
 {
     while (socket->canReadLine()) {
-        if (socket->readLine() == kActivateMessage) {
+        if (socket->readLine(kMaxMessageBytes) == kActivateMessage) {
             emit activationRequested();
         }
+    }
+    if (socket->bytesAvailable() >= kMaxMessageBytes) {
+        socket->abort();
+        socket->deleteLater();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -29,11 +30,20 @@ constexpr int kPageRows = 10;
 SnippetPicker::SnippetPicker(SnippetStore& store, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_store(store),
       m_searchIndex(store), m_model(new SnippetPickerModel(store, this)), m_search(new QLineEdit(this)),
-      m_list(new QTreeView(this)), m_empty(new QLabel(QStringLiteral("No snippet matches."), this))
+      m_list(new QTreeView(this)), m_empty(new QLabel(QStringLiteral("No snippet matches."), this)),
+      m_warmUp(new QTimer(this))
 {
+    m_warmUp->setInterval(0);
+    connect(m_warmUp, &QTimer::timeout, this, [this] {
+        if (m_searchIndex.warmUp(kWarmUpSliceSnippets)) {
+            m_warmUp->stop();
+        }
+    });
+
     setObjectName(QStringLiteral("snippetPicker"));
     setWindowTitle(QStringLiteral("Insert Snippet"));
-    resize(kWidthPixels, kHeightPixels);
+    // A fixed size also keeps tiling window managers from tiling it.
+    setFixedSize(kWidthPixels, kHeightPixels);
 
     m_search->setObjectName(QStringLiteral("pickerSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search snippets"));
@@ -122,6 +132,13 @@ void SnippetPicker::present(std::optional<QRect> caret)
     raise();
     activateWindow();
     m_search->setFocus(Qt::OtherFocusReason);
+    m_warmUp->start();
+}
+
+void SnippetPicker::hideEvent(QHideEvent* event)
+{
+    m_warmUp->stop();
+    QWidget::hideEvent(event);
 }
 
 void SnippetPicker::refresh()
@@ -165,6 +182,13 @@ void SnippetPicker::cancel()
     m_wasActive = false;
     hide();
     emit cancelled();
+}
+
+void SnippetPicker::abandon()
+{
+    m_wasActive = false;
+    hide();
+    emit abandoned();
 }
 
 bool SnippetPicker::eventFilter(QObject* watched, QEvent* event)
@@ -217,7 +241,7 @@ void SnippetPicker::changeEvent(QEvent* event)
     if (isActiveWindow()) {
         m_wasActive = true;
     } else if (m_wasActive) {
-        cancel();
+        abandon();
     }
 }
 

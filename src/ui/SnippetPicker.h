@@ -11,6 +11,7 @@
 
 class QLabel;
 class QLineEdit;
+class QTimer;
 class QTreeView;
 
 namespace wf {
@@ -18,7 +19,7 @@ namespace wf {
 class SnippetPickerModel;
 
 // The small frameless window that finds a snippet by typing: a search field over the ranked
-// list. Up and Down move, Enter chooses, Escape or leaving the window gives up.
+// list. Up and Down move, Enter chooses, Escape gives up, and so does leaving the window.
 class SnippetPicker : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +28,9 @@ public:
     // More rows than anyone scrolls through; the search ranks the best first.
     static constexpr std::size_t kMaxRows = 200;
     static constexpr int kCaretGapPixels = 4;
+    // Snippets whose texts are folded per idle moment while the window is open (about 1 ms), so
+    // the first typed key rarely waits for them.
+    static constexpr std::size_t kWarmUpSliceSnippets = 2000;
 
     explicit SnippetPicker(SnippetStore& store, QWidget* parent = nullptr);
     ~SnippetPicker() override;
@@ -43,18 +47,23 @@ public:
 
 signals:
     void chosen(const QString& snippetId);
+    // Escape: the user goes back to where they were.
     void cancelled();
+    // The window lost the focus to another the user chose: it stays there.
+    void abandoned();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void refresh();
     void moveBy(int rows);
     void choose();
     void cancel();
+    void abandon();
 
     SnippetStore& m_store;
     SnippetSearch m_searchIndex;
@@ -62,6 +71,7 @@ private:
     QLineEdit* m_search;
     QTreeView* m_list;
     QLabel* m_empty;
+    QTimer* m_warmUp;
     bool m_wasActive = false;
     ChangeSignal::Subscription m_storeSubscription;
 };

@@ -20,6 +20,7 @@ SnippetPickerFlow::SnippetPickerFlow(AppController& controller, WindowFocus* foc
             m_focus->giveBack(nullptr);
         }
     });
+    connect(m_picker.get(), &SnippetPicker::abandoned, this, [this] { m_delivery = nullptr; });
 }
 
 SnippetPickerFlow::~SnippetPickerFlow() = default;

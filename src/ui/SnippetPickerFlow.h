@@ -16,7 +16,7 @@ class SnippetPicker;
 
 // One use of the picker: note the window the user was typing in, show the picker with the
 // focus, and on a choice give that window its focus back and insert the snippet only once it has
-// it; on Escape or leaving, give the focus back and change nothing.
+// it; on Escape give the focus back, and when the user clicks elsewhere leave it there.
 class SnippetPickerFlow : public QObject {
     Q_OBJECT
 public:

@@ -1,6 +1,10 @@
 """The snippet picker on its global shortcut: search, insert into the window that had the focus,
 or give up and leave it untouched."""
+import json
+import os
+
 import harness
+from fcitx5_wrenfold import tray_icon
 from harness import snippet, wait_for
 
 SHORTCUT = "ctrl+alt+space"
@@ -15,9 +19,9 @@ class PickerTest(harness.DesktopTest):
     def focused(self):
         return self.desktop.run(["xdotool", "getwindowfocus"], check=False).stdout.strip().decode()
 
-    def open_picker(self):
-        """Presses the shortcut; the picker's window, once it has the keyboard focus."""
-        self.desktop.key(SHORTCUT)
+    def open_picker(self, *keys):
+        """Presses the shortcut (or these keys); the picker's window, once it has the keyboard focus."""
+        self.desktop.key(*(keys or (SHORTCUT,)))
         picker = wait_for("the picker window", lambda: self.desktop.run(
             ["xdotool", "search", "--onlyvisible", "--name", "^Insert Snippet$"], check=False).stdout.split())
         window = picker[-1].decode()
@@ -84,6 +88,41 @@ class PickerTest(harness.DesktopTest):
         editor.wait_text("12 Main Street")
         self.desktop.wait_expansion_done("12 Main Street", "kept")
         self.assertEqual(self.focused(), window)
+
+    def test_the_shortcut_from_the_settings_file_and_the_tray_entry_open_it(self):
+        settings = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "Wrenfold", "settings.json")
+        os.makedirs(os.path.dirname(settings))
+        with open(settings, "w") as f:
+            json.dump({"pickerShortcut": "Alt+F5", "fromElsewhere": [1]}, f)
+        self.desktop.start_wrenfold(SNIPPETS)
+        _, window, editor = self.desktop.start_mousepad()
+        self.desktop.copy_text("kept")
+
+        # The default combination is not taken: it reaches mousepad, which types nothing for it.
+        self.desktop.key(SHORTCUT)
+        self.desktop.type("a")
+        editor.wait_text("a")
+        self.assertTrue(self.picker_hidden())
+        self.open_picker("alt+F5")
+        self.desktop.type("main")
+        self.desktop.key("Return")
+        editor.wait_text("a12 Main Street")
+        self.desktop.wait_expansion_done("12 Main Street", "kept")
+
+        # From the tray menu the picker inserts where the user was typing, too.
+        icon = wait_for("wrenfold's icon in the tray", lambda: tray_icon(self.desktop))
+        self.desktop.run(["xdotool", "mousemove", "--window", icon, "8", "8", "click", "1"])
+        wait_for("the tray menu", lambda: [w for w in self.desktop.run(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(self.desktop.wrenfold.pid)]).stdout.split()
+            if w.decode() != icon])
+        self.desktop.key("Down", "Down", "Return")  # Insert Snippet…
+        wait_for("the picker with the focus", lambda: not self.picker_hidden() and self.focused() != window)
+        self.desktop.type("signature")
+        self.desktop.key("Return")
+        editor.wait_text("a12 Main StreetKind regards,\nAnna")
+        self.assertEqual(self.focused(), window)
+        with open(settings) as f:
+            self.assertEqual(json.load(f), {"pickerShortcut": "Alt+F5", "fromElsewhere": [1]})
 
     def test_num_lock_on_and_down_then_enter_insert_into_featherpad(self):
         self.desktop.start_wrenfold(SNIPPETS)

@@ -7,7 +7,7 @@
 #include "ui/WrenfoldApp.h"
 
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
@@ -124,8 +124,8 @@ void AppTest::quitWritesTheChangeStillWaiting()
 {
     UiFixture fixture;
     App app(fixture);
-    auto* list = app.app.editor()->findChild<QListWidget*>(QStringLiteral("snippetList"));
-    list->setCurrentRow(0);
+    auto* list = app.app.editor()->findChild<QListView*>(QStringLiteral("snippetList"));
+    list->setCurrentIndex(list->model()->index(0, 0));
     QTest::keyClicks(app.app.editor()->findChild<QLineEdit*>(QStringLiteral("label")), QStringLiteral("!"));
     QCOMPARE(fixture.store().snippets().front().label, std::string("SEO services pitch!"));
     QCOMPARE(savedSnippets(fixture).front().label, std::string("SEO services pitch"));

@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -36,23 +36,35 @@ struct Editor {
     }
 
     template <typename T> T* child(const char* name) const { return view.findChild<T*>(QLatin1String(name)); }
-    QListWidget* list() const { return child<QListWidget>("snippetList"); }
+    QListView* list() const { return child<QListView>("snippetList"); }
+    QModelIndex row(int row) const { return list()->model()->index(row, 0); }
 
     QStringList listed() const
     {
         QStringList rows;
-        for (int row = 0; row < list()->count(); ++row) {
-            rows << list()->item(row)->text();
+        for (int r = 0; r < list()->model()->rowCount(); ++r) {
+            rows << row(r).data().toString();
+        }
+        return rows;
+    }
+
+    // The abbreviations of the rows shown as selected.
+    QStringList selected() const
+    {
+        QStringList rows;
+        for (const QModelIndex& index : list()->selectionModel()->selectedIndexes()) {
+            rows << index.data().toString();
         }
         return rows;
     }
 
     bool select(const QString& abbreviation) const
     {
-        for (int row = 0; row < list()->count(); ++row) {
-            if (list()->item(row)->text() == abbreviation) {
+        for (int r = 0; r < list()->model()->rowCount(); ++r) {
+            if (row(r).data().toString() == abbreviation) {
+                list()->scrollTo(row(r));
                 QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
-                                  list()->visualItemRect(list()->item(row)).center());
+                                  list()->visualRect(row(r)).center());
                 return true;
             }
         }
@@ -87,6 +99,10 @@ class EditorTest : public QObject {
 private slots:
     void search_data();
     void search();
+    void searchFoldsEveryScript_data();
+    void searchFoldsEveryScript();
+    void rowsFollowTheStoreUnderASearch();
+    void changesBeforeASearchAreFound();
     void hiddenSelectionStaysInTheForm();
     void newSnippetWhileSearchHidesIt();
     void deleteLeavesTheEmptyState();
@@ -95,6 +111,7 @@ private slots:
     void conflicts_data();
     void conflicts();
     void conflictWarningFollowsTyping();
+    void conflictWarningFollowsOtherSnippets();
     void rowCaption_data();
     void rowCaption();
     void import_data();
@@ -123,6 +140,76 @@ void EditorTest::search_data()
     QTest::newRow("only spaces, used as typed") << QStringLiteral("   ") << QStringList{};
     QTest::newRow("not trimmed") << QStringLiteral("ty ") << QStringList{};
     QTest::newRow("nothing") << QStringLiteral("zzz") << QStringList{};
+    QTest::newRow("not from the abbreviation into the label") << QStringLiteral(".seoseo") << QStringList{};
+    QTest::newRow("not from the label into the content") << QStringLiteral("pitchwe") << QStringList{};
+}
+
+void EditorTest::searchFoldsEveryScript_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("accented capitals") << QStringLiteral("\u00C9COLE") << QStringList{QStringLiteral(".fr")};
+    QTest::newRow("Greek") << QStringLiteral("\u03A9MEGA") << QStringList{QStringLiteral(".gr")};
+    QTest::newRow("after an emoji") << QStringLiteral("\U0001F44D THUMBS")
+                                    << QStringList{QStringLiteral(".up")};
+    QTest::newRow("plain letters do not find the accented") << QStringLiteral("ecole") << QStringList{};
+}
+
+void EditorTest::searchFoldsEveryScript()
+{
+    QFETCH(QString, search);
+    QFETCH(QStringList, expected);
+    UiFixture fixture(true, std::vector{UiFixture::snippet(".fr", "\u00E9cole", "French"),
+                                        UiFixture::snippet(".gr", "letters", "\u03C9mega"),
+                                        UiFixture::snippet(".up", "\U0001F44D thumbs up")});
+    Editor editor(fixture);
+    // Typed as an input method would commit it: QTest types only what a key map holds.
+    editor.child<QLineEdit>("search")->setText(search);
+    QCOMPARE(editor.listed(), expected);
+}
+
+// Under a search, store changes add and take away single rows in list order: the list is
+// never rebuilt and the selection stays.
+void EditorTest::rowsFollowTheStoreUnderASearch()
+{
+    UiFixture fixture(true,
+                      std::vector{UiFixture::snippet(".a", "apple pie"), UiFixture::snippet(".b", "banana"),
+                                  UiFixture::snippet(".c", "cherry pie"), UiFixture::snippet(".d", "date")});
+    Editor editor(fixture);
+    editor.search(QStringLiteral("pie"));
+    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".a"), QStringLiteral(".c")}));
+    QVERIFY(editor.select(QStringLiteral(".c")));
+    QSignalSpy resets(editor.list()->model(), &QAbstractItemModel::modelReset);
+
+    wf::Snippet banana = fixture.store().snippets()[1];
+    banana.label = "banana pie";
+    fixture.store().replaceSnippet(banana);
+    QCOMPARE(editor.listed(),
+             (QStringList{QStringLiteral(".a"), QStringLiteral(".b"), QStringLiteral(".c")}));
+
+    wf::Snippet apple = fixture.store().snippets()[0];
+    apple.content = "apple tart";
+    fixture.store().replaceSnippet(apple);
+    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".b"), QStringLiteral(".c")}));
+
+    fixture.store().merge({UiFixture::snippet(".e", "egg pie"), UiFixture::snippet(".f", "fig"),
+                           UiFixture::snippet(".d", "date pie")});
+    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".b"), QStringLiteral(".c"), QStringLiteral(".d"),
+                                           QStringLiteral(".e")}));
+
+    fixture.store().remove(fixture.store().snippets()[1].id);
+    QCOMPARE(editor.listed(),
+             (QStringList{QStringLiteral(".c"), QStringLiteral(".d"), QStringLiteral(".e")}));
+
+    fixture.store().recordUse(fixture.store().snippets()[1].id);
+    QCOMPARE(editor.selected(), QStringList{QStringLiteral(".c")});
+    QCOMPARE(editor.shown(), QStringLiteral(".c"));
+    QCOMPARE(resets.count(), 0);
+
+    editor.search(QString());
+    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".a"), QStringLiteral(".c"), QStringLiteral(".d"),
+                                           QStringLiteral(".e"), QStringLiteral(".f")}));
+    QCOMPARE(editor.selected(), QStringList{QStringLiteral(".c")});
 }
 
 void EditorTest::search()
@@ -135,6 +222,26 @@ void EditorTest::search()
     QCOMPARE(editor.listed(), expected);
 }
 
+// The texts a search looks through are kept from before it: edits, removals and imports made
+// while the list is unfiltered are what a later search finds.
+void EditorTest::changesBeforeASearchAreFound()
+{
+    UiFixture fixture;
+    Editor editor(fixture);
+    wf::Snippet contact = fixture.store().snippets()[1];
+    contact.content = "Call me at the harbour office";
+    fixture.store().replaceSnippet(contact);
+    fixture.store().remove(fixture.store().snippets()[0].id);
+    fixture.store().merge({UiFixture::snippet(".port", "The harbour is closed")});
+
+    editor.search(QStringLiteral("harbour"));
+    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".contact"), QStringLiteral(".port")}));
+    editor.search(QStringLiteral("keyword"));
+    QCOMPARE(editor.listed(), QStringList{});
+    editor.search(QStringLiteral("email"));
+    QCOMPARE(editor.listed(), QStringList{});
+}
+
 void EditorTest::hiddenSelectionStaysInTheForm()
 {
     UiFixture fixture;
@@ -145,11 +252,10 @@ void EditorTest::hiddenSelectionStaysInTheForm()
     editor.search(QStringLiteral("regards"));
     QCOMPARE(editor.listed(), QStringList{QStringLiteral(".ty")});
     QCOMPARE(editor.shown(), QStringLiteral(".seo"));
-    QVERIFY(editor.list()->selectedItems().isEmpty());
+    QVERIFY(editor.selected().isEmpty());
 
     editor.search(QString());
-    QCOMPARE(editor.list()->selectedItems().size(), 1);
-    QCOMPARE(editor.list()->selectedItems().first()->text(), QStringLiteral(".seo"));
+    QCOMPARE(editor.selected(), QStringList{QStringLiteral(".seo")});
 }
 
 void EditorTest::newSnippetWhileSearchHidesIt()
@@ -212,7 +318,7 @@ void EditorTest::editsWriteThroughWithoutMovingTheCursor()
     QTest::keyClicks(abbreviation, QStringLiteral("ab"));
     QCOMPARE(stored().abbreviation, std::string(".abseo"));
     QCOMPARE(abbreviation->cursorPosition(), 3);
-    QCOMPARE(editor.list()->item(0)->text(), QStringLiteral(".abseo"));
+    QCOMPARE(editor.row(0).data().toString(), QStringLiteral(".abseo"));
 
     auto* content = editor.child<QPlainTextEdit>("content");
     QTextCursor cursor = content->textCursor();
@@ -225,7 +331,7 @@ void EditorTest::editsWriteThroughWithoutMovingTheCursor()
 
     QTest::mouseClick(editor.child<QCheckBox>("enabled"), Qt::LeftButton);
     QVERIFY(!stored().enabled);
-    QCOMPARE(editor.list()->item(0)->data(wf::SnippetRowDelegate::kEnabledRole).toBool(), false);
+    QCOMPARE(editor.row(0).data(wf::SnippetRowDelegate::kEnabledRole).toBool(), false);
 
     auto* label = editor.child<QLineEdit>("label");
     label->selectAll();
@@ -286,6 +392,34 @@ void EditorTest::conflictWarningFollowsTyping()
     QVERIFY(row->isHidden());
 }
 
+void EditorTest::conflictWarningFollowsOtherSnippets()
+{
+    UiFixture fixture(true,
+                      std::vector{UiFixture::snippet(".ty", "Thank you"), UiFixture::snippet(".x", "x")});
+    Editor editor(fixture);
+    QVERIFY(editor.select(QStringLiteral(".ty")));
+    auto* row = editor.child<QWidget>("conflictRow");
+    QVERIFY(row->isHidden());
+
+    wf::Snippet other = fixture.store().snippets()[1];
+    other.abbreviation = ".t";
+    fixture.store().replaceSnippet(other);
+    QVERIFY(!row->isHidden());
+    QCOMPARE(editor.child<QLabel>("conflictText")->text(),
+             QStringLiteral("Clashes with .t \u2014 the shorter one fires first."));
+
+    other.enabled = false;
+    fixture.store().replaceSnippet(other);
+    QVERIFY(row->isHidden());
+    other.enabled = true;
+    fixture.store().replaceSnippet(other);
+    QVERIFY(!row->isHidden());
+    fixture.store().remove(other.id);
+    QVERIFY(row->isHidden());
+    fixture.store().merge({UiFixture::snippet(".tyy", "more")});
+    QVERIFY(!row->isHidden());
+}
+
 void EditorTest::rowCaption_data()
 {
     QTest::addColumn<wf::Snippet>("snippet");
@@ -308,7 +442,7 @@ void EditorTest::rowCaption()
     QFETCH(QString, caption);
     UiFixture fixture(true, std::vector{snippet});
     Editor editor(fixture);
-    QCOMPARE(editor.list()->item(0)->data(wf::SnippetRowDelegate::kCaptionRole).toString(), caption);
+    QCOMPARE(editor.row(0).data(wf::SnippetRowDelegate::kCaptionRole).toString(), caption);
 }
 
 void EditorTest::import_data()

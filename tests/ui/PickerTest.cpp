@@ -65,6 +65,7 @@ private slots:
     void flowInsertsOnlyOnceTheFocusIsBack();
     void flowTellsWhenTheFocusDidNotComeBack();
     void flowEscapeGivesTheFocusBackAndInsertsNothing();
+    void flowLeavesTheFocusWhereTheUserPutIt();
 };
 
 void PickerTest::listsAndFiltersAsYouType()
@@ -147,15 +148,17 @@ void PickerTest::leavingTheWindowGivesUp()
     UiFixture fixture(true, snippets());
     wf::SnippetPicker picker(fixture.store());
     QSignalSpy cancelled(&picker, &wf::SnippetPicker::cancelled);
+    QSignalSpy abandoned(&picker, &wf::SnippetPicker::abandoned);
     picker.present(std::nullopt);
     QVERIFY(QTest::qWaitForWindowActive(&picker));
-    QCOMPARE(cancelled.count(), 0);
+    QCOMPARE(abandoned.count(), 0);
 
     QWidget other;
     other.show();
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
-    QTRY_COMPARE(cancelled.count(), 1);
+    QTRY_COMPARE(abandoned.count(), 1);
+    QCOMPARE(cancelled.count(), 0);
     QVERIFY(!picker.isVisible());
 }
 
@@ -237,6 +240,22 @@ void PickerTest::flowEscapeGivesTheFocusBackAndInsertsNothing()
     fixture.platform.mainQueue.advance(1.0);
     QCOMPARE(fixture.platform.keyPoster.transcript(), std::string());
     QCOMPARE(fixture.store().snippets()[1].useCount, 7);
+}
+
+void PickerTest::flowLeavesTheFocusWhereTheUserPutIt()
+{
+    UiFixture fixture(true, snippets());
+    RecordingFocus focus;
+    wf::SnippetPickerFlow flow(*fixture.controller, &focus);
+    flow.open();
+    QVERIFY(QTest::qWaitForWindowActive(flow.picker()));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(!flow.picker()->isVisible());
+    QCOMPARE(focus.moves, (QStringList{QStringLiteral("remember"), QStringLiteral("take")}));
+    fixture.platform.mainQueue.advance(1.0);
+    QCOMPARE(fixture.platform.keyPoster.transcript(), std::string());
 }
 
 QTEST_MAIN(PickerTest)

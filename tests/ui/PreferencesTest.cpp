@@ -116,6 +116,15 @@ void PreferencesTest::aTakenShortcutKeepsTheDialogOpenWithTheReason()
     QCOMPARE(dialog.problem()->text(), QStringLiteral("The shortcut is already taken by another program."));
     QVERIFY(!std::filesystem::exists(folder.file()));
     QCOMPARE(settings.settings().pickerShortcut(), std::string("Ctrl+Alt+Space"));
+
+    // Without a shortcut service of its own the text is still checked before it is kept.
+    wf::PreferencesDialog stored(settings, nullptr);
+    stored.present();
+    record(stored, QStringLiteral("Shift+Space"));
+    stored.accept();
+    QVERIFY(stored.isVisible());
+    QVERIFY(stored.problem()->text().contains(QStringLiteral("it needs Ctrl, Alt or Super")));
+    QVERIFY(!std::filesystem::exists(folder.file()));
 }
 
 void PreferencesTest::anotherPageSavesItsOwnMembers()

@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 struct App {
     explicit App(UiFixture& fixture)
-        : instance(runtime.path()), claimed(instance.claim()), app(fixture.controller, instance, *fixture.settingsOpener)
+        : instance(runtime.path()), claimed(instance.claim()),
+          app(fixture.controller, instance, *fixture.settingsOpener)
     {
     }
 

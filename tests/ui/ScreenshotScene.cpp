@@ -10,7 +10,7 @@
 #include "ui/WrenfoldApp.h"
 
 #include <QApplication>
-#include <QListWidget>
+#include <QListView>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -65,7 +65,8 @@ int main(int argc, char** argv)
     wf::WrenfoldApp ui(controller, instance, settingsOpener);
     ui.openEditor();
     ui.editor()->move(40, 60);
-    ui.editor()->findChild<QListWidget*>(QStringLiteral("snippetList"))->setCurrentRow(2);
+    auto* list = ui.editor()->findChild<QListView*>(QStringLiteral("snippetList"));
+    list->setCurrentIndex(list->model()->index(2, 0));
 
     QObject::connect(ui.menu(), &QMenu::aboutToShow, ui.menu(), [&ui] {
         QTimer::singleShot(kMenuSettleMilliseconds, ui.menu(),

@@ -234,7 +234,7 @@ void LinkService::requestPicker(const QDBusMessage& call)
         return;
     }
     if (onPickerRequested) {
-        onPickerRequested(std::get<link::PickerRequestMessage>(request).requestId);
+        onPickerRequested(std::get<link::PickerRequestMessage>(request));
     }
 }
 

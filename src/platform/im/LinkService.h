@@ -39,7 +39,7 @@ public:
     // Called when a component attaches or detaches, so input access shows at once.
     std::function<void()> onAttachmentChanged;
     // Called when an admitted component saw the picker's shortcut in a text field.
-    std::function<void(const std::string& requestId)> onPickerRequested;
+    std::function<void(const link::PickerRequestMessage& request)> onPickerRequested;
     // Called when an admitted component reports the program whose field it serves now.
     std::function<void(const std::string& program)> onFocusReported;
     // Tells the component that asked which snippet the user chose.

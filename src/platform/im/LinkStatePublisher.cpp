@@ -4,6 +4,27 @@
 
 namespace wf {
 
+namespace {
+
+// Only these members travel; a use count or a label changes nothing a component sees.
+constexpr unsigned kPublishedMembers =
+    SnippetChange::kAbbreviation | SnippetChange::kContent | SnippetChange::kEnabled;
+
+bool changesWhatIsPublished(const StoreChange& change)
+{
+    if (change.kind == StoreChange::Kind::Reset) {
+        return true;
+    }
+    for (const SnippetChange& snippet : change.snippets) {
+        if (snippet.kind != SnippetChange::Kind::Updated || (snippet.members & kPublishedMembers) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 LinkStatePublisher::LinkStatePublisher(LinkService& service, const std::shared_ptr<AppController>& controller,
                                        bool backendActive)
     : m_service(service), m_controller(controller), m_backendActive(backendActive)
@@ -11,7 +32,11 @@ LinkStatePublisher::LinkStatePublisher(LinkService& service, const std::shared_p
     m_timer.setSingleShot(true);
     m_timer.setInterval(kPublishDelayMilliseconds);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { publishNow(); });
-    m_storeSubscription = controller->store().snippetsChanged().subscribe([this] { schedule(); });
+    m_storeSubscription = controller->store().changes().subscribe([this](const StoreChange& change) {
+        if (m_backendActive && changesWhatIsPublished(change)) {
+            schedule();
+        }
+    });
     m_controllerSubscription = controller->changed().subscribe([this] { schedule(); });
     m_exclusionsSubscription = controller->exclusions().changed().subscribe([this] { schedule(); });
     m_service.onExpansion = [weak = m_controller](const Uuid& id) {
@@ -52,16 +77,19 @@ void LinkStatePublisher::publishNow()
     state.paused = controller->paused();
     state.backendActive = m_backendActive;
     state.pickerShortcut = m_pickerShortcut;
-    for (const auto& snippet : controller->store().snippets()) {
-        if (snippet.enabled && !snippet.abbreviation.empty()) {
-            state.snippets.push_back(snippet);
+    // A component beside another backend passes every key: it needs no snippets nor exclusions.
+    if (m_backendActive) {
+        for (const auto& snippet : controller->store().snippets()) {
+            if (snippet.enabled && !snippet.abbreviation.empty()) {
+                state.snippets.push_back(snippet);
+            }
         }
-    }
-    for (const auto& app : controller->exclusions().apps()) {
-        // An X11 window class the link cannot carry names no program a component reports.
-        if (!app.id.empty() && link::LinkCodec::isProgramName(app.id) &&
-            state.excludedPrograms.size() < link::kMaxExcludedPrograms) {
-            state.excludedPrograms.push_back(app.id);
+        for (const auto& app : controller->exclusions().apps()) {
+            // An id the link cannot carry names no program a component reports.
+            if (!app.id.empty() && link::LinkCodec::isProgramName(app.id) &&
+                state.excludedPrograms.size() < link::kMaxExcludedPrograms) {
+                state.excludedPrograms.push_back(app.id);
+            }
         }
     }
     m_service.publish(state);

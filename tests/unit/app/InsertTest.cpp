@@ -37,6 +37,19 @@ TEST_F(InsertTest, AChosenSnippetIsPastedWithNothingErasedAndCountedAsAUse)
     EXPECT_TRUE(controller->insert(idOf(".x")));
 }
 
+TEST_F(InsertTest, WhatWasTypedBeforeDoesNotCompleteAnAbbreviationAfterwards)
+{
+    startWith({Snippet{.abbreviation = ".ty", .label = "", .content = "Thanks"},
+               Snippet{.abbreviation = ".x", .label = "", .content = "X"}});
+    platform.keyboard.type(".t");
+    ASSERT_TRUE(controller->insert(idOf(".x")));
+    platform.mainQueue.advance(1.0);
+    platform.keyboard.type("y");
+    platform.mainQueue.advance(1.0);
+    EXPECT_EQ(platform.field.textWithCaret(), ".tXy|");
+    EXPECT_EQ(useCount(".ty"), 0);
+}
+
 TEST_F(InsertTest, ASnippetRemovedMeanwhileInsertsNothing)
 {
     startWith({Snippet{.abbreviation = ".x", .label = "", .content = "x"}});

@@ -1,7 +1,9 @@
 #include "engine/AbbreviationIndex.h"
 
 #include "engine/MatchEngine.h"
+#include "text/Graphemes.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -71,60 +73,143 @@ std::vector<Snippet> randomList(std::mt19937& random)
     return list;
 }
 
+// Types random keys and checks that the index finds what the plain rule finds in the list, at
+// the same place. Counts the matches so a caller can tell the comparison was not vacuous.
+int compareTyping(std::mt19937& random, const std::vector<Snippet>& list, const AbbreviationIndex& index,
+                  int keys, const std::string& context)
+{
+    int matches = 0;
+    MatchEngine engine;
+    for (int key = 0; key < keys; ++key) {
+        const double roll = std::uniform_real_distribution<double>(0, 1)(random);
+        if (roll < 0.1) {
+            engine.backspace();
+        } else if (roll < 0.4 && !list.empty()) {
+            // Typing a listed abbreviation makes a match likely without making it certain.
+            engine.append(
+                list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random)].abbreviation);
+        } else {
+            engine.append(randomText(random, 2));
+        }
+        const auto plain = engine.match(list);
+        const auto indexed = engine.match(index);
+        EXPECT_EQ(plain.has_value(), indexed.has_value()) << context << " buffer " << engine.buffer();
+        if (plain && indexed) {
+            ++matches;
+            EXPECT_EQ(plain->id, indexed->id) << context << " buffer " << engine.buffer();
+            EXPECT_EQ(indexed->position,
+                      static_cast<std::size_t>(&*std::find(list.begin(), list.end(), *plain) - list.data()))
+                << context << " buffer " << engine.buffer();
+        }
+    }
+    return matches;
+}
+
+std::int64_t longestEnabled(const std::vector<Snippet>& list)
+{
+    std::int64_t longest = 0;
+    for (const Snippet& snippet : list) {
+        if (snippet.enabled) {
+            longest = std::max(longest, text::graphemeCount(snippet.abbreviation));
+        }
+    }
+    return longest;
+}
+
 TEST(AbbreviationIndex, AgreesWithThePlainRule)
 {
     std::mt19937 random(20240305);
     int matches = 0;
     int checks = 0;
-    for (int round = 0; round < 1500; ++round) {
+    for (int round = 0; round < 1500 && !testing::Test::HasFailure(); ++round) {
         const auto list = randomList(random);
         const AbbreviationIndex index(list);
-        MatchEngine engine;
-        for (int key = 0; key < 16; ++key) {
-            const double roll = std::uniform_real_distribution<double>(0, 1)(random);
-            if (roll < 0.1) {
-                engine.backspace();
-            } else if (roll < 0.4 && !list.empty()) {
-                // Typing a listed abbreviation makes a match likely without making it certain.
-                engine.append(list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random)]
-                                  .abbreviation);
-            } else {
-                engine.append(randomText(random, 2));
-            }
-            const auto plain = engine.match(list);
-            const auto indexed = engine.match(index);
-            ++checks;
-            ASSERT_EQ(plain.has_value(), indexed.has_value())
-                << "round " << round << " buffer " << engine.buffer();
-            if (plain) {
-                ++matches;
-                ASSERT_EQ(plain->id, indexed->id) << "round " << round << " buffer " << engine.buffer();
-            }
-        }
+        matches += compareTyping(random, list, index, 16, "round " + std::to_string(round));
+        checks += 16;
+        EXPECT_EQ(index.longestAbbreviation(), longestEnabled(list));
     }
     // The pieces must make matches common, or the comparison proves little.
     EXPECT_GT(matches, checks / 10);
+}
+
+// Appends, edits of the abbreviation or the enabled flag, deletions anywhere and use counts, one
+// at a time: after each the index answers as the plain rule over the edited list and as an index
+// built afresh from it.
+TEST(AbbreviationIndex, StaysRightThroughRandomEdits)
+{
+    std::mt19937 random(20261222);
+    int matches = 0;
+    int edits = 0;
+    for (int round = 0; round < 120 && !testing::Test::HasFailure(); ++round) {
+        auto list = randomList(random);
+        AbbreviationIndex index(list);
+        for (int step = 0; step < 40 && !testing::Test::HasFailure(); ++step) {
+            const int kind = std::uniform_int_distribution<int>(0, 4)(random);
+            const auto any = [&] {
+                return std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random);
+            };
+            if (kind == 0 || list.empty()) {
+                Snippet added{.abbreviation = randomText(random, 4), .label = "", .content = "added"};
+                if (!list.empty() && std::bernoulli_distribution(0.3)(random)) {
+                    added.abbreviation = list[any()].abbreviation;
+                }
+                list.push_back(added);
+                index.add(added);
+            } else if (kind == 1) {
+                Snippet& edited = list[any()];
+                edited.abbreviation = std::bernoulli_distribution(0.3)(random) ? list[any()].abbreviation
+                                                                               : randomText(random, 4);
+                index.update(edited);
+            } else if (kind == 2) {
+                Snippet& edited = list[any()];
+                edited.enabled = !edited.enabled;
+                index.update(edited);
+            } else if (kind == 3) {
+                const std::size_t gone = any();
+                index.remove(list[gone].id);
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(gone));
+            } else {
+                // A use count is no business of the index's: it is not told.
+                ++list[any()].useCount;
+            }
+            ++edits;
+            const std::string context = "round " + std::to_string(round) + " step " + std::to_string(step);
+            ASSERT_EQ(index.size(), list.size()) << context;
+            ASSERT_EQ(index.longestAbbreviation(), longestEnabled(list)) << context;
+            matches += compareTyping(random, list, index, 6, context);
+            std::mt19937 same(static_cast<std::mt19937::result_type>(edits));
+            std::mt19937 again = same;
+            const AbbreviationIndex fresh(list);
+            // The same keys through the edited index and the fresh one find the same snippets.
+            EXPECT_EQ(compareTyping(same, list, index, 6, context),
+                      compareTyping(again, list, fresh, 6, context));
+        }
+    }
+    EXPECT_GT(matches, edits / 2);
 }
 
 TEST(AbbreviationIndex, RebuildReplacesTheOldList)
 {
     const std::vector<Snippet> first = {Snippet{.abbreviation = ".a", .label = "", .content = "one"}};
     const std::vector<Snippet> second = {
+        Snippet{.abbreviation = ".c", .label = "", .content = "three", .enabled = false},
         Snippet{.abbreviation = ".b", .label = "", .content = "two", .useCount = 7}};
     AbbreviationIndex index(first);
     MatchEngine engine;
     engine.append(".a");
-    EXPECT_EQ(engine.match(index)->content, "one");
+    EXPECT_EQ(engine.match(index)->id, first[0].id);
 
     index.rebuild(second);
     EXPECT_FALSE(engine.match(index).has_value());
     engine.append(".b");
     const auto found = engine.match(index);
     ASSERT_TRUE(found.has_value());
-    EXPECT_EQ(*found, second[0]);
+    EXPECT_EQ(found->id, second[1].id);
+    EXPECT_EQ(found->position, 1U);
 
     index.rebuild({});
     EXPECT_FALSE(engine.match(index).has_value());
+    EXPECT_EQ(index.longestAbbreviation(), 0);
     EXPECT_FALSE(engine.match(AbbreviationIndex()).has_value());
 }
 

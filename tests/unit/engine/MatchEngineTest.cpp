@@ -268,14 +268,15 @@ TEST_P(Match, FindsTheWinnerByPlainRuleAndByIndex)
     const auto indexed = engine.match(AbbreviationIndex(list));
     if (c.winner < 0) {
         EXPECT_FALSE(plain.has_value()) << plain->label;
-        EXPECT_FALSE(indexed.has_value()) << indexed->label;
+        EXPECT_FALSE(indexed.has_value()) << indexed->position;
     } else {
         const auto& expected = list[static_cast<std::size_t>(c.winner)];
         ASSERT_TRUE(plain.has_value());
         ASSERT_TRUE(indexed.has_value());
         EXPECT_EQ(plain->id, expected.id);
         EXPECT_EQ(*plain, expected);
-        EXPECT_EQ(*indexed, expected);
+        EXPECT_EQ(indexed->id, expected.id);
+        EXPECT_EQ(indexed->position, static_cast<std::size_t>(c.winner));
     }
     EXPECT_EQ(engine.buffer(), before);
 }

@@ -92,6 +92,20 @@ INSTANTIATE_TEST_SUITE_P(
         RankCase{"NoMemberCrossing", "signatureshort", {}}, RankCase{"NothingMatches", "zzz", {}}),
     [](const auto& info) { return info.param.name; });
 
+TEST_F(SnippetSearchTest, FoldingAheadInStepsEndsInStep)
+{
+    SnippetSearch search(*m_store);
+    EXPECT_FALSE(search.warmUp(4));
+    EXPECT_TRUE(search.warmUp(2));
+    EXPECT_TRUE(search.warmUp(1));
+    m_store->recordUse(m_store->snippets()[0].id);
+    EXPECT_FALSE(search.warmUp(5));
+    m_store->recordUse(m_store->snippets()[0].id);
+    EXPECT_FALSE(search.warmUp(5));
+    EXPECT_TRUE(search.warmUp(1));
+    EXPECT_EQ(found(search, "anna"), (std::vector<std::string>{".sig", ".sig2"}));
+}
+
 TEST_F(SnippetSearchTest, FollowsTheStoreAndUseCounts)
 {
     SnippetSearch search(*m_store);
@@ -107,7 +121,8 @@ TEST_F(SnippetSearchTest, FollowsTheStoreAndUseCounts)
     EXPECT_EQ(found(search, "cheers"), (std::vector<std::string>{".sig"}));
 }
 
-// Narrowing from the last query and reusing folded entries must give what a fresh search gives.
+// Narrowing from the last query, folding ahead in steps and reusing folded entries must give what
+// a fresh search gives.
 TEST_F(SnippetSearchTest, KeptStateAgreesWithAFreshSearchOverRandomEditsAndTyping)
 {
     const std::vector<std::string> pieces = {"a",         "B",        "ab", " ", "\xC3\xA9",
@@ -128,6 +143,8 @@ TEST_F(SnippetSearchTest, KeptStateAgreesWithAFreshSearchOverRandomEditsAndTypin
     m_store->setSnippets(list);
     SnippetSearch kept(*m_store);
     for (int round = 0; round < 300; ++round) {
+        // Part of the list folded ahead, then changed under the fold in progress.
+        kept.warmUp(random() % 25);
         switch (random() % 5) {
         case 0: {
             Snippet edited = m_store->snippets()[random() % m_store->snippets().size()];

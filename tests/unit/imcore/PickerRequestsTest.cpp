@@ -63,6 +63,23 @@ TEST_F(PickerRequestsTest, ADroppedRequestInsertsNothing)
     EXPECT_EQ(requests.take(true), std::nullopt);
 }
 
+TEST_F(PickerRequestsTest, AChoiceForAnyFieldReplacesTheOpenRequest)
+{
+    const std::string id = requests.open();
+    requests.chosenForAnyField(kId, "menu");
+    EXPECT_TRUE(requests.forAnyField());
+    EXPECT_FALSE(requests.chosen(id, kId, "late"));
+    EXPECT_EQ(requests.take(true)->commitText, "menu");
+    EXPECT_FALSE(requests.forAnyField());
+
+    requests.chosenForAnyField(kId, "menu");
+    const std::string again = requests.open();
+    EXPECT_FALSE(requests.forAnyField());
+    ASSERT_TRUE(requests.chosen(again, kId, "asked"));
+    EXPECT_FALSE(requests.forAnyField());
+    EXPECT_EQ(requests.take(true)->commitText, "asked");
+}
+
 TEST_F(PickerRequestsTest, TheShortcutFollowsTheApp)
 {
     EXPECT_EQ(requests.shortcut(), std::nullopt);

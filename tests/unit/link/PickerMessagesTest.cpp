@@ -17,9 +17,12 @@ TEST(PickerMessages, ComeBackAsTheyWent)
         << std::get<LinkError>(decodedState).description;
     EXPECT_EQ(std::get<StateMessage>(decodedState), state);
 
-    const PickerRequestMessage request{"fcitx5-7"};
-    EXPECT_EQ(std::get<PickerRequestMessage>(LinkCodec::decodePickerRequest(LinkCodec::encode(request))),
-              request);
+    for (const PickerRequestMessage& request :
+         {PickerRequestMessage{"fcitx5-7", std::nullopt},
+          PickerRequestMessage{"fcitx5-8", CaretRect{-20, 300, 2, 18}}}) {
+        EXPECT_EQ(std::get<PickerRequestMessage>(LinkCodec::decodePickerRequest(LinkCodec::encode(request))),
+                  request);
+    }
 
     const PickerChoiceMessage choice{"fcitx5-7", *Uuid::parse(kId), "Kind regards,\n{cursor}Anna"};
     EXPECT_EQ(std::get<PickerChoiceMessage>(LinkCodec::decodePickerChoice(LinkCodec::encode(choice))),
@@ -58,13 +61,22 @@ TEST(PickerMessages, MalformedOnesAreRefusedWithTheReason)
         {choice + R"("id":")" + std::string(kId) + R"("})",
          "picker choice message lacks an \"id\" that is a UUID or its \"content\" (text)"},
         {R"({"kind":"pickerRequest","version":1,"request":"r"})", "message is not a pickerChoice message"},
+        {R"({"kind":"pickerRequest","version":1,"request":"r","caret":[1,2,3]})",
+         "picker request message's \"caret\" is not [x, y, width, height] in pixels"},
+        {R"({"kind":"pickerRequest","version":1,"request":"r","caret":[1,2,-3,4]})",
+         "picker request message's \"caret\" is not [x, y, width, height] in pixels"},
+        {R"({"kind":"pickerRequest","version":1,"request":"r","caret":[1,2,3,4.5]})",
+         "picker request message's \"caret\" is not [x, y, width, height] in pixels"},
+        {R"({"kind":"pickerRequest","version":1,"request":"r","caret":[1,99999999999,3,4]})",
+         "picker request message's \"caret\" is not [x, y, width, height] in pixels"},
     };
     for (const auto& c : cases) {
         std::string description;
         if (c.bytes.find("\"kind\":\"state\"") != std::string::npos) {
             description = std::get<LinkError>(LinkCodec::decodeState(c.bytes)).description;
         } else if (c.bytes.find("pickerRequest\",\"version\":1}") != std::string::npos ||
-                   c.bytes.find("pickerRequest\",\"version\":1,\"request\":\"\"") != std::string::npos) {
+                   c.bytes.find("pickerRequest\",\"version\":1,\"request\":\"\"") != std::string::npos ||
+                   c.bytes.find("caret") != std::string::npos) {
             description = std::get<LinkError>(LinkCodec::decodePickerRequest(c.bytes)).description;
         } else {
             const auto decoded = LinkCodec::decodePickerChoice(c.bytes);

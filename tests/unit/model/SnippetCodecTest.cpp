@@ -57,10 +57,23 @@ TEST_P(SnippetDecode, FollowsTheMemberRules)
 {
     const auto& c = GetParam();
     const auto result = SnippetCodec::decode(c.json);
+    // A file reads each element as the text is read, through its own quick path.
+    const auto listed = SnippetCodec::decodeList("[" + c.json + "]");
     if (!c.error.empty()) {
         ASSERT_TRUE(std::holds_alternative<DecodeError>(result)) << c.json;
         EXPECT_EQ(std::get<DecodeError>(result).description, c.error);
+        EXPECT_TRUE(std::holds_alternative<DecodeError>(listed));
         return;
+    }
+    ASSERT_TRUE(std::holds_alternative<std::vector<Snippet>>(listed))
+        << std::get<DecodeError>(listed).description;
+    ASSERT_EQ(std::get<std::vector<Snippet>>(listed).size(), 1U);
+    const Snippet& element = std::get<std::vector<Snippet>>(listed).front();
+    EXPECT_EQ(element.label, c.label);
+    EXPECT_EQ(element.enabled, c.enabled);
+    EXPECT_EQ(element.useCount, c.useCount);
+    if (!c.id.empty()) {
+        EXPECT_EQ(element.id.toString(), c.id);
     }
     ASSERT_TRUE(std::holds_alternative<Snippet>(result)) << std::get<DecodeError>(result).description;
     const auto& snippet = std::get<Snippet>(result);
@@ -187,6 +200,28 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"EmptyList", " [ ] ", "(decoded)"},
         FileCase{"ByteOrderMark", "\xEF\xBB\xBF[" + kGood + "]", "(decoded)"}),
     [](const auto& info) { return info.param.name; });
+
+TEST(SnippetCodec, AFileReadsEveryEscapeAndCharacterAsTheTextDoes)
+{
+    const std::vector<std::string> texts{R"(caf\u00e9 \ud83d\ude00)", R"(\"\\\/\b\f\n\r\t)",
+                                         R"(nul \u0000 end)",         "caf\xC3\xA9 \xF0\x9F\x98\x80",
+                                         R"(lone \ud800 half)",       R"(\udc00)"};
+    for (const std::string& text : texts) {
+        const std::string object =
+            R"({"abbreviation": ".a", "content": ")" + text + R"(", "label": ")" + text + "\"}";
+        const auto single = SnippetCodec::decode(object);
+        const auto listed = SnippetCodec::decodeList("[" + object + ", " + object + "]");
+        ASSERT_EQ(std::holds_alternative<Snippet>(single),
+                  std::holds_alternative<std::vector<Snippet>>(listed))
+            << text;
+        if (const auto* snippet = std::get_if<Snippet>(&single)) {
+            for (const Snippet& element : std::get<std::vector<Snippet>>(listed)) {
+                EXPECT_EQ(element.content, snippet->content) << text;
+                EXPECT_EQ(element.label, snippet->label) << text;
+            }
+        }
+    }
+}
 
 TEST(SnippetCodec, AMillionLevelsOfNestingAreRefusedWithoutBeingBuilt)
 {

@@ -167,6 +167,13 @@ TEST_F(SnippetStoreChangesTest, AHandlerThatChangesTheStoreLeavesTheOthersTheirO
               (std::vector<StoreChange::Kind>{StoreChange::Kind::Reset, StoreChange::Kind::Edit}));
 }
 
+Snippet withId(const SnippetStore& store, const Uuid& id)
+{
+    const auto& list = store.snippets();
+    const auto found = std::find_if(list.begin(), list.end(), [&](const Snippet& s) { return s.id == id; });
+    return found == list.end() ? Snippet{} : *found;
+}
+
 std::int64_t recountedExpansions(const std::vector<Snippet>& snippets)
 {
     std::int64_t total = 0;
@@ -195,7 +202,11 @@ TEST_F(SnippetStoreChangesTest, StatisticsEqualARecountAfterRandomEdits)
                                          "caf\xC3\xA9",
                                          "cafe\xCC\x81",
                                          "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
-                                         "{date}"};
+                                         "{date}",
+                                         "Zo\xC3\xAB \xE2\x80\x94 5 \xE2\x82\xAC\r\n.",
+                                         "a\xE2\x80\x8D\xE2\x80\x8D"
+                                         "b",
+                                         "x\r\r\n\xE2\x80\xA6\xCC\x81"};
     auto store = seeded({snippet(".a", "alpha", 3), snippet(".b", "", 2), snippet("caf\xC3\xA9", "x", 1)});
     std::mt19937 random(12345);
     const auto pick = [&](std::size_t n) {
@@ -203,7 +214,7 @@ TEST_F(SnippetStoreChangesTest, StatisticsEqualARecountAfterRandomEdits)
     };
     const auto text = [&] { return texts[pick(texts.size())]; };
 
-    for (int step = 0; step < 600; ++step) {
+    for (int step = 0; step < 1500; ++step) {
         const auto& list = store->snippets();
         const std::size_t operation = pick(list.empty() ? 2 : 7);
         switch (operation) {
@@ -214,15 +225,20 @@ TEST_F(SnippetStoreChangesTest, StatisticsEqualARecountAfterRandomEdits)
             store->merge({snippet(text(), text(), 9), snippet(text(), text())});
             break;
         case 2:
-        case 3:
-            store->recordUse(list[pick(list.size())].id);
+        case 3: {
+            Snippet used = list[pick(list.size())];
+            store->recordUse(used.id);
+            ++used.useCount;
+            ASSERT_EQ(withId(*store, used.id), used) << "after step " << step;
             break;
+        }
         case 4: {
             Snippet edited = list[pick(list.size())];
             edited.abbreviation = text();
             edited.content = text();
             edited.useCount = static_cast<std::int64_t>(pick(50));
             store->replaceSnippet(edited);
+            ASSERT_EQ(withId(*store, edited.id), edited) << "after step " << step;
             break;
         }
         case 5:

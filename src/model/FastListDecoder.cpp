@@ -1,0 +1,133 @@
+#include "model/FastListDecoder.h"
+
+#include "model/SnippetCodec.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <simdjson.h>
+#include <string>
+
+namespace wf {
+
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+enum Member : std::size_t { kId, kAbbreviation, kLabel, kContent, kEnabled, kUseCount, kMemberCount };
+
+std::optional<Member> memberNamed(std::string_view name)
+{
+    static constexpr std::array<std::string_view, kMemberCount> kNames{"id",      "abbreviation", "label",
+                                                                       "content", "enabled",      "useCount"};
+    for (std::size_t i = 0; i < kMemberCount; ++i) {
+        if (kNames[i] == name) {
+            return static_cast<Member>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+// A text member's value, or nothing when it holds what only the full decoder may judge: an
+// escape that made a lone surrogate, which the parser lets through.
+std::optional<std::string> text(element value)
+{
+    std::string_view view;
+    if (value.get_string().get(view) != simdjson::SUCCESS ||
+        !simdjson::validate_utf8(view.data(), view.size())) {
+        return std::nullopt;
+    }
+    return std::string(view);
+}
+
+// False when the element is not plainly a snippet object.
+bool readSnippet(element value, Snippet& snippet)
+{
+    simdjson::dom::object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS) {
+        return false;
+    }
+    std::array<std::optional<element>, kMemberCount> members;
+    for (const auto field : object) {
+        const element_type type = field.value.type();
+        // Nesting has a depth limit with a message of its own.
+        if (type == element_type::ARRAY || type == element_type::OBJECT) {
+            return false;
+        }
+        if (const auto member = memberNamed(field.key)) {
+            members[*member] = field.value;
+        }
+    }
+    if (!members[kAbbreviation] || !members[kContent]) {
+        return false;
+    }
+    auto abbreviation = text(*members[kAbbreviation]);
+    auto content = text(*members[kContent]);
+    if (!abbreviation || !content) {
+        return false;
+    }
+    snippet.abbreviation = std::move(*abbreviation);
+    snippet.content = std::move(*content);
+    if (const auto& id = members[kId]; id && id->is_string()) {
+        if (const auto parsed = Uuid::parse(id->get_string().value_unsafe())) {
+            snippet.id = *parsed;
+        }
+    }
+    if (const auto& label = members[kLabel]; label && label->is_string()) {
+        auto read = text(*label);
+        if (!read) {
+            return false;
+        }
+        snippet.label = std::move(*read);
+    }
+    if (const auto& enabled = members[kEnabled]; enabled && enabled->is_bool()) {
+        snippet.enabled = enabled->get_bool().value_unsafe();
+    }
+    if (const auto& useCount = members[kUseCount]) {
+        switch (useCount->type()) {
+        case element_type::INT64:
+            snippet.useCount = useCount->get_int64().value_unsafe();
+            break;
+        case element_type::UINT64: {
+            const std::uint64_t count = useCount->get_uint64().value_unsafe();
+            snippet.useCount = count <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                                   ? static_cast<std::int64_t>(count)
+                                   : 0;
+            break;
+        }
+        case element_type::DOUBLE:
+            return false;
+        default:
+            snippet.useCount = 0;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<Snippet>> FastListDecoder::decode(std::string_view json, std::size_t readableBytes)
+{
+    static_assert(SnippetCodec::kReadPadding >= simdjson::SIMDJSON_PADDING);
+    simdjson::dom::parser parser;
+    simdjson::padded_string copy;
+    simdjson::dom::array list;
+    const auto parsed = readableBytes >= json.size() + simdjson::SIMDJSON_PADDING
+                            ? parser.parse(json.data(), json.size(), false)
+                            : parser.parse(copy = simdjson::padded_string(json));
+    if (parsed.get_array().get(list) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    std::vector<Snippet> snippets;
+    snippets.reserve(list.size());
+    for (const element value : list) {
+        Snippet& snippet = snippets.emplace_back();
+        if (!readSnippet(value, snippet)) {
+            return std::nullopt;
+        }
+    }
+    return snippets;
+}
+
+} // namespace wf

@@ -1,0 +1,364 @@
+#include "ui/SnippetFilterModel.h"
+
+#include "ui/SnippetListModel.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <string_view>
+
+namespace wf {
+
+namespace {
+
+void appendUtf8(char32_t scalar, std::string& out)
+{
+    if (scalar < 0x80) {
+        out += static_cast<char>(scalar);
+    } else if (scalar < 0x800) {
+        out += static_cast<char>(0xC0 | (scalar >> 6));
+        out += static_cast<char>(0x80 | (scalar & 0x3F));
+    } else if (scalar < 0x10000) {
+        out += static_cast<char>(0xE0 | (scalar >> 12));
+        out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (scalar & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (scalar >> 18));
+        out += static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (scalar & 0x3F));
+    }
+}
+
+// Qt's fold of one code point, written as UTF-8.
+void appendFoldedScalar(char32_t scalar, std::string& out)
+{
+    if (scalar < 0x80) {
+        out += scalar >= 'A' && scalar <= 'Z' ? static_cast<char>(scalar - 'A' + 'a')
+                                              : static_cast<char>(scalar);
+        return;
+    }
+    appendUtf8(QChar::toCaseFolded(scalar), out);
+}
+
+// The next code point of well-formed UTF-8 at `at`, or none for an ill-formed sequence.
+std::optional<char32_t> decodeAt(std::string_view utf8, std::size_t& at)
+{
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    std::size_t length = 0;
+    char32_t scalar = 0;
+    char32_t least = 0;
+    if (lead < 0xC2 || lead > 0xF4) {
+        return std::nullopt;
+    }
+    if (lead < 0xE0) {
+        length = 2;
+        scalar = lead & 0x1F;
+        least = 0x80;
+    } else if (lead < 0xF0) {
+        length = 3;
+        scalar = lead & 0x0F;
+        least = 0x800;
+    } else {
+        length = 4;
+        scalar = lead & 0x07;
+        least = 0x10000;
+    }
+    if (at + length > utf8.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(utf8[at + i]);
+        if ((next & 0xC0) != 0x80) {
+            return std::nullopt;
+        }
+        scalar = (scalar << 6) | (next & 0x3F);
+    }
+    if (scalar < least || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    at += length;
+    return scalar;
+}
+
+// Folded code point by code point, as Qt's case-insensitive comparison folds, so a byte search
+// in the result finds what QString::contains(..., Qt::CaseInsensitive) finds.
+void appendFolded(std::string_view utf8, std::string& out)
+{
+    const std::size_t start = out.size();
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[at]);
+        if (byte < 0x80) {
+            appendFoldedScalar(byte, out);
+            ++at;
+        } else if (const auto scalar = decodeAt(utf8, at)) {
+            appendFoldedScalar(*scalar, out);
+        } else {
+            // Ill-formed bytes: Qt's own reading, with its replacement characters.
+            out.resize(start);
+            const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                char32_t unit = text[i].unicode();
+                if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                    unit = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+                    ++i;
+                }
+                appendFoldedScalar(unit, out);
+            }
+            return;
+        }
+    }
+}
+
+} // namespace
+
+SnippetFilterModel::SnippetFilterModel(SnippetListModel& source, QObject* parent)
+    : QAbstractProxyModel(parent), m_source(source)
+{
+    QAbstractProxyModel::setSourceModel(&source);
+    m_rows.resize(static_cast<std::size_t>(source.rowCount()));
+    std::iota(m_rows.begin(), m_rows.end(), 0);
+    connect(&source, &QAbstractItemModel::rowsInserted, this, &SnippetFilterModel::sourceRowsInserted);
+    connect(&source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            &SnippetFilterModel::sourceRowsAboutToBeRemoved);
+    connect(&source, &QAbstractItemModel::rowsRemoved, this, &SnippetFilterModel::sourceRowsRemoved);
+    connect(&source, &QAbstractItemModel::dataChanged, this, &SnippetFilterModel::sourceDataChanged);
+    connect(&source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(&source, &QAbstractItemModel::modelReset, this, &SnippetFilterModel::sourceReset);
+    m_foldSteps.setSingleShot(true);
+    m_foldSteps.setInterval(0);
+    connect(&m_foldSteps, &QTimer::timeout, this, &SnippetFilterModel::foldStep);
+    m_foldSteps.start();
+}
+
+SnippetFilterModel::Haystack SnippetFilterModel::haystackOf(int sourceRow) const
+{
+    const Snippet& snippet = m_source.snippetAt(sourceRow);
+    Haystack haystack;
+    haystack.text.reserve(snippet.abbreviation.size() + snippet.label.size() + snippet.content.size());
+    appendFolded(snippet.abbreviation, haystack.text);
+    haystack.labelStart = static_cast<std::uint32_t>(haystack.text.size());
+    appendFolded(snippet.label, haystack.text);
+    haystack.contentStart = static_cast<std::uint32_t>(haystack.text.size());
+    appendFolded(snippet.content, haystack.text);
+    return haystack;
+}
+
+void SnippetFilterModel::foldUpTo(int row)
+{
+    m_haystacks.reserve(static_cast<std::size_t>(m_source.rowCount()));
+    while (static_cast<int>(m_haystacks.size()) < row) {
+        m_haystacks.push_back(haystackOf(static_cast<int>(m_haystacks.size())));
+    }
+}
+
+void SnippetFilterModel::foldStep()
+{
+    foldUpTo(std::min(m_source.rowCount(), static_cast<int>(m_haystacks.size()) + kRowsPerFoldStep));
+    if (static_cast<int>(m_haystacks.size()) < m_source.rowCount()) {
+        m_foldSteps.start();
+    }
+}
+
+bool SnippetFilterModel::accepts(int sourceRow) const
+{
+    if (m_needle.empty()) {
+        return true;
+    }
+    const Haystack& haystack = m_haystacks[static_cast<std::size_t>(sourceRow)];
+    const std::string_view text = haystack.text;
+    // A find that runs from one text into the next does not count; look on past it.
+    for (std::size_t at = text.find(m_needle); at != std::string_view::npos;
+         at = text.find(m_needle, at + 1)) {
+        const std::size_t end = at + m_needle.size();
+        const bool inAbbreviation = end <= haystack.labelStart;
+        const bool inLabel = at >= haystack.labelStart && end <= haystack.contentStart;
+        const bool inContent = at >= haystack.contentStart;
+        if (inAbbreviation || inLabel || inContent) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SnippetFilterModel::setSearch(const QString& search)
+{
+    std::string needle;
+    const QByteArray utf8 = search.toUtf8();
+    appendFolded(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), needle);
+    if (needle == m_needle) {
+        return;
+    }
+    foldUpTo(m_source.rowCount());
+    // Text that holds the new search holds the old one too: only the rows shown can stay.
+    const bool narrowing = needle.find(m_needle) != std::string::npos;
+    m_needle = std::move(needle);
+    beginResetModel();
+    if (narrowing) {
+        std::erase_if(m_rows, [this](int row) { return !accepts(row); });
+    } else {
+        m_rows.clear();
+        for (int row = 0; row < m_source.rowCount(); ++row) {
+            if (accepts(row)) {
+                m_rows.push_back(row);
+            }
+        }
+    }
+    endResetModel();
+}
+
+std::vector<int>::iterator SnippetFilterModel::lowerBound(int sourceRow)
+{
+    return std::lower_bound(m_rows.begin(), m_rows.end(), sourceRow);
+}
+
+void SnippetFilterModel::sourceRowsInserted(const QModelIndex&, int first, int last)
+{
+    const int count = last - first + 1;
+    if (first < static_cast<int>(m_haystacks.size())) {
+        std::vector<Haystack> added;
+        added.reserve(static_cast<std::size_t>(count));
+        for (int row = first; row <= last; ++row) {
+            added.push_back(haystackOf(row));
+        }
+        m_haystacks.insert(m_haystacks.begin() + first, std::make_move_iterator(added.begin()),
+                           std::make_move_iterator(added.end()));
+    } else if (!m_needle.empty()) {
+        foldUpTo(m_source.rowCount());
+    } else {
+        m_foldSteps.start();
+    }
+    const auto at = lowerBound(first);
+    for (auto later = at; later != m_rows.end(); ++later) {
+        *later += count;
+    }
+    std::vector<int> shown;
+    for (int row = first; row <= last; ++row) {
+        if (accepts(row)) {
+            shown.push_back(row);
+        }
+    }
+    if (shown.empty()) {
+        return;
+    }
+    const auto proxyFirst = static_cast<int>(at - m_rows.begin());
+    beginInsertRows(QModelIndex(), proxyFirst, proxyFirst + static_cast<int>(shown.size()) - 1);
+    m_rows.insert(m_rows.begin() + proxyFirst, shown.begin(), shown.end());
+    endInsertRows();
+}
+
+void SnippetFilterModel::sourceRowsAboutToBeRemoved(const QModelIndex&, int first, int last)
+{
+    const auto from = lowerBound(first);
+    const auto to = lowerBound(last + 1);
+    m_removing = from != to;
+    if (m_removing) {
+        beginRemoveRows(QModelIndex(), static_cast<int>(from - m_rows.begin()),
+                        static_cast<int>(to - m_rows.begin()) - 1);
+    }
+}
+
+void SnippetFilterModel::sourceRowsRemoved(const QModelIndex&, int first, int last)
+{
+    const int count = last - first + 1;
+    const auto from = lowerBound(first);
+    const auto to = m_rows.erase(from, lowerBound(last + 1));
+    for (auto later = to; later != m_rows.end(); ++later) {
+        *later -= count;
+    }
+    const int folded = static_cast<int>(m_haystacks.size());
+    if (first < folded) {
+        m_haystacks.erase(m_haystacks.begin() + first, m_haystacks.begin() + std::min(last + 1, folded));
+    }
+    if (m_removing) {
+        m_removing = false;
+        endRemoveRows();
+    }
+}
+
+void SnippetFilterModel::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight)
+{
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        if (row < static_cast<int>(m_haystacks.size())) {
+            m_haystacks[static_cast<std::size_t>(row)] = haystackOf(row);
+        }
+        const auto at = lowerBound(row);
+        const bool shown = at != m_rows.end() && *at == row;
+        const bool accepted = accepts(row);
+        const auto proxyRow = static_cast<int>(at - m_rows.begin());
+        if (shown && accepted) {
+            emit dataChanged(index(proxyRow, 0), index(proxyRow, 0));
+        } else if (shown) {
+            beginRemoveRows(QModelIndex(), proxyRow, proxyRow);
+            m_rows.erase(at);
+            endRemoveRows();
+        } else if (accepted) {
+            beginInsertRows(QModelIndex(), proxyRow, proxyRow);
+            m_rows.insert(at, row);
+            endInsertRows();
+        }
+    }
+}
+
+void SnippetFilterModel::sourceReset()
+{
+    m_haystacks.clear();
+    if (!m_needle.empty()) {
+        foldUpTo(m_source.rowCount());
+    }
+    m_foldSteps.start();
+    m_rows.clear();
+    for (int row = 0; row < m_source.rowCount(); ++row) {
+        if (accepts(row)) {
+            m_rows.push_back(row);
+        }
+    }
+    endResetModel();
+}
+
+QModelIndex SnippetFilterModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || row >= rowCount() || column != 0) {
+        return {};
+    }
+    return createIndex(row, column);
+}
+
+QModelIndex SnippetFilterModel::parent(const QModelIndex&) const
+{
+    return {};
+}
+
+int SnippetFilterModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int SnippetFilterModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 1;
+}
+
+QModelIndex SnippetFilterModel::mapToSource(const QModelIndex& proxyIndex) const
+{
+    if (!proxyIndex.isValid() || proxyIndex.row() >= rowCount()) {
+        return {};
+    }
+    return m_source.index(m_rows[static_cast<std::size_t>(proxyIndex.row())], 0);
+}
+
+QModelIndex SnippetFilterModel::mapFromSource(const QModelIndex& sourceIndex) const
+{
+    if (!sourceIndex.isValid()) {
+        return {};
+    }
+    const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), sourceIndex.row());
+    if (at == m_rows.end() || *at != sourceIndex.row()) {
+        return {};
+    }
+    return index(static_cast<int>(at - m_rows.begin()), 0);
+}
+
+} // namespace wf

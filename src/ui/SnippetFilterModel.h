@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QAbstractProxyModel>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wf {
+
+class SnippetListModel;
+
+// The rows whose abbreviation, label or content holds the search text, case aside, in list
+// order. Each snippet's texts are case-folded once and kept, so a search key only scans them;
+// a longer search that holds the previous one scans only the rows still shown. The folding is
+// done in short steps while the window is idle, ahead of the first search.
+class SnippetFilterModel : public QAbstractProxyModel {
+    Q_OBJECT
+public:
+    static constexpr int kRowsPerFoldStep = 2048;
+
+    explicit SnippetFilterModel(SnippetListModel& source, QObject* parent = nullptr);
+
+    void setSearch(const QString& search);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
+
+private:
+    // A snippet's three texts folded and joined, with where the second and third begin.
+    struct Haystack {
+        std::string text;
+        std::uint32_t labelStart = 0;
+        std::uint32_t contentStart = 0;
+    };
+
+    Haystack haystackOf(int sourceRow) const;
+    bool accepts(int sourceRow) const;
+    // Folds the rows up to this one, so the first `row` rows have their texts.
+    void foldUpTo(int row);
+    void foldStep();
+    std::vector<int>::iterator lowerBound(int sourceRow);
+
+    void sourceRowsInserted(const QModelIndex& parent, int first, int last);
+    void sourceRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
+    void sourceRowsRemoved(const QModelIndex& parent, int first, int last);
+    void sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    void sourceReset();
+
+    SnippetListModel& m_source;
+    // The search, folded as the texts are; empty shows every row.
+    std::string m_needle;
+    // The source rows shown, ascending.
+    std::vector<int> m_rows;
+    // By source row, for the first rows; every row has one while a search is shown.
+    std::vector<Haystack> m_haystacks;
+    QTimer m_foldSteps;
+    bool m_removing = false;
+};
+
+} // namespace wf

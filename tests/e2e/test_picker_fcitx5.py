@@ -1,0 +1,127 @@
+"""The snippet picker through the fcitx5 addon on headless sway: the addon sees the shortcut in a
+text field, the program's picker opens, and the chosen snippet is committed into that field once
+it has the focus back."""
+import json
+import re
+import unittest
+
+import harness
+import imsession
+from fcitx5_wrenfold import fcitx5_addon_dirs, start_wrenfold, tray_icon, wait_text, use_counts
+from harness import wait_for
+from test_fcitx5_sway import Fcitx5SwayTest
+from test_fcitx5_x11 import FCITX_APPS
+
+
+class PickerOnSwayTest(Fcitx5SwayTest):
+    def focused_window_name(self):
+        result = self.session.run(["swaymsg", "-t", "get_tree"], check=False)
+        if result.returncode != 0:
+            return None
+
+        def focused(node):
+            if node.get("focused"):
+                return node.get("name")
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                found = focused(child)
+                if found is not None:
+                    return found
+            return None
+        return focused(json.loads(result.stdout))
+
+    def open_picker(self):
+        self.session.key("ctrl+alt+space")
+        wait_for("the picker with the focus", lambda: self.focused_window_name() == "Insert Snippet")
+
+    def test_a_choice_is_committed_at_the_cursor_into_the_field_that_asked(self):
+        app = self.start_app("mousepad")
+        self.session.type("Dear Bob, ")
+        wait_text(app.field, "Dear Bob, ")
+        self.open_picker()
+        self.session.type("cur")
+        self.session.key("Return")
+        wait_text(app.field, "Dear Bob, abc")
+        self.session.type("X")
+        wait_text(app.field, "Dear Bob, aXbc")
+        wait_for("the use in the file", lambda: use_counts(self.session)[".cur"] == 1, timeout=5)
+
+    def test_escape_leaves_the_field_as_it_was(self):
+        app = self.start_app("mousepad")
+        self.session.type("abc")
+        wait_text(app.field, "abc")
+        self.open_picker()
+        self.session.type("ty")
+        self.session.key("Escape")
+        wait_for("the focus back in mousepad", lambda: self.focused_window_name() != "Insert Snippet")
+        self.session.type("d")
+        wait_text(app.field, "abcd")
+        self.assertEqual(use_counts(self.session)[".ty"], 0)
+
+
+class PickerOnXorgTest(harness.DesktopTest):
+    def setUp(self):
+        super().setUp()
+        imsession.Fcitx5(self.desktop, ["keyboard-us"], fcitx5_addon_dirs(), "us", ())
+
+    def start_mousepad(self):
+        self.desktop.wrenfold = start_wrenfold(self.desktop, backend="input-method")
+        process, window = self.desktop.start_app("mousepad", ["mousepad", "--disable-server"], env=FCITX_APPS)
+        editor = harness.AccessibleText(self.desktop, process.pid)
+        wait_for("mousepad taking keys", lambda: self.desktop.type("#") or editor.text().startswith("#"))
+        self.desktop.key("ctrl+a", "BackSpace")
+        wait_text(editor, "")
+        return window, editor
+
+    def picker(self):
+        return wait_for("the picker", lambda: self.desktop.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "^Insert Snippet$"], check=False).stdout.split())[-1].decode()
+
+    def test_with_the_input_method_backend_it_opens_at_the_caret_and_commits_there(self):
+        window, editor = self.start_mousepad()
+        # The pointer far from the caret: the picker must not open there.
+        self.desktop.run(["xdotool", "mousemove", "1270", "790"])
+        # The toolkit tells fcitx5 where the caret is after each key: by the second key's, the
+        # first key's report is in.
+        self.desktop.type("x")
+        wait_text(editor, "x")
+        self.desktop.type("y")
+        wait_text(editor, "xy")
+        self.desktop.key("ctrl+alt+space")
+        picker = self.picker()
+        geometry = self.desktop.run(["xdotool", "getwindowgeometry", picker]).stdout.decode()
+        x, y = map(int, re.search(r"Position: (-?\d+),(-?\d+)", geometry).groups())
+        mousepad = self.desktop.run(["xdotool", "getwindowgeometry", window]).stdout.decode()
+        left, top = map(int, re.search(r"Position: (-?\d+),(-?\d+)", mousepad).groups())
+        # Just below the caret, at the start of mousepad's first line.
+        self.assertLess(abs(x - left), 100, geometry + mousepad)
+        self.assertLess(abs(y - top), 150, geometry + mousepad)
+        wait_for("the picker with the focus", lambda: self.desktop.run(
+            ["xdotool", "getwindowfocus"]).stdout.decode().strip() == picker)
+        self.desktop.type("cur")
+        self.desktop.key("Return")
+        wait_text(editor, "xyabc")
+        self.desktop.type("Y")
+        wait_text(editor, "xyaYbc")
+
+    def test_from_the_tray_menu_the_choice_goes_into_the_field_focused_next(self):
+        window, editor = self.start_mousepad()
+        self.desktop.type("x")
+        wait_text(editor, "x")
+        icon = wait_for("wrenfold's icon in the tray", lambda: tray_icon(self.desktop))
+        self.desktop.run(["xdotool", "mousemove", "--window", icon, "8", "8", "click", "1"])
+        wait_for("the tray menu", lambda: [w for w in self.desktop.run(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(self.desktop.wrenfold.pid)]).stdout.split()
+            if w.decode() != icon])
+        self.desktop.key("Down", "Down", "Return")  # Insert Snippet…
+        picker = self.picker()
+        wait_for("the picker with the focus", lambda: self.desktop.run(
+            ["xdotool", "getwindowfocus"]).stdout.decode().strip() == picker)
+        self.desktop.type("cur")
+        self.desktop.key("Return")
+        self.desktop.focus(window)
+        wait_text(editor, "xabc")
+        wait_for("the use in the file", lambda: use_counts(self.desktop)[".cur"] == 1, timeout=5)
+
+
+if __name__ == "__main__":
+    unittest.main()
