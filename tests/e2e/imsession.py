@@ -444,6 +444,13 @@ class Fcitx5:
     def _remote(self, *arguments):
         if self.process.poll() is not None:
             raise AssertionError("fcitx5 ended: " + self.session.log("fcitx5"))
+        # Asked before fcitx5 owns its name, a bus with the system's service files (harness.py's)
+        # would start a second fcitx5, and one of the two would end.
+        owned = self.session.run(["gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o",
+                                  "/org/freedesktop/DBus", "-m", "org.freedesktop.DBus.NameHasOwner",
+                                  "org.fcitx.Fcitx5"], check=False).stdout
+        if b"true" not in owned:
+            return None
         result = self.session.run(["fcitx5-remote"] + list(arguments), check=False)
         return result.stdout.decode().strip() if result.returncode == 0 else None
 

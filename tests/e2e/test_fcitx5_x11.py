@@ -9,24 +9,13 @@ from fcitx5_wrenfold import wait_expanding, fcitx5_addon_dirs, start_wrenfold
 from harness import wait_for
 
 # GTK and Qt apps reach fcitx5 through its own toolkit modules on X11.
-FCITX_APPS = {"GTK_IM_MODULE": "fcitx", "QT_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx"}
-
-
-class QuietFcitx5(imsession.Fcitx5):
-    """fcitx5 asked nothing until it owns its bus name: the desktop's bus would start a second
-    fcitx5 from its service file for an early question, and one of the two would end."""
-
-    def _remote(self, *arguments):
-        owned = self.session.run(["gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o",
-                                  "/org/freedesktop/DBus", "-m", "org.freedesktop.DBus.NameHasOwner",
-                                  "org.fcitx.Fcitx5"], check=False).stdout
-        return super()._remote(*arguments) if b"true" in owned else None
+FCITX_APPS = imsession.FCITX5_X11_ENV
 
 
 class AddonOnXorgTest(harness.DesktopTest):
     def setUp(self):
         super().setUp()
-        QuietFcitx5(self.desktop, ["keyboard-us"], fcitx5_addon_dirs(), "us", ())
+        imsession.Fcitx5(self.desktop, ["keyboard-us"], fcitx5_addon_dirs(), "us", ())
 
     def start_mousepad(self, expanding=True):
         process, window = self.desktop.start_app("mousepad", ["mousepad", "--disable-server"], env=FCITX_APPS)

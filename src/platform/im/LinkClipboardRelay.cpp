@@ -7,14 +7,18 @@ LinkClipboardRelay::LinkClipboardRelay(LinkService& link, Pasteboard& pasteboard
 {
     m_timer.setInterval(kPollMilliseconds);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
-    m_timer.start();
+    QObject::connect(&m_link, &LinkService::clipboardInterestChanged, &m_timer, [this] { poll(); });
 }
 
 void LinkClipboardRelay::poll()
 {
     if (!m_link.componentAttached() || !m_link.clipboardWanted()) {
+        m_timer.stop();
         m_sentAt.reset();
         return;
+    }
+    if (!m_timer.isActive()) {
+        m_timer.start();
     }
     const std::int64_t changes = m_pasteboard.changeCount();
     if (m_sentAt == changes) {

@@ -12,7 +12,8 @@ namespace wf {
 // Where the components cannot read the clipboard themselves (the IBus engine has no display
 // connection), the program reads its own and sends the text over the link: only while a component
 // is attached and some snippet places the clipboard, and only when the clipboard changed. Each
-// read is bounded by the pasteboard; the components never wait for it.
+// read is bounded by the pasteboard; the components never wait for it. No timer runs while nothing
+// needs the clipboard.
 class LinkClipboardRelay {
 public:
     // Looking for a change is one round trip to the X server.

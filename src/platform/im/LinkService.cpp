@@ -8,6 +8,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <algorithm>
+#include <optional>
 #include <unistd.h>
 #include <variant>
 
@@ -77,8 +78,12 @@ void LinkService::publish(const link::StateMessage& state)
         return;
     }
     m_statePayload = std::move(payload);
-    m_clipboardWanted = std::any_of(state.snippets.begin(), state.snippets.end(),
+    const bool wanted = std::any_of(state.snippets.begin(), state.snippets.end(),
                                     [](const Snippet& snippet) { return Template::placesClipboard(snippet.content); });
+    if (wanted != m_clipboardWanted) {
+        m_clipboardWanted = wanted;
+        emit clipboardInterestChanged();
+    }
     broadcast(link::kStateChangedSignal, m_statePayload);
 }
 
@@ -188,77 +193,57 @@ void LinkService::admit(const QDBusMessage& call, const QString& component, bool
     if (!m_clipboardPayload.empty()) {
         sendClipboard(call.service());
     }
+    emit clipboardInterestChanged();
     if (onAttachmentChanged) {
         onAttachmentChanged();
     }
 }
 
-void LinkService::report(const QDBusMessage& call)
+template <typename Message>
+std::optional<Message> LinkService::admittedMessage(const QDBusMessage& call, const char* may,
+                                                    std::variant<Message, link::LinkError> (*decode)(std::string_view))
 {
     if (!m_components.contains(call.service())) {
-        refuse(call, kAccessDenied, QStringLiteral("only an attached input method may report expansions"));
-        return;
+        refuse(call, kAccessDenied, QStringLiteral("only an attached input method may %1").arg(QLatin1String(may)));
+        return std::nullopt;
     }
     const auto payload = payloadOf(call);
     if (!payload) {
-        refuse(call, kInvalidArgs, QStringLiteral("ReportExpansion takes one string"));
-        return;
+        refuse(call, kInvalidArgs, QStringLiteral("%1 takes one string").arg(call.member()));
+        return std::nullopt;
     }
-    auto expansion = link::LinkCodec::decodeExpansion(*payload);
-    if (const auto* error = std::get_if<link::LinkError>(&expansion)) {
+    auto message = decode(*payload);
+    if (const auto* error = std::get_if<link::LinkError>(&message)) {
         refuse(call, kInvalidArgs, QString::fromStdString(error->description));
-        return;
+        return std::nullopt;
     }
     if (call.isReplyRequired()) {
         m_connection.send(call.createReply());
     }
-    if (onExpansion) {
-        onExpansion(std::get<link::ExpansionMessage>(expansion).snippetId);
+    return std::get<Message>(std::move(message));
+}
+
+void LinkService::report(const QDBusMessage& call)
+{
+    const auto expansion = admittedMessage(call, "report expansions", &link::LinkCodec::decodeExpansion);
+    if (expansion && onExpansion) {
+        onExpansion(expansion->snippetId);
     }
 }
 
 void LinkService::requestPicker(const QDBusMessage& call)
 {
-    if (!m_components.contains(call.service())) {
-        refuse(call, kAccessDenied, QStringLiteral("only an attached input method may open the picker"));
-        return;
-    }
-    const auto payload = payloadOf(call);
-    if (!payload) {
-        refuse(call, kInvalidArgs, QStringLiteral("OpenPicker takes one string"));
-        return;
-    }
-    auto request = link::LinkCodec::decodePickerRequest(*payload);
-    if (const auto* error = std::get_if<link::LinkError>(&request)) {
-        refuse(call, kInvalidArgs, QString::fromStdString(error->description));
-        return;
-    }
-    if (onPickerRequested) {
-        onPickerRequested(std::get<link::PickerRequestMessage>(request));
+    const auto request = admittedMessage(call, "open the picker", &link::LinkCodec::decodePickerRequest);
+    if (request && onPickerRequested) {
+        onPickerRequested(*request);
     }
 }
 
 void LinkService::reportFocus(const QDBusMessage& call)
 {
-    if (!m_components.contains(call.service())) {
-        refuse(call, kAccessDenied, QStringLiteral("only an attached input method may report the focus"));
-        return;
-    }
-    const auto payload = payloadOf(call);
-    if (!payload) {
-        refuse(call, kInvalidArgs, QStringLiteral("ReportFocus takes one string"));
-        return;
-    }
-    auto focus = link::LinkCodec::decodeFocus(*payload);
-    if (const auto* error = std::get_if<link::LinkError>(&focus)) {
-        refuse(call, kInvalidArgs, QString::fromStdString(error->description));
-        return;
-    }
-    if (call.isReplyRequired()) {
-        m_connection.send(call.createReply());
-    }
-    if (onFocusReported) {
-        onFocusReported(std::get<link::FocusMessage>(focus).program);
+    const auto focus = admittedMessage(call, "report the focus", &link::LinkCodec::decodeFocus);
+    if (focus && onFocusReported) {
+        onFocusReported(focus->program);
     }
 }
 
@@ -285,6 +270,7 @@ void LinkService::detach(const QString& uniqueName)
     m_watcher.removeWatchedService(uniqueName);
     if (m_components.remove(uniqueName)) {
         m_log.write("Wrenfold input method detached: " + uniqueName.toStdString());
+        emit clipboardInterestChanged();
         if (onAttachmentChanged) {
             onAttachmentChanged();
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LinkCodec.h"
 #include "link/LinkProtocol.h"
 #include "model/Uuid.h"
 #include "platform/SystemLog.h"
@@ -10,7 +11,10 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 
 namespace wf {
 
@@ -48,12 +52,21 @@ public:
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
+signals:
+    // A component attached or detached, or whether a snippet places the clipboard changed.
+    void clipboardInterestChanged();
+
 private:
     void attach(const QDBusMessage& call);
     void admit(const QDBusMessage& call, const QString& component, bool sameUser);
     void report(const QDBusMessage& call);
     void requestPicker(const QDBusMessage& call);
     void reportFocus(const QDBusMessage& call);
+    // The call's message, when an admitted component sent a well-formed one (acknowledged then);
+    // otherwise refused with why. `may`: what only an attached component may do.
+    template <typename Message>
+    std::optional<Message> admittedMessage(const QDBusMessage& call, const char* may,
+                                           std::variant<Message, link::LinkError> (*decode)(std::string_view));
     void refuse(const QDBusMessage& call, const QString& errorName, const QString& why);
     void detach(const QString& uniqueName);
     void broadcast(std::string_view signal, const std::string& payload);
