@@ -21,7 +21,7 @@ InputMethodBackend::InputMethodBackend(LinkService& link, QGuiApplication& appli
 
 InputServices InputMethodBackend::inputServices()
 {
-    return {m_idle, m_idle, m_idle, m_idle, m_access, m_focusedApp};
+    return {m_idle, m_idle, m_idle, m_idle, m_idle, m_access, m_focusedApp};
 }
 
 } // namespace wf
