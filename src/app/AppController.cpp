@@ -285,9 +285,8 @@ void AppController::expand(const Snippet& snippet, std::int64_t deleting)
 {
     // Rendered before the expander takes the clipboard, so {clipboard} gets the user's text; read
     // only when the content wants it, as a read may wait on a slow owner.
-    const auto clipboard = snippet.content.find(Template::kClipboardPlaceholder) != std::string::npos
-                               ? m_platform.pasteboard.string(kPlainTextType)
-                               : std::nullopt;
+    const auto clipboard =
+        Template::placesClipboard(snippet.content) ? m_platform.pasteboard.string(kPlainTextType) : std::nullopt;
     const auto rendered = Template::render(snippet.content, clipboard, m_platform.clock.now());
     if (m_expander->run(deleting, rendered)) {
         m_store->recordUse(snippet.id);

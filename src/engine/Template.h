@@ -19,7 +19,6 @@ public:
 
     static constexpr std::string_view kClipboardPlaceholder = "{clipboard}";
     static constexpr std::string_view help = "{date}  {time}  {year}  {clipboard}  {cursor}";
-    static constexpr std::string_view kClipboardPlaceholder = "{clipboard}";
 
     // Whether rendering the content reads the clipboard.
     static bool placesClipboard(std::string_view content) { return content.find(kClipboardPlaceholder) != content.npos; }
