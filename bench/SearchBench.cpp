@@ -2,9 +2,7 @@
 // folding runs in slices while the window is open (or all at once when a key comes first), a
 // later search only checks which texts changed, and each key runs on the main thread.
 #include "engine/SnippetSearch.h"
-#include "platform/sim/SimClock.h"
-#include "platform/sim/SimMainQueue.h"
-#include "platform/sim/SimSystemLog.h"
+#include "LargeStore.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -18,35 +16,7 @@ namespace {
 constexpr int kSnippetCount = 100000;
 constexpr std::size_t kShownRows = 200;
 
-std::vector<Snippet> manySnippets()
-{
-    std::vector<Snippet> snippets;
-    snippets.reserve(kSnippetCount);
-    for (int i = 0; i < kSnippetCount; ++i) {
-        const std::string n = std::to_string(i);
-        snippets.push_back(
-            Snippet{.abbreviation = ".s" + n,
-                    .label = "Snippet number " + n,
-                    .content = "Dear customer,\n\nthank you for your message about order " + n +
-                               ". We will get back to you within two working days.\n\nBest "
-                               "regards,\nZo\xC3\xAB M\xC3\xBCller \xE2\x80\x94 {date} {cursor}",
-                    .enabled = i % 7 != 0,
-                    .useCount = i % 13});
-    }
-    return snippets;
-}
-
-class LargeStore {
-public:
-    LargeStore() { m_store->setSnippets(manySnippets()); }
-    SnippetStore& store() { return *m_store; }
-
-private:
-    SimMainQueue m_queue;
-    SimClock m_clock{m_queue, std::chrono::system_clock::now()};
-    SimSystemLog m_log;
-    std::shared_ptr<SnippetStore> m_store = SnippetStore::create(m_queue, m_clock, m_log, std::nullopt);
-};
+using bench::LargeStore;
 
 void check(benchmark::State& state, const std::vector<std::size_t>& rows)
 {
@@ -57,7 +27,7 @@ void check(benchmark::State& state, const std::vector<std::size_t>& rows)
 
 void firstOpen(benchmark::State& state)
 {
-    LargeStore large;
+    LargeStore large(kSnippetCount);
     for (auto _ : state) {
         SnippetSearch search(large.store());
         check(state, search.search("", kShownRows));
@@ -68,7 +38,7 @@ BENCHMARK(firstOpen)->Name("SnippetSearch/firstOpen100000")->Unit(benchmark::kMi
 // One idle moment's share of the folding while the window is open.
 void warmUpSlice(benchmark::State& state)
 {
-    LargeStore large;
+    LargeStore large(kSnippetCount);
     auto search = std::make_unique<SnippetSearch>(large.store());
     for (auto _ : state) {
         if (search->warmUp(2000)) {
@@ -83,7 +53,7 @@ BENCHMARK(warmUpSlice)->Name("SnippetSearch/warmUpSlice2000of100000")->Unit(benc
 // The worst first key: typed before any slice ran, it folds every text itself.
 void firstKeyCold(benchmark::State& state)
 {
-    LargeStore large;
+    LargeStore large(kSnippetCount);
     for (auto _ : state) {
         SnippetSearch search(large.store());
         search.search("", kShownRows);
@@ -94,7 +64,7 @@ BENCHMARK(firstKeyCold)->Name("SnippetSearch/firstKeyCold100000")->Unit(benchmar
 
 void openAfterAUse(benchmark::State& state)
 {
-    LargeStore large;
+    LargeStore large(kSnippetCount);
     SnippetSearch search(large.store());
     search.search("", kShownRows);
     const Uuid id = large.store().snippets()[kSnippetCount / 2].id;
@@ -108,7 +78,7 @@ BENCHMARK(openAfterAUse)->Name("SnippetSearch/openAfterAUse100000")->Unit(benchm
 // The costliest key: a query that matches much and is not narrowed from the one before.
 void searchKeyFresh(benchmark::State& state)
 {
-    LargeStore large;
+    LargeStore large(kSnippetCount);
     SnippetSearch search(large.store());
     search.search("", kShownRows);
     bool flip = false;
@@ -122,7 +92,7 @@ BENCHMARK(searchKeyFresh)->Name("SnippetSearch/searchKeyFresh100000")->Unit(benc
 // Typing "number 99": each key after the first narrows the matches of the one before.
 void searchKeyTyping(benchmark::State& state)
 {
-    LargeStore large;
+    LargeStore large(kSnippetCount);
     SnippetSearch search(large.store());
     const std::string query = "number 99";
     std::size_t typed = 0;

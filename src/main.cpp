@@ -65,11 +65,12 @@ std::string helpPageAddress()
 }
 
 // The backend the probe chose, or none with the reason printed.
-std::unique_ptr<wf::Backend> openBackend(wf::BackendKind kind, QGuiApplication& application, wf::LinkService& link)
+std::unique_ptr<wf::Backend> openBackend(wf::BackendKind kind, QGuiApplication& application, wf::LinkService& link,
+                                         wf::SystemLog& log)
 {
     switch (kind) {
     case wf::BackendKind::x11:
-        if (auto backend = wf::X11Backend::open(application)) {
+        if (auto backend = wf::X11Backend::open(application, log)) {
             return backend;
         }
         std::fprintf(stderr, "Wrenfold needs an X11 session: the X display went away while starting.\n");
@@ -126,7 +127,7 @@ int main(int argc, char** argv)
     // Served with either backend, so a running input-method component knows whether to expand.
     wf::LinkService link(QDBusConnection::sessionBus(), systemLog);
     link.start();
-    const std::unique_ptr<wf::Backend> backend = openBackend(*choice.kind, application, link);
+    const std::unique_ptr<wf::Backend> backend = openBackend(*choice.kind, application, link, systemLog);
     if (!backend) {
         return 1;
     }
@@ -144,6 +145,7 @@ int main(int argc, char** argv)
                                         input.keyPoster,
                                         input.pasteboard,
                                         input.pasteChords,
+                                        input.expansionSchedule,
                                         input.accessPermission,
                                         loginItem,
                                         urlOpener,

@@ -1,9 +1,7 @@
 // The picker window at 100 000 snippets, offscreen: opening it (its first search ranks every
 // snippet) and one key typed into its search field. Built with the interface (not core-only).
 #include "model/SnippetStore.h"
-#include "platform/sim/SimClock.h"
-#include "platform/sim/SimMainQueue.h"
-#include "platform/sim/SimSystemLog.h"
+#include "../LargeStore.h"
 #include "ui/SnippetPicker.h"
 
 #include <QApplication>
@@ -21,41 +19,13 @@ namespace {
 
 constexpr int kSnippetCount = 100000;
 
-std::vector<Snippet> manySnippets()
-{
-    std::vector<Snippet> snippets;
-    snippets.reserve(kSnippetCount);
-    for (int i = 0; i < kSnippetCount; ++i) {
-        const std::string n = std::to_string(i);
-        snippets.push_back(
-            Snippet{.abbreviation = ".s" + n,
-                    .label = "Snippet number " + n,
-                    .content = "Dear customer,\n\nthank you for your message about order " + n +
-                               ". We will get back to you within two working days.\n\nBest "
-                               "regards,\nZo\xC3\xAB M\xC3\xBCller \xE2\x80\x94 {date} {cursor}",
-                    .enabled = i % 7 != 0,
-                    .useCount = i % 13});
-    }
-    return snippets;
-}
-
-class LargeStore {
-public:
-    LargeStore() { m_store->setSnippets(manySnippets()); }
-    SnippetStore& store() { return *m_store; }
-
-private:
-    SimMainQueue m_queue;
-    SimClock m_clock{m_queue, std::chrono::system_clock::now()};
-    SimSystemLog m_log;
-    std::shared_ptr<SnippetStore> m_store = SnippetStore::create(m_queue, m_clock, m_log, std::nullopt);
-};
+using bench::LargeStore;
 
 // The first open of the program's life: the window exists (it is made at start), no text is
 // folded yet.
 void firstOpen(benchmark::State& state)
 {
-    LargeStore large;
+    LargeStore large(kSnippetCount);
     for (auto _ : state) {
         state.PauseTiming();
         auto picker = std::make_unique<SnippetPicker>(large.store());
@@ -75,7 +45,7 @@ BENCHMARK(firstOpen)->Name("SnippetPicker/firstOpen100000")->Unit(benchmark::kMi
 // A later open, after the snippet chosen last time was counted.
 void openAgain(benchmark::State& state)
 {
-    LargeStore large;
+    LargeStore large(kSnippetCount);
     SnippetPicker picker(large.store());
     picker.present(std::nullopt);
     const Uuid id = large.store().snippets()[kSnippetCount / 2].id;
@@ -91,7 +61,7 @@ BENCHMARK(openAgain)->Name("SnippetPicker/openAgain100000")->Unit(benchmark::kMi
 // One key into a search that matches many snippets, list redrawn.
 void searchKey(benchmark::State& state)
 {
-    LargeStore large;
+    LargeStore large(kSnippetCount);
     SnippetPicker picker(large.store());
     picker.present(std::nullopt);
     picker.searchField()->setText(QStringLiteral("o"));

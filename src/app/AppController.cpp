@@ -29,7 +29,8 @@ AppController::AppController(const PlatformServices& platform)
       m_store(SnippetStore::create(platform.mainQueue, platform.clock, platform.systemLog, platform.dataFolder)),
       m_launchAtLogin(platform.loginItem.status() == LoginItem::kStatusEnabled),
       m_monitor(platform.eventTaps),
-      m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, platform.mainQueue))
+      m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords,
+                                  platform.expansionSchedule))
 {
     m_settings = std::make_unique<SettingsStore>(platform.clock, platform.configFolder);
     m_exclusions = std::make_unique<AppExclusions>(*m_settings);
@@ -261,10 +262,10 @@ void AppController::handleKey(const InputEvent& event)
     // The copy as it is at the match: a later edit or delete does not change this expansion.
     Snippet snippet = m_store->snippets()[hit->position];
     const std::int64_t deleting = text::graphemeCount(snippet.abbreviation);
-    m_platform.mainQueue.runAfter(kExpansionDelaySeconds,
-                                  [self = shared_from_this(), snippet = std::move(snippet), deleting] {
-                                      self->expand(snippet, deleting);
-                                  });
+    m_platform.expansionSchedule.whenMayErase(kExpansionDelaySeconds,
+                                              [self = shared_from_this(), snippet = std::move(snippet), deleting] {
+                                                  self->expand(snippet, deleting);
+                                              });
 }
 
 bool AppController::insert(const Uuid& id)
@@ -286,11 +287,15 @@ bool AppController::insert(const Uuid& id)
 
 void AppController::expand(const Snippet& snippet, std::int64_t deleting)
 {
-    // Rendered before the expander takes the clipboard, so {clipboard} gets the user's text.
-    const auto clipboard = m_platform.pasteboard.string(kPlainTextType);
+    // Rendered before the expander takes the clipboard, so {clipboard} gets the user's text; read
+    // only when the content wants it, as a read may wait on a slow owner.
+    const auto clipboard = snippet.content.find(Template::kClipboardPlaceholder) != std::string::npos
+                               ? m_platform.pasteboard.string(kPlainTextType)
+                               : std::nullopt;
     const auto rendered = Template::render(snippet.content, clipboard, m_platform.clock.now());
-    m_expander->run(deleting, rendered);
-    m_store->recordUse(snippet.id);
+    if (m_expander->run(deleting, rendered)) {
+        m_store->recordUse(snippet.id);
+    }
 }
 
 } // namespace wf

@@ -2,6 +2,7 @@
 
 #include "platform/AccessPermission.h"
 #include "platform/EventTap.h"
+#include "platform/ExpansionSchedule.h"
 #include "platform/FocusedApp.h"
 #include "platform/GlobalShortcut.h"
 #include "platform/KeyEventPoster.h"
@@ -17,6 +18,7 @@ struct InputServices {
     KeyEventPoster& keyPoster;
     Pasteboard& pasteboard;
     PasteChordSource& pasteChords;
+    ExpansionSchedule& expansionSchedule;
     AccessPermission& accessPermission;
     FocusedApp& focusedApp;
 };

@@ -6,7 +6,7 @@ InputMethodBackend::InputMethodBackend(LinkService& link) : m_access(link) {}
 
 InputServices InputMethodBackend::inputServices()
 {
-    return {m_idle, m_idle, m_idle, m_idle, m_access, m_focusedApp};
+    return {m_idle, m_idle, m_idle, m_idle, m_idle, m_access, m_focusedApp};
 }
 
 } // namespace wf

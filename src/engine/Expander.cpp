@@ -2,20 +2,21 @@
 
 #include "engine/SyntheticMarker.h"
 #include "platform/InputEvent.h"
+#include "text/Graphemes.h"
 
 #include <utility>
 
 namespace wf {
 
 std::shared_ptr<Expander> Expander::create(KeyEventPoster& poster, Pasteboard& pasteboard,
-                                           PasteChordSource& pasteChords, MainQueue& mainQueue)
+                                           PasteChordSource& pasteChords, ExpansionSchedule& schedule)
 {
-    return std::shared_ptr<Expander>(new Expander(poster, pasteboard, pasteChords, mainQueue));
+    return std::shared_ptr<Expander>(new Expander(poster, pasteboard, pasteChords, schedule));
 }
 
 Expander::Expander(KeyEventPoster& poster, Pasteboard& pasteboard, PasteChordSource& pasteChords,
-                   MainQueue& mainQueue)
-    : m_poster(poster), m_pasteboard(pasteboard), m_pasteChords(pasteChords), m_mainQueue(mainQueue)
+                   ExpansionSchedule& schedule)
+    : m_poster(poster), m_pasteboard(pasteboard), m_pasteChords(pasteChords), m_schedule(schedule)
 {
 }
 
@@ -43,40 +44,88 @@ std::vector<PasteboardItem> Expander::snapshot()
     return saved;
 }
 
-void Expander::run(std::int64_t deleteCount, const RenderedSnippet& rendered)
+bool Expander::run(std::int64_t deleteCount, const RenderedSnippet& rendered)
 {
     m_isBusy = true;
     // Inside the previous run's restore window the clipboard still holds that run's snippet:
     // the user's own items are the ones it saved, and this run gives those back instead.
     const bool previousRestorePending = m_ownChangeCount && m_pasteboard.changeCount() == *m_ownChangeCount;
-    if (!previousRestorePending) {
-        m_saved = snapshot();
+    std::vector<PasteboardItem> saved = previousRestorePending ? std::move(m_saved) : snapshot();
+    // Asked before the first key goes out, so no question to the system sits between the keys.
+    const PasteChord chord = m_pasteChords.chordForFocusedApplication();
+    // Read last: what the user typed while the clipboard was being saved counts too.
+    const TypedMeanwhile typed = m_schedule.typedMeanwhile();
+    if (typed.cancelled) {
+        m_saved = std::move(saved);
+        m_isBusy = false;
+        return false;
     }
-    for (std::int64_t i = 0; i < deleteCount; ++i) {
-        press(Key::backspace, {});
-    }
+    m_saved = std::move(saved);
+    m_poster.setPressIntervalSeconds(chord.pressIntervalSeconds);
+    erase(deleteCount, typed.text);
     m_pasteboard.clearContents();
-    m_pasteboard.setString(rendered.text, kPlainTextType);
+    m_pasteboard.setString(rendered.text + typed.text, kPlainTextType);
     m_pasteboard.setString("", kTransientType);
     const std::int64_t changeCount = m_pasteboard.changeCount();
     m_ownChangeCount = changeCount;
-    m_mainQueue.runAfter(kPasteDelaySeconds,
-                         [self = shared_from_this(), offset = rendered.cursorOffsetFromEnd, changeCount] {
-                             self->paste(offset, changeCount);
-                         });
+    Pending pending{chord, rendered.text + typed.text, rendered.cursorOffsetFromEnd, text::graphemeCount(typed.text)};
+    m_schedule.whenMayPaste(kPasteDelaySeconds, [self = shared_from_this(), pending = std::move(pending)] {
+        self->paste(pending);
+    });
+    return true;
 }
 
-void Expander::paste(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount)
+void Expander::erase(std::int64_t deleteCount, const std::string& typedAfter)
 {
-    // Asked now: the application that will paste is the one with the focus at this moment.
-    const PasteChord chord = m_pasteChords.chordForFocusedApplication();
-    if (chord.fromPrimarySelection) {
+    const std::int64_t count = deleteCount + text::graphemeCount(typedAfter);
+    for (std::int64_t i = 0; i < count; ++i) {
+        press(Key::backspace, {});
+    }
+}
+
+void Expander::paste(Pending pending)
+{
+    // The selection must be ours before the keys reach the application.
+    if (pending.chord.fromPrimarySelection) {
         m_pasteboard.mirrorToPrimarySelection();
     }
-    press(chord.key, chord.modifiers);
-    m_mainQueue.runAfter(kCursorDelaySeconds, [self = shared_from_this(), cursorOffsetFromEnd, changeCount] {
-        self->moveCursor(cursorOffsetFromEnd, changeCount);
+    // Asked last before the keys go out: where the erasing has not gone out yet, keys typed
+    // meanwhile stand before it, so they go with the abbreviation, and after the snippet.
+    const TypedMeanwhile typed = m_schedule.typedMeanwhile();
+    if (typed.cancelled) {
+        m_poster.discard();
+        m_isBusy = false;
+        m_schedule.whenMayRestore(0, [self = shared_from_this(), changeCount = *m_ownChangeCount] {
+            self->restore(changeCount);
+        });
+        return;
+    }
+    erase(0, typed.text);
+    m_poster.setPressIntervalSeconds(0);
+    press(pending.chord.key, pending.chord.modifiers);
+    pending.text += typed.text;
+    pending.typedAfter += text::graphemeCount(typed.text);
+    // Known once the text is complete, below.
+    auto changeCount = std::make_shared<std::int64_t>(*m_ownChangeCount);
+    // Told before the keys go out, so what it does at once goes in the same batch.
+    m_schedule.whenPasteFetched(kCursorDelaySeconds, [self = shared_from_this(), pending,
+                                                      changeCount](const TypedWhilePasting& typed) {
+        // Without a cursor placeholder the caret stays after what the user typed.
+        const bool moves = pending.cursorOffsetFromEnd > 0 && !typed.caretMoved;
+        self->moveCursor(moves ? pending.cursorOffsetFromEnd + pending.typedAfter + typed.charactersAfter : 0,
+                         *changeCount);
     });
+    m_poster.flush();
+    // The application asks for the text only once the keys have reached it: nothing between the
+    // last look at the typing and the keys, the text completed after.
+    if (!typed.text.empty()) {
+        m_pasteboard.setString(pending.text, kPlainTextType);
+        m_ownChangeCount = m_pasteboard.changeCount();
+        *changeCount = *m_ownChangeCount;
+        if (pending.chord.fromPrimarySelection) {
+            m_pasteboard.mirrorToPrimarySelection();
+        }
+    }
 }
 
 void Expander::moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount)
@@ -84,9 +133,9 @@ void Expander::moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeC
     for (std::int64_t i = 0; i < cursorOffsetFromEnd; ++i) {
         press(Key::leftArrow, {});
     }
+    m_poster.flush();
     m_isBusy = false;
-    m_mainQueue.runAfter(kRestoreDelaySeconds,
-                         [self = shared_from_this(), changeCount] { self->restore(changeCount); });
+    m_schedule.whenMayRestore(kRestoreDelaySeconds, [self = shared_from_this(), changeCount] { self->restore(changeCount); });
 }
 
 void Expander::restore(std::int64_t changeCount)

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "engine/RenderedSnippet.h"
+#include "platform/ExpansionSchedule.h"
 #include "platform/KeyEventPoster.h"
-#include "platform/MainQueue.h"
 #include "platform/PasteChord.h"
 #include "platform/Pasteboard.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace wf {
@@ -22,26 +23,38 @@ public:
     static constexpr double kRestoreDelaySeconds = 0.5;
 
     static std::shared_ptr<Expander> create(KeyEventPoster& poster, Pasteboard& pasteboard,
-                                            PasteChordSource& pasteChords, MainQueue& mainQueue);
+                                            PasteChordSource& pasteChords, ExpansionSchedule& schedule);
 
     bool isBusy() const { return m_isBusy; }
     void setBusy(bool busy) { m_isBusy = busy; }
 
-    void run(std::int64_t deleteCount, const RenderedSnippet& rendered);
+    // False when the expansion was called off before anything was posted (the user moved the
+    // caret away from the abbreviation meanwhile).
+    bool run(std::int64_t deleteCount, const RenderedSnippet& rendered);
 
 private:
     Expander(KeyEventPoster& poster, Pasteboard& pasteboard, PasteChordSource& pasteChords,
-             MainQueue& mainQueue);
+             ExpansionSchedule& schedule);
+    // What the paste step needs from the run.
+    struct Pending {
+        PasteChord chord;
+        std::string text;
+        std::int64_t cursorOffsetFromEnd = 0;
+        // Characters the user typed that are pasted after the snippet.
+        std::int64_t typedAfter = 0;
+    };
+
     void press(Key key, ModifierSet modifiers);
+    void erase(std::int64_t deleteCount, const std::string& typedAfter);
     std::vector<PasteboardItem> snapshot();
-    void paste(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount);
+    void paste(Pending pending);
     void moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount);
     void restore(std::int64_t changeCount);
 
     KeyEventPoster& m_poster;
     Pasteboard& m_pasteboard;
     PasteChordSource& m_pasteChords;
-    MainQueue& m_mainQueue;
+    ExpansionSchedule& m_schedule;
     bool m_isBusy = false;
     // The user's clipboard as the latest run saved it, and the change count of that run's own
     // write; none once it has been given back or someone else wrote to the clipboard.

@@ -54,8 +54,8 @@ RenderedSnippet Template::render(std::string_view content, const std::optional<s
 
     const std::string pasted = clipboard ? text::toValidUtf8(*clipboard) : std::string();
     const auto clip = [&pasted]() -> const std::string& { return pasted; };
-    before = replaceAll(before, "{clipboard}", clip);
-    after = replaceAll(after, "{clipboard}", clip);
+    before = replaceAll(before, kClipboardPlaceholder, clip);
+    after = replaceAll(after, kClipboardPlaceholder, clip);
 
     RenderedSnippet rendered;
     rendered.cursorOffsetFromEnd = text::graphemeCount(after);

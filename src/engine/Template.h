@@ -17,6 +17,7 @@ public:
     static RenderedSnippet render(std::string_view content, const std::optional<std::string>& clipboard,
                                   std::chrono::system_clock::time_point now);
 
+    static constexpr std::string_view kClipboardPlaceholder = "{clipboard}";
     static constexpr std::string_view help = "{date}  {time}  {year}  {clipboard}  {cursor}";
 };
 

@@ -10,6 +10,8 @@ struct PasteChord {
     Key key = Key::v;
     // The application pastes only the primary selection: the text must be put there too.
     bool fromPrimarySelection = false;
+    // The application drops keys that arrive in one burst: the erasing keys are spaced this far.
+    double pressIntervalSeconds = 0;
 
     bool operator==(const PasteChord&) const = default;
 };

@@ -3,6 +3,7 @@
 #include "platform/AccessPermission.h"
 #include "platform/Clock.h"
 #include "platform/EventTap.h"
+#include "platform/ExpansionSchedule.h"
 #include "platform/FileWatcher.h"
 #include "platform/FocusedApp.h"
 #include "platform/KeyEventPoster.h"
@@ -27,6 +28,7 @@ struct PlatformServices {
     KeyEventPoster& keyPoster;
     Pasteboard& pasteboard;
     PasteChordSource& pasteChords;
+    ExpansionSchedule& expansionSchedule;
     AccessPermission& accessPermission;
     LoginItem& loginItem;
     UrlOpener& urlOpener;

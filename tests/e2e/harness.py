@@ -282,14 +282,16 @@ class Desktop(Session):
             arguments.append(f"{mime}={path}")
         return arguments
 
-    def copy_formats(self, formats):
-        """Copies one item with several formats ({mime type: bytes}) from an owner that stays."""
-        process = self.start("clipboard-owner", [CLIPBOARD_OWNER] + self._owner_arguments(formats),
+    def copy_formats(self, formats, answering=()):
+        """Copies one item with several formats ({mime type: bytes}) from an owner that stays;
+        `answering` are the owner's options on how it answers (--answer-after-ms N, --silent)."""
+        process = self.start("clipboard-owner", [CLIPBOARD_OWNER] + list(answering) + self._owner_arguments(formats),
                              stdout=subprocess.PIPE)
         if process.stdout.readline().strip() != b"owned":
             raise AssertionError("the clipboard owner failed: " + self.log("clipboard-owner"))
-        first_mime, first_data = next(iter(formats.items()))
-        wait_for("the copied formats on the clipboard", lambda: self.clipboard(first_mime) == first_data)
+        if not answering:
+            first_mime, first_data = next(iter(formats.items()))
+            wait_for("the copied formats on the clipboard", lambda: self.clipboard(first_mime) == first_data)
         return process
 
     def prepare_copy(self, formats):
@@ -313,6 +315,11 @@ class Desktop(Session):
         are over."""
         wait_for("the snippet text on the clipboard", lambda: self.clipboard() == inserted.encode())
         wait_for("the previous clipboard back", lambda: self.clipboard() == previous.encode())
+
+    def wait_clipboard_taken_and_back(self, previous, timeout=10.0):
+        """An expansion took the clipboard (for whatever text) and gave the previous one back."""
+        wait_for("an expansion taking the clipboard", lambda: self.clipboard() != previous.encode(), timeout)
+        wait_for("the previous clipboard back", lambda: self.clipboard() == previous.encode(), timeout)
 
     def assert_clipboard_stays(self, expected, seconds=0.8):
         """No expansion starts for a while: an expansion would take the clipboard."""
@@ -413,6 +420,18 @@ class AccessibleText:
             wait_for(f"the text {expected!r}", lambda: seen.append(self.text()) or seen[-1] == expected, timeout)
         except Timeout as timeout_error:
             raise Timeout(f"{timeout_error}; the field holds {seen[-1]!r}") from None
+
+
+def start_featherpad(desktop):
+    """Featherpad, focused, empty and taking keys."""
+    desktop.start_app("featherpad", ["featherpad", "--standalone"])
+
+    # The first keys can be lost while the window settles: type until one arrives.
+    def takes_keys():
+        desktop.type("#")
+        return desktop.select_all_text().startswith("#")
+    wait_for("featherpad taking keys", takes_keys)
+    desktop.key("ctrl+a", "BackSpace")
 
 
 def png_image(width=3, height=2):

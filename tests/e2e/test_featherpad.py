@@ -1,19 +1,12 @@
 """Expansion in a Qt editor (featherpad), read back by select-all and copy."""
 import harness
-from harness import snippet, wait_for
+from harness import snippet
 
 
 class FeatherpadTest(harness.DesktopTest):
     def test_expands_with_the_caret_at_the_cursor_placeholder(self):
         self.desktop.start_wrenfold([snippet(".qt", "Qt says {cursor}hello"), snippet(".date", "{date}")])
-        self.desktop.start_app("featherpad", ["featherpad", "--standalone"])
-
-        # The first keys can be lost while the window settles: type until one arrives.
-        def takes_keys():
-            self.desktop.type("#")
-            return self.desktop.select_all_text().startswith("#")
-        wait_for("featherpad taking keys", takes_keys)
-        self.desktop.key("ctrl+a", "BackSpace")
+        harness.start_featherpad(self.desktop)
 
         self.desktop.copy_text("before")
         self.desktop.type("A .qt")

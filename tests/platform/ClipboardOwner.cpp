@@ -1,7 +1,9 @@
 // Another application's clipboard, served by Qt's own X code: owns the clipboard (or the primary
 // selection) with the given formats and stays until another owner takes over.
-//   clipboard_owner [--primary] [--stall] [--image FILE] [TYPE=FILE]...
-// --stall takes ownership and then never answers a request. Prints "ready" once it owns.
+//   clipboard_owner [--primary] [--stall] [--answer-after-ms N] [--image FILE] [TYPE=FILE]...
+// --stall takes ownership and then never answers a request; --answer-after-ms answers each
+// request (the list of types, each type's bytes) N ms late, one at a time, as a busy
+// application does. Prints "ready" once it owns.
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -25,6 +27,30 @@ QByteArray contents(const QString& path)
     return file.readAll();
 }
 
+// Takes its time over every answer.
+class SlowMimeData final : public QMimeData {
+public:
+    explicit SlowMimeData(int milliseconds) : m_delay(milliseconds) {}
+
+    QStringList formats() const override
+    {
+        std::this_thread::sleep_for(m_delay);
+        return QMimeData::formats();
+    }
+    // Asked on the way to every answer: only the answers themselves are slow.
+    bool hasFormat(const QString& mimeType) const override { return QMimeData::formats().contains(mimeType); }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override
+    {
+        std::this_thread::sleep_for(m_delay);
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    std::chrono::milliseconds m_delay;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -32,8 +58,14 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
     QClipboard::Mode mode = QClipboard::Clipboard;
     bool stall = false;
-    auto* data = new QMimeData;
-    const QStringList arguments = application.arguments().mid(1);
+    QStringList arguments = application.arguments().mid(1);
+    QMimeData* data = nullptr;
+    if (arguments.size() >= 2 && arguments[0] == "--answer-after-ms") {
+        data = new SlowMimeData(arguments[1].toInt());
+        arguments = arguments.mid(2);
+    } else {
+        data = new QMimeData;
+    }
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == "--primary") {

@@ -5,13 +5,17 @@
 #include "platform/x11/KeyboardLayout.h"
 #include "platform/x11/X11PasteChordSource.h"
 #include "platform/x11/X11EventTap.h"
+#include "platform/x11/X11ExpansionSchedule.h"
+#include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Session.h"
 #include "platform/x11/XTestKeyPoster.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
@@ -109,6 +113,7 @@ protected:
     {
         EXPECT_TRUE(m_poster->postKey(key, true, modifiers, kMarker));
         EXPECT_TRUE(m_poster->postKey(key, false, modifiers, kMarker));
+        m_poster->flush();
     }
 
     // Types the keys and then "z", and gives what the tap reported before the z.
@@ -302,6 +307,9 @@ TEST_F(InputTest, PasteChordFollowsTheFocusedWindowsClass)
         {"gnome-terminal-server", "Gnome-terminal", controlShiftV, "press v 0x5"},
         {"xterm", "XTerm", shiftInsert, "press Insert 0x1"},
         {"urxvt", "URxvt", shiftInsert, "press Insert 0x1"},
+        {"gvim", "Gvim", shiftInsert, "press Insert 0x1"},
+        {"emacs", "Emacs", PasteChord{Modifier::shift, Key::insert, false}, "press Insert 0x1"},
+        {"abiword", "AbiWord", PasteChord{Modifier::control, Key::v, false, 0.002}, "press v 0x4"},
     };
     X11PasteChordSource chords(*m_session);
     for (const ChordCase& expected : cases) {
@@ -314,22 +322,31 @@ TEST_F(InputTest, PasteChordFollowsTheFocusedWindowsClass)
     }
 }
 
-TEST_F(InputTest, NothingIsPostedIntoAnotherClientsGrabAndTypingThereLosesTheContext)
+// What is typed into a grab may be a password: it never fires, and never joins what is typed
+// after the grab.
+TEST_F(InputTest, NothingExpandsIntoAnotherClientsGrabAndItsEndLosesTheContext)
 {
+    X11Pasteboard pasteboard(*qGuiApp);
+    X11ExpansionSchedule schedule(*m_session, pasteboard, *m_poster);
     KeyLogger grab({"--grab"});
-    EXPECT_FALSE(m_poster->postKey(Key::backspace, true, {}, kMarker));
-    m_events.clear();
     xdotool({"key", "a"});
     ASSERT_TRUE(grab.waitFor("release a 0x0"));
-    ASSERT_TRUE(pumpUntil([this] { return !m_events.empty(); }));
-    EXPECT_EQ(m_events.front().type, EventType::textContextLost);
-    for (const auto& line : grab.lines()) {
-        EXPECT_EQ(line.find("BackSpace"), std::string::npos) << line;
-    }
+    bool erased = false;
+    schedule.whenMayErase(0, [&] { erased = true; });
 
+    const auto lostContext = [this] {
+        return std::any_of(m_events.begin(), m_events.end(),
+                           [](const InputEvent& event) { return event.type == EventType::textContextLost; });
+    };
+    ASSERT_TRUE(pumpUntil([this] { return !m_events.empty(); }));
+    m_events.clear();
     grab.stop();
+    EXPECT_TRUE(pumpUntil(lostContext));
+    EXPECT_FALSE(erased);
+
     ASSERT_TRUE(pumpUntil([this] { return !m_session->foreignKeyboardGrab(); }));
-    press(Key::backspace, {});
+    schedule.whenMayErase(0, [&] { erased = true; });
+    EXPECT_TRUE(pumpUntil([&] { return erased; }));
 }
 
 } // namespace

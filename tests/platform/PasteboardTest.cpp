@@ -432,6 +432,20 @@ TEST_F(PasteboardTest, OwnerThatNeverAnswersOffersNothingWithinTheBound)
     EXPECT_EQ(snapshot(), (PasteboardItem{{"UTF8_STRING", toBytes("answered")}}));
 }
 
+// A busy application answers one request at a time: every answer late, but each within the bound.
+TEST_F(PasteboardTest, SlowOwnerStillHandsOverEveryFormat)
+{
+    qtOwns({"--answer-after-ms", "150", "text/plain=" + file("slow text"), "text/html=" + file("<b>slow</b>"),
+            "image/png=" + file(noisePng(8))});
+    const PasteboardItem item = snapshot();
+    EXPECT_EQ(item.count("text/plain"), 1u);
+    EXPECT_EQ(item.count("text/html"), 1u);
+    EXPECT_EQ(item.count("image/png"), 1u);
+    if (item.count("text/html") != 0) {
+        EXPECT_EQ(item.at("text/html"), toBytes("<b>slow</b>"));
+    }
+}
+
 TEST_F(PasteboardTest, PrimaryMirrorsTheSnippetAndGetsItsSelectionBack)
 {
     qtOwns({"--primary", "text/plain=" + file("selected words")});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/EventTap.h"
+#include "platform/ExpansionSchedule.h"
 #include "platform/KeyEventPoster.h"
 #include "platform/PasteChord.h"
 #include "platform/Pasteboard.h"
@@ -13,7 +14,8 @@ namespace wf {
 class IdleTypingServices final : public EventTapFactory,
                                  public KeyEventPoster,
                                  public Pasteboard,
-                                 public PasteChordSource {
+                                 public PasteChordSource,
+                                 public ExpansionSchedule {
 public:
     std::unique_ptr<EventTap> createTap(std::uint64_t eventMask, EventTapCallback callback) override;
 
@@ -30,6 +32,13 @@ public:
     void mirrorToPrimarySelection() override {}
 
     PasteChord chordForFocusedApplication() override { return {}; }
+
+    // Nothing is ever erased here, so no later step comes.
+    void whenMayErase(double, std::function<void()>) override {}
+    TypedMeanwhile typedMeanwhile() override { return {}; }
+    void whenMayPaste(double, std::function<void()>) override {}
+    void whenPasteFetched(double, std::function<void(const TypedWhilePasting&)>) override {}
+    void whenMayRestore(double, std::function<void()>) override {}
 };
 
 } // namespace wf

@@ -6,7 +6,7 @@ namespace wf {
 
 SimPlatform::SimPlatform(std::optional<std::filesystem::path> dataFolder,
                          std::chrono::system_clock::time_point start)
-    : clock(mainQueue, start), eventTaps(accessPermission), field(pasteboard), keyPoster(eventTaps, field),
+    : clock(mainQueue, start), eventTaps(accessPermission), expansionSchedule(mainQueue), field(pasteboard), keyPoster(eventTaps, field),
       keyboard(eventTaps, field), mouse(eventTaps),
       dataFolder(dataFolder),
       configFolder(dataFolder ? std::optional(*dataFolder / "config") : std::nullopt)
@@ -21,6 +21,7 @@ PlatformServices SimPlatform::services()
                             keyPoster,
                             pasteboard,
                             pasteChords,
+                            expansionSchedule,
                             accessPermission,
                             loginItem,
                             urlOpener,

@@ -4,6 +4,7 @@
 #include "platform/sim/SimAccessPermission.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimEventTapFactory.h"
+#include "platform/sim/SimExpansionSchedule.h"
 #include "platform/sim/SimFileWatcher.h"
 #include "platform/sim/SimFocusedApp.h"
 #include "platform/sim/SimKeyEventPoster.h"
@@ -44,6 +45,7 @@ public:
     SimEventTapFactory eventTaps;
     SimPasteboard pasteboard;
     SimPasteChordSource pasteChords;
+    SimExpansionSchedule expansionSchedule;
     SimTextField field;
     SimKeyEventPoster keyPoster;
     SimKeyboard keyboard;

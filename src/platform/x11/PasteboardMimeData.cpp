@@ -2,6 +2,8 @@
 
 #include "platform/x11/PasteboardText.h"
 
+#include <algorithm>
+
 namespace wf {
 
 PasteboardMimeData::PasteboardMimeData(const PasteboardItem& item)
@@ -15,6 +17,15 @@ void PasteboardMimeData::set(const std::string& type, const Bytes& bytes)
 {
     m_formats[QString::fromStdString(type)] =
         QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+std::size_t PasteboardMimeData::largestSize() const
+{
+    std::size_t largest = 0;
+    for (const auto& [name, bytes] : m_formats) {
+        largest = std::max(largest, static_cast<std::size_t>(bytes.size()));
+    }
+    return largest;
 }
 
 QStringList PasteboardMimeData::formats() const

@@ -23,6 +23,9 @@ public:
     // Sets the bytes of one type, keeping the others.
     void set(const std::string& type, const Bytes& bytes);
 
+    // The size of the largest type.
+    std::size_t largestSize() const;
+
     QStringList formats() const override;
     bool hasFormat(const QString& mimeType) const override;
 
@@ -31,6 +34,7 @@ protected:
 
 private:
     std::map<QString, QByteArray> m_formats;
+
 };
 
 } // namespace wf

@@ -19,43 +19,67 @@ std::string lowered(std::string_view text)
     return result;
 }
 
-constexpr std::array kPrimaryOnlyTerminals = {
-    std::string_view("xterm"), std::string_view("uxterm"),       std::string_view("urxvt"),
-    std::string_view("rxvt"),  std::string_view("rxvt-unicode"), std::string_view("aterm"),
-    std::string_view("eterm"), std::string_view("mrxvt"),
+// Applications that paste with keys of their own, by WM_CLASS instance or class name (lower case).
+struct OwnRule {
+    std::string_view name;
+    PasteChord chord;
 };
 
-constexpr std::array kControlShiftTerminals = {
-    std::string_view("gnome-terminal"),
-    std::string_view("gnome-terminal-server"),
-    std::string_view("xfce4-terminal"),
-    std::string_view("lxterminal"),
-    std::string_view("konsole"),
-    std::string_view("tilix"),
-    std::string_view("terminator"),
-    std::string_view("alacritty"),
-    std::string_view("kitty"),
-    std::string_view("foot"),
-    std::string_view("footclient"),
-    std::string_view("mate-terminal"),
-    std::string_view("qterminal"),
-    std::string_view("sakura"),
-    std::string_view("terminology"),
-    std::string_view("guake"),
-    std::string_view("tilda"),
-    std::string_view("st"),
-    std::string_view("st-256color"),
-    std::string_view("kgx"),
-    std::string_view("org.gnome.console"),
-    std::string_view("org.wezfurlong.wezterm"),
-    std::string_view("io.elementary.terminal"),
-    std::string_view("deepin-terminal"),
-    std::string_view("cool-retro-term"),
+constexpr PasteChord kShiftInsertFromPrimary{Modifier::shift, Key::insert, true};
+constexpr PasteChord kShiftInsertFromClipboard{Modifier::shift, Key::insert, false};
+constexpr PasteChord kControlShiftV{Modifier::control | Modifier::shift, Key::v, false};
+// Drops keys that arrive in one burst: one key every two milliseconds keeps it in step.
+constexpr PasteChord kPacedControlV{Modifier::control, Key::v, false, 0.002};
+
+constexpr std::array kOwnRules = {
+    // Paste only the primary selection; gvim's Ctrl+V in Insert mode takes the next key literally.
+    OwnRule{"xterm", kShiftInsertFromPrimary},
+    OwnRule{"uxterm", kShiftInsertFromPrimary},
+    OwnRule{"urxvt", kShiftInsertFromPrimary},
+    OwnRule{"rxvt", kShiftInsertFromPrimary},
+    OwnRule{"rxvt-unicode", kShiftInsertFromPrimary},
+    OwnRule{"aterm", kShiftInsertFromPrimary},
+    OwnRule{"eterm", kShiftInsertFromPrimary},
+    OwnRule{"mrxvt", kShiftInsertFromPrimary},
+    OwnRule{"kterm", kShiftInsertFromPrimary},
+    OwnRule{"gvim", kShiftInsertFromPrimary},
+    // Emacs scrolls with Ctrl+V and yanks the clipboard with Shift+Insert.
+    OwnRule{"emacs", kShiftInsertFromClipboard},
+    // Terminal emulators leave Ctrl+V to the program in them.
+    OwnRule{"gnome-terminal", kControlShiftV},
+    OwnRule{"gnome-terminal-server", kControlShiftV},
+    OwnRule{"xfce4-terminal", kControlShiftV},
+    OwnRule{"lxterminal", kControlShiftV},
+    OwnRule{"konsole", kControlShiftV},
+    OwnRule{"tilix", kControlShiftV},
+    OwnRule{"terminator", kControlShiftV},
+    OwnRule{"alacritty", kControlShiftV},
+    OwnRule{"kitty", kControlShiftV},
+    OwnRule{"foot", kControlShiftV},
+    OwnRule{"footclient", kControlShiftV},
+    OwnRule{"mate-terminal", kControlShiftV},
+    OwnRule{"qterminal", kControlShiftV},
+    OwnRule{"sakura", kControlShiftV},
+    OwnRule{"terminology", kControlShiftV},
+    OwnRule{"guake", kControlShiftV},
+    OwnRule{"tilda", kControlShiftV},
+    OwnRule{"st", kControlShiftV},
+    OwnRule{"st-256color", kControlShiftV},
+    OwnRule{"zutty", kControlShiftV},
+    OwnRule{"kgx", kControlShiftV},
+    OwnRule{"org.gnome.console", kControlShiftV},
+    OwnRule{"org.wezfurlong.wezterm", kControlShiftV},
+    OwnRule{"io.elementary.terminal", kControlShiftV},
+    OwnRule{"deepin-terminal", kControlShiftV},
+    OwnRule{"cool-retro-term", kControlShiftV},
+    OwnRule{"abiword", kPacedControlV},
 };
 
-template <std::size_t N> bool contains(const std::array<std::string_view, N>& names, const std::string& name)
+const OwnRule* ruleFor(const std::string& name)
 {
-    return std::find(names.begin(), names.end(), name) != names.end();
+    const auto found = std::find_if(kOwnRules.begin(), kOwnRules.end(),
+                                    [&](const OwnRule& rule) { return rule.name == name; });
+    return found != kOwnRules.end() ? &*found : nullptr;
 }
 
 } // namespace
@@ -68,13 +92,10 @@ PasteChord X11PasteChordSource::chordForFocusedApplication()
 
 PasteChord X11PasteChordSource::chordForWindowClass(std::string_view instanceName, std::string_view className)
 {
-    const std::string instance = lowered(instanceName);
-    const std::string klass = lowered(className);
-    if (contains(kPrimaryOnlyTerminals, instance) || contains(kPrimaryOnlyTerminals, klass)) {
-        return {Modifier::shift, Key::insert, true};
-    }
-    if (contains(kControlShiftTerminals, instance) || contains(kControlShiftTerminals, klass)) {
-        return {Modifier::control | Modifier::shift, Key::v, false};
+    for (const std::string& name : {lowered(instanceName), lowered(className)}) {
+        if (const OwnRule* rule = ruleFor(name)) {
+            return rule->chord;
+        }
     }
     return {Modifier::control, Key::v, false};
 }

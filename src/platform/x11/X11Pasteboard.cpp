@@ -5,9 +5,11 @@
 #include "platform/x11/X11Selection.h"
 
 #include <QGuiApplication>
+#include <QCoreApplication>
 #include <QMimeData>
 
 #include <chrono>
+#include <xcb/xcb.h>
 
 namespace wf {
 
@@ -35,7 +37,14 @@ struct X11Pasteboard::Reading {
 X11Pasteboard::X11Pasteboard(QGuiApplication& application) : m_clipboard(*QGuiApplication::clipboard())
 {
     if (auto* x11 = application.nativeInterface<QNativeInterface::QX11Application>()) {
-        m_selection = X11Selection::open(x11->connection());
+        m_toolkitConnection = x11->connection();
+        m_selection = X11Selection::open(m_toolkitConnection);
+        m_clientMask = xcb_get_setup(m_toolkitConnection)->resource_id_mask;
+        m_requests = std::make_unique<SelectionRequestFilter>(m_toolkitConnection);
+        m_requests->onRequest = [this](std::uint32_t requestor, SelectionRequestFilter::Asked asked) {
+            requested(requestor, asked);
+        };
+        application.installNativeEventFilter(m_requests.get());
     }
     // A second witness of foreign changes, and the only one without our own X connection.
     m_dataChanged = QObject::connect(&m_clipboard, &QClipboard::dataChanged, [this] {
@@ -47,6 +56,9 @@ X11Pasteboard::X11Pasteboard(QGuiApplication& application) : m_clipboard(*QGuiAp
 
 X11Pasteboard::~X11Pasteboard()
 {
+    if (m_requests) {
+        QCoreApplication::instance()->removeNativeEventFilter(m_requests.get());
+    }
     QObject::disconnect(m_dataChanged);
 }
 
@@ -154,6 +166,47 @@ void X11Pasteboard::mirrorToPrimarySelection()
     m_primaryData = data;
 }
 
+std::uint32_t X11Pasteboard::clientOf(unsigned long window) const
+{
+    return window == 0 ? 0 : static_cast<std::uint32_t>(window) & ~m_clientMask;
+}
+
+void X11Pasteboard::whenFetched(unsigned long window, std::function<void()> fetched)
+{
+    if (!m_requests || !m_clipboardData || !owns(QClipboard::Clipboard)) {
+        return;
+    }
+    // The toolkit sends a property larger than its biggest request in pieces.
+    constexpr std::size_t kRequestHeaderBytes = 64;
+    const std::size_t onePiece = std::size_t{xcb_get_maximum_request_length(m_toolkitConnection)} * 4;
+    if (m_clipboardData->largestSize() + kRequestHeaderBytes > onePiece) {
+        return;
+    }
+    m_fetchWait = Wait{clientOf(window), std::move(fetched)};
+}
+
+void X11Pasteboard::requested(std::uint32_t requestor, SelectionRequestFilter::Asked asked)
+{
+    const auto matches = [&](const std::optional<Wait>& wait) {
+        return wait && (wait->client == 0 || (requestor & ~m_clientMask) == wait->client);
+    };
+    if (matches(m_fetchWait) && asked == SelectionRequestFilter::Asked::text) {
+        afterAnswer(std::exchange(m_fetchWait, std::nullopt)->then);
+    }
+}
+
+void X11Pasteboard::afterAnswer(std::function<void()> then)
+{
+    // Seen before the toolkit answers: this runs once the answer is written and sent.
+    QMetaObject::invokeMethod(
+        &m_clipboard,
+        [connection = m_toolkitConnection, then = std::move(then)] {
+            xcb_flush(connection);
+            then();
+        },
+        Qt::QueuedConnection);
+}
+
 X11Pasteboard::Reading X11Pasteboard::read(QClipboard::Mode mode)
 {
     Reading reading;
@@ -170,7 +223,20 @@ X11Pasteboard::Reading X11Pasteboard::read(QClipboard::Mode mode)
             reading.types.push_back(std::move(type));
         }
     } else if (m_selection) {
-        X11Selection::Offer offer = m_selection->offer(selectionName(mode), kReadBound);
+        X11Selection::Offer offer = m_selection->offer(selectionName(mode), kReadBound,
+                                                       std::chrono::milliseconds(kSnapshotBoundMilliseconds));
+        if (onIncompleteRead && offer.unanswered) {
+            onIncompleteRead("Wrenfold: the clipboard's owner did not answer within " +
+                             std::to_string(kReadBoundMilliseconds) +
+                             " ms; what it holds cannot be given back after the expansion.");
+        } else if (onIncompleteRead && !offer.unread.empty()) {
+            std::string types;
+            for (const std::string& type : offer.unread) {
+                types += (types.empty() ? "" : ", ") + type;
+            }
+            onIncompleteRead("Wrenfold: the clipboard's owner did not hand over these formats in time; the "
+                             "expansion gives back the others without them: " + types);
+        }
         reading.types = std::move(offer.types);
         reading.data = std::move(offer.data);
     }

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "platform/Pasteboard.h"
+#include "platform/x11/SelectionRequestFilter.h"
 
 #include <QClipboard>
 #include <QMetaObject>
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QGuiApplication;
+struct xcb_connection_t;
 class QMimeData;
 
 namespace wf {
@@ -23,7 +26,10 @@ class X11Selection;
 // because Qt waits up to 5 s per format on an owner that does not answer.
 class X11Pasteboard final : public Pasteboard {
 public:
-    static constexpr int kReadBoundMilliseconds = 100;
+    // A read of the clipboard's text, and each answer of a snapshot, waits at most this long; a
+    // snapshot as a whole at most kSnapshotBoundMilliseconds.
+    static constexpr int kReadBoundMilliseconds = 250;
+    static constexpr int kSnapshotBoundMilliseconds = 2000;
     static constexpr const char* kUtf8TextType = "text/plain;charset=utf-8";
     static constexpr const char* kPasswordHintType = "x-kde-passwordManagerHint";
 
@@ -53,6 +59,15 @@ public:
     // until the next writeItems.
     void mirrorToPrimarySelection() override;
 
+    // Told what a snapshot of another owner's clipboard could not read, as a line for the log.
+    std::function<void(const std::string& line)> onIncompleteRead;
+
+    bool ownsClipboard() { return owns(QClipboard::Clipboard); }
+    // Calls `fetched` once the client of `window` (any client for 0) has been handed the text of
+    // our clipboard, all of it; never when the text goes out in pieces (INCR), whose end the
+    // toolkit does not tell.
+    void whenFetched(unsigned long window, std::function<void()> fetched);
+
 private:
     struct Reading;
 
@@ -64,14 +79,26 @@ private:
     PasteboardMimeData& writableClipboard();
     void take(PasteboardMimeData* data);
     void givePrimaryBack();
+    struct Wait {
+        std::uint32_t client = 0;
+        std::function<void()> then;
+    };
+    void requested(std::uint32_t requestor, SelectionRequestFilter::Asked asked);
+    std::uint32_t clientOf(unsigned long window) const;
+    // Runs `then` on the main loop once the toolkit's answer has been sent.
+    void afterAnswer(std::function<void()> then);
 
     QClipboard& m_clipboard;
+    xcb_connection_t* m_toolkitConnection = nullptr;
     std::unique_ptr<X11Selection> m_selection;
     QMetaObject::Connection m_dataChanged;
     QPointer<PasteboardMimeData> m_clipboardData;
     QPointer<PasteboardMimeData> m_primaryData;
     std::optional<PasteboardItem> m_primaryBefore;
     std::unique_ptr<Reading> m_reading;
+    std::unique_ptr<SelectionRequestFilter> m_requests;
+    std::uint32_t m_clientMask = 0;
+    std::optional<Wait> m_fetchWait;
     std::int64_t m_readingCount = 0;
     std::int64_t m_ownChanges = 0;
     std::int64_t m_toolkitChanges = 0;

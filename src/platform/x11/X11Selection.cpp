@@ -112,25 +112,112 @@ bool X11Selection::ownedByToolkit(Name selection)
     return owned;
 }
 
-X11Selection::Offer X11Selection::offer(Name selection, std::chrono::milliseconds bound)
+X11Selection::Offer X11Selection::offer(Name selection, std::chrono::milliseconds perAnswer,
+                                       std::chrono::milliseconds total)
 {
-    const Deadline deadline = std::chrono::steady_clock::now() + bound;
+    const auto start = std::chrono::steady_clock::now();
+    const Deadline end = start + total;
     const unsigned long selectionAtom = atom(selection);
     Offer offer;
-    if (const auto types = targets(selectionAtom, deadline)) {
-        offer.types = *types;
-        for (const std::string& type : offer.types) {
-            Transfer transfer = convert(selectionAtom, internAtom(type), deadline);
-            if (transfer.outcome == Transfer::Outcome::Late) {
-                break;
-            }
-            if (transfer.outcome == Transfer::Outcome::Received && transfer.property.format == 8) {
-                offer.data[type] = std::move(transfer.property.bytes);
-            }
+    const auto types = targets(selectionAtom, std::min(end, start + perAnswer));
+    if (!types) {
+        offer.unanswered = XGetSelectionOwner(m_display, selectionAtom) != None;
+        drain();
+        return offer;
+    }
+    offer.types = *types;
+
+    // Every type at once, each into a property of its own: an owner that answers each request
+    // slowly costs its own time once, not once per type.
+    struct Pending {
+        std::string type;
+        bool incremental = false;
+        Bytes bytes;
+    };
+    std::map<unsigned long, Pending> pending;
+    for (std::size_t i = 0; i < offer.types.size(); ++i) {
+        const unsigned long property = offerProperty(i);
+        XDeleteProperty(m_display, m_window, property);
+        XConvertSelection(m_display, selectionAtom, internAtom(offer.types[i]), property, m_window, CurrentTime);
+        pending.emplace(property, Pending{offer.types[i], false, {}});
+    }
+    XFlush(m_display);
+
+    // An owner that answers one request at a time may send all its answers together at the end:
+    // each type still waiting may take its own bound.
+    const auto due = [&] {
+        return std::min(end, std::chrono::steady_clock::now() + perAnswer * static_cast<int>(pending.size()));
+    };
+    Deadline progress = due();
+    while (!pending.empty()) {
+        XEvent event;
+        const bool arrived = waitFor(
+            progress,
+            [&](const XEvent& candidate) {
+                if (candidate.type == SelectionNotify) {
+                    return candidate.xselection.requestor == m_window &&
+                           candidate.xselection.selection == selectionAtom &&
+                           (pending.count(candidate.xselection.property) != 0 ||
+                            candidate.xselection.property == None);
+                }
+                if (candidate.type == PropertyNotify) {
+                    const auto found = pending.find(candidate.xproperty.atom);
+                    return candidate.xproperty.window == m_window && found != pending.end() &&
+                           found->second.incremental && candidate.xproperty.state == PropertyNewValue;
+                }
+                return false;
+            },
+            event);
+        if (!arrived) {
+            break;
         }
+        progress = due();
+        if (event.type == SelectionNotify && event.xselection.property == None) {
+            // A refusal names no property: it belongs to the request for its target.
+            for (auto it = pending.begin(); it != pending.end(); ++it) {
+                if (internAtom(it->second.type) == event.xselection.target && !it->second.incremental) {
+                    offer.unread.push_back(it->second.type);
+                    pending.erase(it);
+                    break;
+                }
+            }
+            continue;
+        }
+        const unsigned long property = event.type == SelectionNotify ? event.xselection.property : event.xproperty.atom;
+        Pending& entry = pending.at(property);
+        auto read = readProperty(property);
+        if (!read) {
+            offer.unread.push_back(entry.type);
+            pending.erase(property);
+            continue;
+        }
+        // Lists of atoms or numbers are no contents to keep.
+        if (read->format != 8 && read->type != m_incrAtom) {
+            pending.erase(property);
+            continue;
+        }
+        if (event.type == SelectionNotify && read->type == m_incrAtom) {
+            // Reading (and so deleting) the INCR property told the owner to start sending pieces.
+            entry.incremental = true;
+            continue;
+        }
+        if (entry.incremental && !read->bytes.empty()) {
+            entry.bytes.insert(entry.bytes.end(), read->bytes.begin(), read->bytes.end());
+            continue;
+        }
+        offer.data[entry.type] = entry.incremental ? std::move(entry.bytes) : std::move(read->bytes);
+        pending.erase(property);
+    }
+    for (const auto& [property, entry] : pending) {
+        offer.unread.push_back(entry.type);
     }
     drain();
     return offer;
+}
+
+unsigned long X11Selection::offerProperty(std::size_t index)
+{
+    return internAtom("_WRENFOLD_OFFER_" + std::to_string(index));
 }
 
 std::optional<std::pair<std::string, Bytes>>

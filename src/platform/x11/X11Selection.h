@@ -30,6 +30,10 @@ public:
     struct Offer {
         std::vector<std::string> types;
         PasteboardItem data;
+        // The owner did not say what it offers within the bound.
+        bool unanswered = false;
+        // Types whose bytes did not arrive (refused, or too late).
+        std::vector<std::string> unread;
     };
 
     // Connects to $DISPLAY; none without an X display. Owner changes made on `toolkitConnection` (the
@@ -43,8 +47,9 @@ public:
     static bool isContentType(const std::string& type);
 
     bool ownedByToolkit(Name selection);
-    // Every content type the owner offers, with the bytes of those read before the deadline.
-    Offer offer(Name selection, std::chrono::milliseconds bound);
+    // Every content type the owner offers, with the bytes of those read in time: every type is
+    // asked for at once; the reading ends when `perAnswer` passes with no answer at all, or `total`.
+    Offer offer(Name selection, std::chrono::milliseconds perAnswer, std::chrono::milliseconds total);
     // The first of `preferred` that the owner offers, with its bytes.
     std::optional<std::pair<std::string, Bytes>>
     readFirst(Name selection, const std::vector<std::string>& preferred, std::chrono::milliseconds bound);
@@ -64,6 +69,7 @@ private:
     Transfer convert(unsigned long selection, unsigned long target, Deadline deadline);
     std::optional<Property> readProperty(unsigned long property);
     Transfer readIncrementally(unsigned long property, Deadline deadline);
+    unsigned long offerProperty(std::size_t index);
     template <typename Wanted> bool waitFor(Deadline deadline, Wanted wanted, _XEvent& event);
     bool noteChange(const _XEvent& event);
     void drain();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -202,6 +203,7 @@ bool X11Session::startListening(Receiver receiver)
         }
         m_listening = true;
         seedHeldKeys();
+        trackFocus();
         XFlush(m_display);
         scheduleDrain();
     }
@@ -241,9 +243,10 @@ bool X11Session::foreignKeyboardGrab()
     return status == AlreadyGrabbed || status == GrabFrozen;
 }
 
-void X11Session::fakeKey(std::uint32_t keycode, bool press, std::int64_t sourceUserData)
+void X11Session::fakeKey(std::uint32_t keycode, bool press, std::int64_t sourceUserData,
+                         unsigned long delayMilliseconds)
 {
-    XTestFakeKeyEvent(m_display, keycode, press ? True : False, CurrentTime);
+    XTestFakeKeyEvent(m_display, keycode, press ? True : False, delayMilliseconds);
     // After the call: Xlib may have sent a request of its own first.
     m_log.record(NextRequest(m_display) - 1, keycode, press, sourceUserData);
 }
@@ -252,6 +255,125 @@ void X11Session::flush()
 {
     XFlush(m_display);
     scheduleDrain();
+}
+
+void X11Session::sync()
+{
+    XSync(m_display, False);
+    drain();
+}
+
+bool X11Session::holdKeyboard()
+{
+    if (m_holdWindow == 0) {
+        // Mapped, so it can take the keyboard; off screen and input only, so nobody sees it.
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        m_holdWindow = XCreateWindow(m_display, m_root, -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
+                                     CopyFromParent, CWOverrideRedirect, &attributes);
+        XMapWindow(m_display, m_holdWindow);
+    }
+    m_holdSerial = NextRequest(m_display);
+    m_releaseSerial = 0;
+    m_holding = true;
+    const int status =
+        XGrabKeyboard(m_display, m_holdWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    m_holding = status == GrabSuccess;
+    if (!m_holding) {
+        m_holdSerial = 0;
+    }
+    scheduleDrain();
+    return m_holding;
+}
+
+void X11Session::releaseKeyboard(const std::vector<std::uint32_t>& retype, std::int64_t sourceUserData)
+{
+    if (m_holding) {
+        m_releaseSerial = NextRequest(m_display);
+        XUngrabKeyboard(m_display, CurrentTime);
+        m_holding = false;
+    }
+    for (const std::uint32_t keycode : retype) {
+        // A key still down on the device we type through would take our press for nothing.
+        if (m_held.isHeld(keycode)) {
+            fakeKey(keycode, false, sourceUserData);
+        }
+        fakeKey(keycode, true, sourceUserData);
+        fakeKey(keycode, false, sourceUserData);
+    }
+    flush();
+}
+
+unsigned long X11Session::focusedWindow()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    scheduleDrain();
+    return focus == None || focus == PointerRoot ? 0 : focus;
+}
+
+bool X11Session::isTransientFor(unsigned long window, unsigned long owner)
+{
+    // The dialog's own window or an ancestor names the window it belongs to; the owner given may
+    // be that window or one inside it.
+    Window dialogOf = 0;
+    for (int step = 0; step < kMaxParentSteps && window != 0 && window != m_root && dialogOf == 0; ++step) {
+        if (XGetTransientForHint(m_display, window, &dialogOf) == 0) {
+            dialogOf = 0;
+        }
+        window = parentOf(window);
+    }
+    bool transient = false;
+    for (int step = 0; step < kMaxParentSteps && owner != 0 && owner != m_root && dialogOf != 0 && !transient;
+         ++step) {
+        transient = owner == dialogOf;
+        owner = parentOf(owner);
+    }
+    scheduleDrain();
+    return transient;
+}
+
+unsigned long X11Session::parentOf(unsigned long window)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(m_display, window, &root, &parent, &children, &count) == 0) {
+        return 0;
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return parent;
+}
+
+void X11Session::trackFocus()
+{
+    const unsigned long focus = focusedWindow();
+    if (focus == m_trackedFocus) {
+        return;
+    }
+    if (m_trackedFocus != 0) {
+        XSelectInput(m_display, m_trackedFocus, NoEventMask);
+    }
+    // Its focus-out tells of another client's grab and of the focus moving on; its end of the
+    // focus going with it.
+    if (focus != 0) {
+        XSelectInput(m_display, focus, FocusChangeMask | StructureNotifyMask);
+    }
+    m_trackedFocus = focus;
+}
+
+void X11Session::handleFocusEvent()
+{
+    m_keyboard->resetCompose();
+    m_repeatTimer->stop();
+    InputEvent lost;
+    lost.type = EventType::textContextLost;
+    deliver(lost);
+    trackFocus();
 }
 
 void X11Session::scheduleDrain()
@@ -268,7 +390,9 @@ void X11Session::scheduleDrain()
 void X11Session::drain()
 {
     m_drainQueued = false;
-    while (XPending(m_display) > 0) {
+    // One read from the socket, then whatever it and the handlers' replies brought along.
+    for (int queued = XEventsQueued(m_display, QueuedAfterReading); queued > 0;
+         queued = XEventsQueued(m_display, QueuedAlready)) {
         XEvent event;
         XNextEvent(m_display, &event);
         handle(event);
@@ -277,6 +401,12 @@ void X11Session::drain()
 
 void X11Session::handle(XEvent& event)
 {
+    if (m_trackedFocus != 0 && event.xany.window == m_trackedFocus &&
+        ((event.type == FocusOut && event.xfocus.detail != NotifyPointer) ||
+         (event.type == FocusIn && event.xfocus.detail != NotifyPointer) || event.type == DestroyNotify)) {
+        handleFocusEvent();
+        return;
+    }
     if (m_xkbEventBase >= 0 && event.type == m_xkbEventBase) {
         handleKeyboardEvent(event);
         return;
@@ -354,6 +484,10 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
                 InputEvent event;
                 event.key = keyForKeysym(keysym);
                 event.sourceUserData = *marker;
+                if (*marker == kRetypedUserData) {
+                    event.modifiers = m_held.modifiers();
+                    event.text = utf16(m_keyboard->type(keycode));
+                }
                 deliver(event);
             }
             return;
@@ -364,7 +498,11 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
     if (KeyboardLayout::isModifierKeysym(keysym)) {
         return;
     }
-    if ((ownWindowFocused && ownWindowFocused()) || foreignKeyboardGrab()) {
+    // Without a focus window to watch, only asking tells of another client's grab.
+    if (m_trackedFocus == 0) {
+        trackFocus();
+    }
+    if ((ownWindowFocused && ownWindowFocused()) || (m_trackedFocus == 0 && foreignKeyboardGrab())) {
         // Typed into another client's grab, or into our own window: not text to expand.
         m_keyboard->resetCompose();
         m_repeatTimer->stop();
@@ -378,9 +516,14 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
     event.key = keyForKeysym(keysym);
     event.text = utf16(m_keyboard->type(keycode));
     if (m_autoRepeat && m_keyboard->repeats(keycode)) {
+        // One timer for a run of keys, not one per key: it looks at the latest when it fires.
         m_repeatKey = keycode;
-        m_repeatTimer->start(m_repeatDelayMilliseconds);
+        m_repeatPressedAt = std::chrono::steady_clock::now();
+        if (!m_repeatTimer->isActive()) {
+            m_repeatTimer->start(m_repeatDelayMilliseconds);
+        }
     }
+    observe(event, keycode, serial);
     deliver(event);
 }
 
@@ -391,7 +534,7 @@ void X11Session::keyRelease(std::uint32_t keycode, unsigned long serial, int sou
     }
     m_held.release(keycode);
     if (keycode == m_repeatKey) {
-        m_repeatTimer->stop();
+        m_repeatKey = 0;
     }
     if (onUserKeyRelease) {
         onUserKeyRelease(keycode);
@@ -418,11 +561,21 @@ void X11Session::buttonPress(int button)
         event.type = EventType::otherMouseDown;
         break;
     }
+    observe(event, 0, 0);
     deliver(event);
 }
 
 void X11Session::repeatDelayPassed()
 {
+    if (m_repeatKey == 0) {
+        return;
+    }
+    const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            m_repeatPressedAt);
+    if (held.count() < m_repeatDelayMilliseconds) {
+        m_repeatTimer->start(m_repeatDelayMilliseconds - static_cast<int>(held.count()));
+        return;
+    }
     // The application now receives repeated characters that no raw event reports.
     if (m_held.isHeld(m_repeatKey)) {
         InputEvent lost;
@@ -481,6 +634,16 @@ HeldKeys::Role X11Session::roleOf(std::uint32_t keycode) const
     default:
         // Lock keys are left alone: pressing one again would toggle its lock.
         return HeldKeys::Role::none;
+    }
+}
+
+void X11Session::observe(const InputEvent& event, std::uint32_t keycode, unsigned long serial)
+{
+    // The serial is the last request the server had taken when it made the event.
+    const bool held = keycode != 0 && m_holdSerial != 0 && serial >= m_holdSerial &&
+                      (m_releaseSerial == 0 || serial < m_releaseSerial);
+    if (onUserInput) {
+        onUserInput(event, keycode, held);
     }
 }
 

@@ -4,12 +4,14 @@
 #include "platform/x11/HeldKeys.h"
 #include "platform/x11/InjectionLog.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct _XDisplay;
 union _XEvent;
@@ -33,6 +35,8 @@ struct WindowClass {
 class X11Session {
 public:
     using Receiver = std::function<void(const InputEvent&)>;
+    // Keys we type again for the user carry this: their echoes count as the user's typing.
+    static constexpr std::int64_t kRetypedUserData = 0;
 
     // What keeps the program from using the X display, as a message for the user; none when
     // a display can be opened.
@@ -52,12 +56,27 @@ public:
     void stopListening();
 
     // True while another client holds the keyboard (a screen locker, a password prompt, an
-    // open menu): typing goes to that client, not to the focused window.
+    // open menu): typing goes to that client, not to the focused window. One round trip.
     bool foreignKeyboardGrab();
-    // Fakes one key event through XTEST and records it, so its echo carries the marker.
-    void fakeKey(std::uint32_t keycode, bool press, std::int64_t sourceUserData);
-    // Sends what is buffered and reads what has come in.
+    // Fakes one key event through XTEST and records it, so its echo carries the marker. The server
+    // holds a delayed event back that long, and everything we send after it.
+    void fakeKey(std::uint32_t keycode, bool press, std::int64_t sourceUserData, unsigned long delayMilliseconds = 0);
+    // Sends what is buffered, as one batch, and reads what has come in.
     void flush();
+    // One round trip: every event the server made before now has been handled on return.
+    void sync();
+
+    // Takes the keyboard for a moment, in the same batch as the requests made before: the user's
+    // keys come to us instead of the focused window, in the raw event stream as ever, marked as
+    // held. False when another client has it.
+    bool holdKeyboard();
+    // Gives the keyboard back and types the keys held meanwhile into the focused window, as one batch.
+    void releaseKeyboard(const std::vector<std::uint32_t>& retype, std::int64_t sourceUserData);
+
+    // The window with the keyboard focus; 0 when there is none or the focus follows the pointer.
+    unsigned long focusedWindow();
+    // The window is a dialog (WM_TRANSIENT_FOR) of `owner` or of a window that holds it.
+    bool isTransientFor(unsigned long window, unsigned long owner);
 
     WindowClass focusedWindowClass();
     KeyboardLayout* keyboard() const { return m_keyboard.get(); }
@@ -65,6 +84,9 @@ public:
 
     // Called with each key the user releases.
     std::function<void(std::uint32_t keycode)> onUserKeyRelease;
+    // Called with each key the user presses (but modifiers) and each button press, before the
+    // receiver: its keycode (0 for a button) and whether it came while we held the keyboard.
+    std::function<void(const InputEvent& event, std::uint32_t keycode, bool held)> onUserInput;
     // True while one of the program's own windows has the keyboard focus: what is typed there
     // (an abbreviation in the editor, say) is the user's text, never something to expand.
     std::function<bool()> ownWindowFocused;
@@ -78,6 +100,8 @@ private:
     void drain();
     void handle(_XEvent& event);
     void handleKeyboardEvent(_XEvent& event);
+    void handleFocusEvent();
+    void trackFocus();
     void handleRawEvent(int type, const void* data);
     void keyPress(std::uint32_t keycode, unsigned long serial, int sourceId);
     void keyRelease(std::uint32_t keycode, unsigned long serial, int sourceId);
@@ -86,11 +110,23 @@ private:
     bool isXTestDevice(int deviceId);
     HeldKeys::Role roleOf(std::uint32_t keycode) const;
     void deliver(const InputEvent& event);
+    void observe(const InputEvent& event, std::uint32_t keycode, unsigned long serial);
     std::optional<WindowClass> classOf(unsigned long window);
+    // 0 when the window is gone.
+    unsigned long parentOf(unsigned long window);
 
     _XDisplay* m_display;
     unsigned long m_root = 0;
     unsigned long m_probeWindow = 0;
+    unsigned long m_holdWindow = 0;
+    bool m_holding = false;
+    // Keys the server took from the hold's request up to the release's were held.
+    unsigned long m_holdSerial = 0;
+    unsigned long m_releaseSerial = 0;
+    // The focus window whose focus changes (another client's grab among them) we are told of;
+    // 0 when there is none to watch, and every key asks the server about grabs instead.
+    unsigned long m_trackedFocus = 0;
+
     int m_xiOpcode = -1;
     bool m_hasXi22 = false;
     bool m_hasXTest = false;
@@ -107,7 +143,9 @@ private:
     std::unique_ptr<QObject> m_context;
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::unique_ptr<QTimer> m_repeatTimer;
+    // The key that may be repeating, 0 for none, and when it went down.
     std::uint32_t m_repeatKey = 0;
+    std::chrono::steady_clock::time_point m_repeatPressedAt;
     int m_repeatDelayMilliseconds = 0;
     bool m_autoRepeat = false;
 };

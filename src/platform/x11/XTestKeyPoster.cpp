@@ -7,6 +7,8 @@
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <utility>
+
 namespace wf {
 
 XTestKeyPoster::XTestKeyPoster(X11Session& session) : m_session(session)
@@ -24,22 +26,44 @@ bool XTestKeyPoster::postKey(Key key, bool keyDown, ModifierSet modifiers, std::
     if (m_session.keyboard() == nullptr || !m_session.hasInputExtensions()) {
         return false;
     }
-    m_lastUserData = sourceUserData;
-    const bool posted = keyDown ? pressKey(key, modifiers, sourceUserData) : releaseKey(key, sourceUserData);
-    m_session.flush();
-    return posted;
-}
-
-bool XTestKeyPoster::pressKey(Key key, ModifierSet modifiers, std::int64_t sourceUserData)
-{
-    // What is typed into a screen locker or a password prompt is not ours to change.
-    if (m_session.foreignKeyboardGrab()) {
+    if (keyDown && !resolve(key, modifiers)) {
         return false;
     }
+    m_lastUserData = sourceUserData;
+    m_queued.push_back({key, keyDown, modifiers, sourceUserData, keyDown ? m_pressIntervalMilliseconds : 0});
+    return true;
+}
+
+void XTestKeyPoster::flush()
+{
+    emitQueued();
+    m_session.flush();
+}
+
+void XTestKeyPoster::emitQueued()
+{
+    // Taken out first: what the user holds may change while the queue is turned into events.
+    const std::vector<Queued> queued = std::exchange(m_queued, {});
+    for (const Queued& event : queued) {
+        if (event.keyDown) {
+            pressKey(event.key, event.modifiers, event.sourceUserData, event.delayMilliseconds);
+        } else {
+            releaseKey(event.key, event.sourceUserData);
+        }
+    }
+}
+
+void XTestKeyPoster::setPressIntervalSeconds(double seconds)
+{
+    m_pressIntervalMilliseconds = seconds > 0 ? static_cast<unsigned long>(seconds * 1000 + 0.5) : 0;
+}
+
+std::optional<XTestKeyPoster::Press> XTestKeyPoster::resolve(Key key, ModifierSet modifiers) const
+{
     const KeyboardLayout& keyboard = *m_session.keyboard();
     const auto keysym = keysymForKey(key);
     if (!keysym) {
-        return false;
+        return std::nullopt;
     }
     std::vector<std::uint32_t> modifierKeysyms;
     if (modifiers.has(Modifier::control)) {
@@ -51,21 +75,30 @@ bool XTestKeyPoster::pressKey(Key key, ModifierSet modifiers, std::int64_t sourc
     if (modifiers.has(Modifier::shift)) {
         modifierKeysyms.push_back(XKB_KEY_Shift_L);
     }
-
     Press press;
     const auto keycode = keyboard.keycodeFor(*keysym);
     if (!keycode) {
-        return false;
+        return std::nullopt;
     }
     press.keycode = *keycode;
     for (const std::uint32_t sym : modifierKeysyms) {
         const auto modifier = keyboard.keycodeFor(sym);
         if (!modifier) {
-            return false;
+            return std::nullopt;
         }
         press.modifiers.push_back(*modifier);
     }
+    return press;
+}
 
+void XTestKeyPoster::pressKey(Key key, ModifierSet modifiers, std::int64_t sourceUserData,
+                              unsigned long delayMilliseconds)
+{
+    auto resolved = resolve(key, modifiers);
+    if (!resolved) {
+        return;
+    }
+    Press press = std::move(*resolved);
     // Exactly these modifiers: whatever the user holds is lifted first.
     for (const std::uint32_t held : m_session.heldKeys().modifierKeycodes()) {
         m_session.fakeKey(held, false, sourceUserData);
@@ -74,17 +107,16 @@ bool XTestKeyPoster::pressKey(Key key, ModifierSet modifiers, std::int64_t sourc
     for (const std::uint32_t modifier : press.modifiers) {
         fakePress(modifier, sourceUserData);
     }
-    fakePress(press.keycode, sourceUserData);
+    // The server spaces paced presses itself, so the batch stays one write with no wait of ours.
+    fakePress(press.keycode, sourceUserData, delayMilliseconds);
     m_down[key] = std::move(press);
-    return true;
 }
 
-bool XTestKeyPoster::releaseKey(Key key, std::int64_t sourceUserData)
+void XTestKeyPoster::releaseKey(Key key, std::int64_t sourceUserData)
 {
-    // A key that went down is always let up, even into a grab that began meanwhile.
     const auto found = m_down.find(key);
     if (found == m_down.end()) {
-        return false;
+        return;
     }
     const Press press = found->second;
     m_down.erase(found);
@@ -96,16 +128,15 @@ bool XTestKeyPoster::releaseKey(Key key, std::int64_t sourceUserData)
         fakePress(held, sourceUserData);
         m_repressed.insert(held);
     }
-    return true;
 }
 
-void XTestKeyPoster::fakePress(std::uint32_t keycode, std::int64_t sourceUserData)
+void XTestKeyPoster::fakePress(std::uint32_t keycode, std::int64_t sourceUserData, unsigned long delayMilliseconds)
 {
     // The XTEST device drops a press of a modifier it believes down: let it go first.
     if (m_repressed.erase(keycode) != 0) {
         m_session.fakeKey(keycode, false, sourceUserData);
     }
-    m_session.fakeKey(keycode, true, sourceUserData);
+    m_session.fakeKey(keycode, true, sourceUserData, delayMilliseconds);
 }
 
 void XTestKeyPoster::userReleased(std::uint32_t keycode)

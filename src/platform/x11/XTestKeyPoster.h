@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -11,9 +12,9 @@ namespace wf {
 
 class X11Session;
 
-// Posts key events through XTEST on the session's connection. A press carries exactly its
-// modifiers: those the user holds are lifted around it. Nothing is posted while another client
-// holds the keyboard.
+// Posts key events through XTEST on the session's connection, kept until flush so a run of keys
+// reaches the server as one batch, and questions to the server meanwhile do not send it early. A press carries exactly its modifiers: those the user
+// holds are lifted around it.
 class XTestKeyPoster final : public KeyEventPoster {
 public:
     explicit XTestKeyPoster(X11Session& session);
@@ -22,15 +23,29 @@ public:
     XTestKeyPoster& operator=(const XTestKeyPoster&) = delete;
 
     bool postKey(Key key, bool keyDown, ModifierSet modifiers, std::int64_t sourceUserData) override;
+    void flush() override;
+    // Turns what was posted into requests on the session's connection, not sent yet: a request
+    // made next goes out in the same batch.
+    void emitQueued();
+    void discard() override { m_queued.clear(); }
+    void setPressIntervalSeconds(double seconds) override;
 
 private:
+    struct Queued {
+        Key key = Key::other;
+        bool keyDown = false;
+        ModifierSet modifiers;
+        std::int64_t sourceUserData = 0;
+        unsigned long delayMilliseconds = 0;
+    };
     struct Press {
         std::uint32_t keycode = 0;
         std::vector<std::uint32_t> modifiers;
     };
-    bool pressKey(Key key, ModifierSet modifiers, std::int64_t sourceUserData);
-    bool releaseKey(Key key, std::int64_t sourceUserData);
-    void fakePress(std::uint32_t keycode, std::int64_t sourceUserData);
+    std::optional<Press> resolve(Key key, ModifierSet modifiers) const;
+    void pressKey(Key key, ModifierSet modifiers, std::int64_t sourceUserData, unsigned long delayMilliseconds);
+    void releaseKey(Key key, std::int64_t sourceUserData);
+    void fakePress(std::uint32_t keycode, std::int64_t sourceUserData, unsigned long delayMilliseconds = 0);
     void userReleased(std::uint32_t keycode);
 
     X11Session& m_session;
@@ -39,6 +54,8 @@ private:
     // until it is told to release them.
     std::set<std::uint32_t> m_repressed;
     std::int64_t m_lastUserData = 0;
+    unsigned long m_pressIntervalMilliseconds = 0;
+    std::vector<Queued> m_queued;
 };
 
 } // namespace wf

@@ -19,7 +19,7 @@ class ExpanderTest : public ::testing::Test {
 protected:
     SimPlatform platform;
     std::shared_ptr<Expander> expander =
-        Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, platform.mainQueue);
+        Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, platform.expansionSchedule);
 };
 
 TEST_F(ExpanderTest, ErasesPastesMovesTheCaretAndGivesTheClipboardBackOnSchedule)
@@ -218,6 +218,116 @@ TEST_F(ExpanderTest, KeepsItselfAliveUntilTheRestore)
     platform.mainQueue.advance(kWholeRunSeconds);
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(platform.pasteboard.string(kPlainTextType), "old");
+}
+
+// A platform that tells what the user typed during the expansion: each step runs as soon as the
+// queue runs, and the answers come in the order the test gives them.
+class TypingSchedule final : public ExpansionSchedule {
+public:
+    explicit TypingSchedule(MainQueue& queue) : m_queue(queue) {}
+
+    void whenMayErase(double, std::function<void()> erase) override { erase(); }
+    TypedMeanwhile typedMeanwhile() override
+    {
+        if (answers.empty()) {
+            return {};
+        }
+        TypedMeanwhile answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    void whenMayPaste(double, std::function<void()> paste) override { m_queue.runAfter(0, std::move(paste)); }
+    void whenPasteFetched(double, std::function<void(const TypedWhilePasting&)> moveCursor) override
+    {
+        m_queue.runAfter(0, [this, moveCursor = std::move(moveCursor)] { moveCursor(whilePasting); });
+    }
+    void whenMayRestore(double, std::function<void()> restore) override { this->restore = std::move(restore); }
+
+    std::vector<TypedMeanwhile> answers;
+    TypedWhilePasting whilePasting;
+    std::function<void()> restore;
+
+private:
+    MainQueue& m_queue;
+};
+
+struct TypingCase {
+    const char* name;
+    RenderedSnippet rendered;
+    std::vector<TypedMeanwhile> typed;
+    TypedWhilePasting whilePasting;
+    const char* transcript;
+    // What the clipboard offers the application that pastes.
+    const char* pasted;
+};
+
+void PrintTo(const TypingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ExpanderTypingTest : public ::testing::TestWithParam<TypingCase> {
+protected:
+    SimPlatform platform;
+    TypingSchedule schedule{platform.mainQueue};
+    std::shared_ptr<Expander> expander =
+        Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, schedule);
+};
+
+// The abbreviation ".sig" is 4 characters; what the user typed after it stands after it in the
+// application, so it is erased with it and pasted after the snippet.
+TEST_P(ExpanderTypingTest, KeysTypedMeanwhileEndUpAfterTheSnippet)
+{
+    platform.pasteboard.copyText("mine");
+    schedule.answers = GetParam().typed;
+    schedule.whilePasting = GetParam().whilePasting;
+    EXPECT_TRUE(expander->run(4, GetParam().rendered));
+    platform.mainQueue.advance(0);
+    EXPECT_EQ(platform.keyPoster.transcript(), GetParam().transcript);
+    EXPECT_EQ(platform.pasteboard.string(kPlainTextType), GetParam().pasted);
+    EXPECT_FALSE(expander->isBusy());
+    ASSERT_TRUE(schedule.restore);
+    schedule.restore();
+    EXPECT_EQ(platform.pasteboard.string(kPlainTextType), "mine");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typing, ExpanderTypingTest,
+    ::testing::Values(
+        TypingCase{"BeforeTheErase", {"Kind regards", 0}, {{", o", false}}, {}, "⌫⌫⌫⌫⌫⌫⌫ ⌘V", "Kind regards, o"},
+        TypingCase{"BeforeThePaste", {"Kind regards", 0}, {{}, {"k", false}}, {}, "⌫⌫⌫⌫⌫ ⌘V", "Kind regardsk"},
+        TypingCase{"AccentedCharacterIsOneBackSpace", {"Hi", 0}, {{"e\u0301", false}}, {}, "⌫⌫⌫⌫⌫ ⌘V", "Hie\u0301"},
+        TypingCase{"CaretGoesBackPastThemToThePlaceholder", {"abcd", 2}, {{"x", false}}, {}, "⌫⌫⌫⌫⌫ ⌘V ←←←", "abcdx"},
+        TypingCase{"AndPastWhatWasTypedWhilePasting", {"abcd", 2}, {}, {2, false}, "⌫⌫⌫⌫ ⌘V ←←←←", "abcd"},
+        TypingCase{"WithoutAPlaceholderTheCaretStays", {"abcd", 0}, {{"x", false}}, {1, false}, "⌫⌫⌫⌫⌫ ⌘V", "abcdx"},
+        TypingCase{"CaretMovedWhilePastingStaysWhereItWent", {"abcd", 2}, {}, {0, true}, "⌫⌫⌫⌫ ⌘V", "abcd"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExpanderTest, CaretMovedBeforeTheErasingCallsTheExpansionOff)
+{
+    TypingSchedule schedule(platform.mainQueue);
+    schedule.answers = {{"", true}};
+    auto typing = Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, schedule);
+    platform.pasteboard.copyText("mine");
+    EXPECT_FALSE(typing->run(4, RenderedSnippet{"Kind regards", 0}));
+    EXPECT_EQ(platform.keyPoster.transcript(), "");
+    EXPECT_FALSE(typing->isBusy());
+    EXPECT_EQ(platform.pasteboard.string(kPlainTextType), "mine");
+}
+
+TEST_F(ExpanderTest, CaretMovedBeforeThePasteSendsNoPasteAndGivesTheClipboardBack)
+{
+    TypingSchedule schedule(platform.mainQueue);
+    schedule.answers = {{}, {"", true}};
+    auto typing = Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, schedule);
+    platform.pasteboard.copyText("mine");
+    EXPECT_TRUE(typing->run(4, RenderedSnippet{"Kind regards", 0}));
+    platform.mainQueue.advance(0);
+    EXPECT_EQ(platform.keyPoster.transcript().find("V"), std::string::npos);
+    EXPECT_FALSE(typing->isBusy());
+    ASSERT_TRUE(schedule.restore);
+    schedule.restore();
+    EXPECT_EQ(platform.pasteboard.string(kPlainTextType), "mine");
 }
 
 } // namespace
