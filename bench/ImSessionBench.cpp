@@ -39,7 +39,7 @@ std::vector<wf::Snippet> makeSnippets(std::int64_t count)
 void perKey(benchmark::State& state)
 {
     wf::im::SnippetMirror mirror;
-    mirror.update(makeSnippets(state.range(0)), false, true);
+    mirror.update(makeSnippets(state.range(0)), false, true, {});
     wf::im::ImSession session(mirror, wf::im::ExpansionSources{[] { return std::nullopt; },
                                                                [] { return std::chrono::system_clock::now(); }});
     const std::string text = "the quick brown fox jumps over the lazy dog while typing a long letter ";
@@ -58,12 +58,12 @@ BENCHMARK(perKey)->Arg(4)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond
 
 void takeState(benchmark::State& state)
 {
-    const std::string payload = wf::link::LinkCodec::encode(wf::link::StateMessage{false, true, makeSnippets(state.range(0)), {}});
+    const std::string payload = wf::link::LinkCodec::encode(wf::link::StateMessage{false, true, makeSnippets(state.range(0)), {}, {}});
     wf::im::SnippetMirror mirror;
     for (auto _ : state) {
         auto decoded = wf::link::LinkCodec::decodeState(payload);
         auto& message = std::get<wf::link::StateMessage>(decoded);
-        mirror.update(std::move(message.snippets), message.paused, message.backendActive);
+        mirror.update(std::move(message.snippets), message.paused, message.backendActive, message.excludedPrograms);
     }
     state.SetLabel(std::to_string(payload.size() / 1024) + " KiB");
 }
@@ -71,7 +71,7 @@ BENCHMARK(takeState)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void decodeState(benchmark::State& state)
 {
-    const std::string payload = wf::link::LinkCodec::encode(wf::link::StateMessage{false, true, makeSnippets(state.range(0)), {}});
+    const std::string payload = wf::link::LinkCodec::encode(wf::link::StateMessage{false, true, makeSnippets(state.range(0)), {}, {}});
     for (auto _ : state) {
         benchmark::DoNotOptimize(wf::link::LinkCodec::decodeState(payload));
     }

@@ -38,5 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     roundTrip<wf::link::ExpansionMessage>(bytes, LinkCodec::decodeExpansion);
     roundTrip<wf::link::PickerRequestMessage>(bytes, LinkCodec::decodePickerRequest);
     roundTrip<wf::link::PickerChoiceMessage>(bytes, LinkCodec::decodePickerChoice);
+    roundTrip<wf::link::FocusMessage>(bytes, LinkCodec::decodeFocus);
+    roundTrip<wf::link::ClipboardMessage>(bytes, LinkCodec::decodeClipboard);
     return 0;
 }

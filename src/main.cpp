@@ -76,7 +76,7 @@ std::unique_ptr<wf::Backend> openBackend(wf::BackendKind kind, QGuiApplication& 
         std::fprintf(stderr, "Wrenfold needs an X11 session: the X display went away while starting.\n");
         return nullptr;
     case wf::BackendKind::inputMethod:
-        return std::make_unique<wf::InputMethodBackend>(link);
+        return std::make_unique<wf::InputMethodBackend>(link, application);
     }
     return nullptr;
 }
@@ -161,6 +161,12 @@ int main(int argc, char** argv)
     wf::AccessSettingsOpener settingsOpener(*controller, wf::GnomeInputSources::open(),
                                             [] { return wf::IbusComponentLocation::isInstalled(); });
     wf::WrenfoldApp ui(controller, instance, settingsOpener);
+    // On GNOME's Wayland the components' only input method is IBus, whose engine gets the
+    // clipboard from the program, which may read it only in an X11 session.
+    if (*choice.kind == wf::BackendKind::inputMethod && QGuiApplication::platformName() != QLatin1String("xcb") &&
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"))) {
+        ui.setClipboardUnreadable();
+    }
 
     // The picker on its shortcut and from the menu, and the preferences that choose the shortcut.
     wf::SettingsStore& settings = controller->settings();

@@ -5,6 +5,7 @@
 #include "text/Utf.h"
 
 #include <algorithm>
+#include <malloc.h>
 #include <utility>
 
 namespace wf {
@@ -129,6 +130,9 @@ void AppController::indexSome(std::size_t count)
         scheduleIndexStep();
     } else {
         m_indexStep.reset();
+        // Loading and indexing a large list free far more than stays in use; without this the
+        // allocator keeps those pages resident.
+        ::malloc_trim(0);
     }
 }
 
@@ -285,9 +289,8 @@ void AppController::expand(const Snippet& snippet, std::int64_t deleting)
 {
     // Rendered before the expander takes the clipboard, so {clipboard} gets the user's text; read
     // only when the content wants it, as a read may wait on a slow owner.
-    const auto clipboard = snippet.content.find(Template::kClipboardPlaceholder) != std::string::npos
-                               ? m_platform.pasteboard.string(kPlainTextType)
-                               : std::nullopt;
+    const auto clipboard =
+        Template::placesClipboard(snippet.content) ? m_platform.pasteboard.string(kPlainTextType) : std::nullopt;
     const auto rendered = Template::render(snippet.content, clipboard, m_platform.clock.now());
     if (m_expander->run(deleting, rendered)) {
         m_store->recordUse(snippet.id);

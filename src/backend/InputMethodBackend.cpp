@@ -1,8 +1,23 @@
 #include "backend/InputMethodBackend.h"
 
+#include <QFileInfo>
+#include <QGuiApplication>
+
 namespace wf {
 
-InputMethodBackend::InputMethodBackend(LinkService& link) : m_access(link) {}
+InputMethodBackend::InputMethodBackend(LinkService& link, QGuiApplication& application)
+    : m_access(link), m_appNames(DesktopEntryNames::defaultFolders()),
+      // The toolkits' input-method modules name a program by its file's name.
+      m_focusedApp(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString(),
+                   [this](const std::string& program) { return m_appNames.nameFor(program, program); })
+{
+    link.onFocusReported = [this](const std::string& program) { m_focusedApp.focusReported(program); };
+    // The Qt platform follows the session: xcb is an X11 session, whose clipboard anyone may read.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        m_clipboard = std::make_unique<X11Pasteboard>(application);
+        m_clipboardRelay = std::make_unique<LinkClipboardRelay>(link, *m_clipboard);
+    }
+}
 
 InputServices InputMethodBackend::inputServices()
 {

@@ -19,6 +19,9 @@ public:
 
     static constexpr std::string_view kClipboardPlaceholder = "{clipboard}";
     static constexpr std::string_view help = "{date}  {time}  {year}  {clipboard}  {cursor}";
+
+    // Whether rendering the content reads the clipboard.
+    static bool placesClipboard(std::string_view content) { return content.find(kClipboardPlaceholder) != content.npos; }
 };
 
 } // namespace wf

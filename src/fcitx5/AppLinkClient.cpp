@@ -136,12 +136,23 @@ void AppLinkClient::acceptState(const std::string& payload)
 
 void AppLinkClient::reportExpansion(const Uuid& snippetId)
 {
+    tell(link::kReportExpansionMethod, link::LinkCodec::encode(link::ExpansionMessage{snippetId}));
+}
+
+void AppLinkClient::reportFocus(const std::string& program)
+{
+    tell(link::kReportFocusMethod,
+         link::LinkCodec::encode(link::FocusMessage{link::LinkCodec::isProgramName(program) ? program : ""}));
+}
+
+void AppLinkClient::tell(std::string_view method, const std::string& payload)
+{
     if (m_owner.empty()) {
         return;
     }
     auto call = m_bus.createMethodCall(m_owner.c_str(), link::kObjectPath.data(), link::kInterface.data(),
-                                       link::kReportExpansionMethod.data());
-    call << link::LinkCodec::encode(link::ExpansionMessage{snippetId});
+                                       std::string(method).c_str());
+    call << payload;
     call.send();
 }
 

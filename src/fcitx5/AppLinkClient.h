@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace wf::fcitx5 {
 
@@ -31,6 +32,8 @@ public:
     AppLinkClient(fcitx::dbus::Bus& bus, fcitx::EventLoop& loop, Callbacks callbacks);
 
     void reportExpansion(const Uuid& snippetId);
+    // The program whose field has the focus now (empty: fcitx5 does not know it).
+    void reportFocus(const std::string& program);
     // Asks the program to open its picker for this request.
     void openPicker(const link::PickerRequestMessage& request);
 
@@ -40,6 +43,8 @@ private:
     bool stateSignal(fcitx::dbus::Message& message);
     bool pickerChoiceSignal(fcitx::dbus::Message& message);
     void acceptState(const std::string& payload);
+    // A call to the program that wants no answer; dropped while it does not run.
+    void tell(std::string_view method, const std::string& payload);
 
     fcitx::dbus::Bus& m_bus;
     Callbacks m_callbacks;

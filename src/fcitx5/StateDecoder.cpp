@@ -57,7 +57,7 @@ void StateDecoder::run()
             }
             auto& state = std::get<link::StateMessage>(decoded);
             auto mirror = std::make_shared<im::SnippetMirror>();
-            mirror->update(std::move(state.snippets), state.paused, state.backendActive);
+            mirror->update(std::move(state.snippets), state.paused, state.backendActive, state.excludedPrograms);
             mirror->setPickerShortcut(std::move(state.pickerShortcut));
             m_dispatcher.schedule([this, generation = job.generation, mirror = std::move(mirror)] {
                 m_callbacks.decoded(generation, mirror);

@@ -107,7 +107,14 @@ WrenfoldAddon::WrenfoldAddon(fcitx::Instance* instance)
     watch(EventType::InputContextSurroundingTextUpdated, EventWatcherPhase::Default, [this](fcitx::Event& event) {
         surroundingTextUpdated(*static_cast<fcitx::InputContextEvent&>(event).inputContext());
     });
-    for (auto type : {EventType::InputContextFocusIn, EventType::InputContextFocusOut, EventType::InputContextReset,
+    watch(EventType::InputContextFocusIn, EventWatcherPhase::Default, [this](fcitx::Event& event) {
+        startAfresh();
+        if (m_link) {
+            // The dbus frontend (the toolkits' fcitx modules) names the program; Wayland's does not.
+            m_link->reportFocus(static_cast<fcitx::InputContextEvent&>(event).inputContext()->program());
+        }
+    });
+    for (auto type : {EventType::InputContextFocusOut, EventType::InputContextReset,
                       EventType::InputContextSwitchInputMethod, EventType::InputContextDestroyed}) {
         watch(type, EventWatcherPhase::Default, [this](fcitx::Event&) { startAfresh(); });
     }
@@ -132,6 +139,7 @@ bool WrenfoldAddon::follow(fcitx::InputContext& context)
     if (m_context.get() != &context) {
         startAfresh();
         m_context = context.watch();
+        m_session.setProgram(context.program());
     }
     return m_mirror.connected();
 }

@@ -35,6 +35,9 @@ AppLink::~AppLink()
     if (m_watch != 0) {
         g_bus_unwatch_name(m_watch);
     }
+    if (m_clipboardSubscription != 0) {
+        g_dbus_connection_signal_unsubscribe(m_connection, m_clipboardSubscription);
+    }
     if (m_subscription != 0) {
         g_dbus_connection_signal_unsubscribe(m_connection, m_subscription);
     }
@@ -66,6 +69,10 @@ void AppLink::busReady(GObject*, GAsyncResult* result, gpointer self)
     link->m_choiceSubscription = g_dbus_connection_signal_subscribe(
         connection, name.c_str(), str(link::kInterface).c_str(), str(link::kPickerChoiceSignal).c_str(),
         str(link::kObjectPath).c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &AppLink::pickerChoiceSignal, link,
+        nullptr);
+    link->m_clipboardSubscription = g_dbus_connection_signal_subscribe(
+        connection, name.c_str(), str(link::kInterface).c_str(), str(link::kClipboardChangedSignal).c_str(),
+        str(link::kObjectPath).c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &AppLink::clipboardSignal, link,
         nullptr);
     link->m_watch =
         g_bus_watch_name_on_connection(connection, name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
@@ -108,39 +115,55 @@ void AppLink::attached(GObject* source, GAsyncResult* result, gpointer self)
     g_variant_unref(reply);
 }
 
+const gchar* AppLink::payloadFromOwner(const gchar* sender, GVariant* parameters, const char* what) const
+{
+    if (m_owner.empty() || sender == nullptr || m_owner != sender) {
+        warn(std::string("dropped a ") + what + " message from " + (sender ? sender : "nobody") +
+             ", which does not own " + str(link::kBusName));
+        return nullptr;
+    }
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
+        warn(std::string("dropped a ") + what + " message whose signature is not (s)");
+        return nullptr;
+    }
+    const gchar* payload = nullptr;
+    g_variant_get(parameters, "(&s)", &payload);
+    return payload;
+}
+
 void AppLink::stateSignal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
                           GVariant* parameters, gpointer self)
 {
     auto* link = static_cast<AppLink*>(self);
-    if (link->m_owner.empty() || sender == nullptr || link->m_owner != sender) {
-        warn(std::string("dropped a state message from ") + (sender ? sender : "nobody") +
-             ", which does not own " + str(link::kBusName));
+    if (const gchar* payload = link->payloadFromOwner(sender, parameters, "state")) {
+        link->acceptState(payload);
+    }
+}
+
+void AppLink::clipboardSignal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
+                              GVariant* parameters, gpointer self)
+{
+    auto* link = static_cast<AppLink*>(self);
+    const gchar* payload = link->payloadFromOwner(sender, parameters, "clipboard");
+    if (!payload) {
         return;
     }
-    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
-        warn("dropped a state message whose signature is not (s)");
-        return;
+    // Called from GDBus: nothing may be thrown back into it.
+    try {
+        link->m_callbacks.clipboardChanged(payload);
+    } catch (const std::exception& error) {
+        warn(std::string("dropped Wrenfold's clipboard message: ") + error.what());
     }
-    const gchar* payload = nullptr;
-    g_variant_get(parameters, "(&s)", &payload);
-    link->acceptState(payload);
 }
 
 void AppLink::pickerChoiceSignal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
                                  const gchar*, GVariant* parameters, gpointer self)
 {
     auto* link = static_cast<AppLink*>(self);
-    if (link->m_owner.empty() || sender == nullptr || link->m_owner != sender) {
-        warn(std::string("dropped a picker choice from ") + (sender ? sender : "nobody") +
-             ", which does not own " + str(link::kBusName));
+    const gchar* payload = link->payloadFromOwner(sender, parameters, "picker choice");
+    if (!payload) {
         return;
     }
-    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
-        warn("dropped a picker choice whose signature is not (s)");
-        return;
-    }
-    const gchar* payload = nullptr;
-    g_variant_get(parameters, "(&s)", &payload);
     // Called from GDBus: nothing may be thrown back into it.
     try {
         auto decoded = link::LinkCodec::decodePickerChoice(payload);
@@ -156,14 +179,7 @@ void AppLink::pickerChoiceSignal(GDBusConnection*, const gchar* sender, const gc
 
 void AppLink::openPicker(const link::PickerRequestMessage& request)
 {
-    if (m_owner.empty() || !m_connection) {
-        return;
-    }
-    const std::string payload = link::LinkCodec::encode(request);
-    g_dbus_connection_call(m_connection, m_owner.c_str(), str(link::kObjectPath).c_str(),
-                           str(link::kInterface).c_str(), str(link::kOpenPickerMethod).c_str(),
-                           g_variant_new("(s)", payload.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                           -1, nullptr, nullptr, nullptr);
+    tell(link::kOpenPickerMethod, link::LinkCodec::encode(request));
 }
 
 void AppLink::acceptState(const char* payload)
@@ -178,14 +194,23 @@ void AppLink::acceptState(const char* payload)
 
 void AppLink::reportExpansion(const Uuid& snippetId)
 {
+    tell(link::kReportExpansionMethod, link::LinkCodec::encode(link::ExpansionMessage{snippetId}));
+}
+
+void AppLink::reportFocus(const std::string& program)
+{
+    tell(link::kReportFocusMethod,
+         link::LinkCodec::encode(link::FocusMessage{link::LinkCodec::isProgramName(program) ? program : ""}));
+}
+
+void AppLink::tell(std::string_view method, const std::string& payload)
+{
     if (m_owner.empty() || !m_connection) {
         return;
     }
-    const std::string expansion = link::LinkCodec::encode(link::ExpansionMessage{snippetId});
     g_dbus_connection_call(m_connection, m_owner.c_str(), str(link::kObjectPath).c_str(),
-                           str(link::kInterface).c_str(), str(link::kReportExpansionMethod).c_str(),
-                           g_variant_new("(s)", expansion.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                           -1, nullptr, nullptr, nullptr);
+                           str(link::kInterface).c_str(), str(method).c_str(), g_variant_new("(s)", payload.c_str()),
+                           nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
 }
 
 } // namespace wf::ibus

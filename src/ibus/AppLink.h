@@ -6,6 +6,7 @@
 #include <functional>
 #include <gio/gio.h>
 #include <string>
+#include <string_view>
 
 namespace wf::ibus {
 
@@ -24,6 +25,8 @@ public:
         std::function<void()> disconnected;
         // The snippet the user chose in the program's picker, for some component's request.
         std::function<void(link::PickerChoiceMessage)> pickerChosen;
+        // The payload of a clipboard message from the program.
+        std::function<void(std::string payload)> clipboardChanged;
     };
 
     explicit AppLink(Callbacks callbacks);
@@ -32,6 +35,8 @@ public:
     AppLink& operator=(const AppLink&) = delete;
 
     void reportExpansion(const Uuid& snippetId);
+    // The program whose field has the focus now ("": IBus does not tell).
+    void reportFocus(const std::string& program);
     // Asks the program to open its picker for this request.
     void openPicker(const link::PickerRequestMessage& request);
 
@@ -46,7 +51,13 @@ private:
     static void pickerChoiceSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
                                    const gchar* interface, const gchar* signal, GVariant* parameters,
                                    gpointer self);
+    static void clipboardSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
+                                const gchar* interface, const gchar* signal, GVariant* parameters, gpointer self);
+    // The signal's one string, when the program's name owner sent it; else none, with a warning.
+    const gchar* payloadFromOwner(const gchar* sender, GVariant* parameters, const char* what) const;
     void acceptState(const char* payload);
+    // A call to the program that wants no answer; dropped while it does not run.
+    void tell(std::string_view method, const std::string& payload);
 
     Callbacks m_callbacks;
     GCancellable* m_cancellable;
@@ -54,6 +65,7 @@ private:
     guint m_watch = 0;
     guint m_subscription = 0;
     guint m_choiceSubscription = 0;
+    guint m_clipboardSubscription = 0;
     // The unique name that owns the program's name now; empty while it does not run.
     std::string m_owner;
 };

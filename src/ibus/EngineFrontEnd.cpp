@@ -1,5 +1,7 @@
 #include "ibus/EngineFrontEnd.h"
 
+#include "ibus/ClientProgram.h"
+
 #include "ibus/EngineHost.h"
 #include "ibus/IbusKeys.h"
 #include "imcore/FieldText.h"
@@ -43,7 +45,7 @@ std::int64_t bytesBeforeCaret(const im::FieldState& field, std::int64_t scalars)
 EngineFrontEnd::EngineFrontEnd(IBusEngine* engine, EngineHost& host)
     : m_engine(engine), m_host(host),
       // {clipboard} inserts nothing: the engine is no clipboard client (GNOME lets none read it).
-      m_session(host.mirror(), im::ExpansionSources{[] { return std::optional<std::string>(); },
+      m_session(host.mirror(), im::ExpansionSources{[&host] { return host.clipboardText(); },
                                                     [] { return std::chrono::system_clock::now(); }})
 {
 }
@@ -169,6 +171,9 @@ void EngineFrontEnd::focusIn(const std::string& contextPath, const std::string& 
     m_contextPath = contextPath;
     m_client = client;
     startAfresh();
+    const std::string program = clientProgram(client);
+    m_session.setProgram(program);
+    m_host.link().reportFocus(program);
     // The first request makes the client start reporting its text around the caret.
     if (m_engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) {
         ibus_engine_get_surrounding_text(m_engine, nullptr, nullptr, nullptr);

@@ -29,7 +29,7 @@ public:
     void surroundingTextChanged();
     void contentTypeChanged(std::uint32_t purpose);
     // The input context that took the focus, as IBus names it (object path and client); empty
-    // where IBus does not say.
+    // where IBus does not say. The client names the program for GTK's IBus module only.
     void focusIn(const std::string& contextPath, const std::string& client);
     void focusOut();
     // Reset, disable: start afresh.

@@ -1,6 +1,7 @@
 #include "ibus/EngineHost.h"
 
 #include "ibus/EngineFrontEnd.h"
+#include "link/LinkCodec.h"
 
 #include <chrono>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <unistd.h>
 #include <utility>
+#include <variant>
 
 namespace wf::ibus {
 
@@ -35,11 +37,20 @@ EngineHost::EngineHost()
           [this] {
               ++m_generation;
               m_mirror.disconnect();
+              m_clipboardText.reset();
           },
-          [this](link::PickerChoiceMessage choice) { pickerChosen(choice); }}),
-      // {clipboard} inserts nothing, as in the engine's own expansions.
+          [this](link::PickerChoiceMessage choice) { pickerChosen(choice); },
+          [this](const std::string& payload) {
+              auto decoded = link::LinkCodec::decodeClipboard(payload);
+              if (auto* clipboard = std::get_if<link::ClipboardMessage>(&decoded)) {
+                  m_clipboardText = std::move(clipboard->text);
+              } else {
+                  std::fprintf(stderr, "wrenfold-ibus: dropped Wrenfold's clipboard message: %s\n",
+                               std::get<link::LinkError>(decoded).description.c_str());
+              }
+          }}),
       m_picker("ibus-" + std::to_string(::getpid()),
-               im::ExpansionSources{[] { return std::optional<std::string>(); },
+               im::ExpansionSources{[this] { return m_clipboardText; },
                                     [] { return std::chrono::system_clock::now(); }})
 {
 }

@@ -22,6 +22,9 @@ public:
 
     const im::SnippetMirror& mirror() const { return m_mirror; }
     AppLink& link() { return m_link; }
+    // The clipboard's text as the program last sent it; none without the program or where it
+    // cannot read the clipboard (GNOME on Wayland).
+    const std::optional<std::string>& clipboardText() const { return m_clipboardText; }
 
     // The snippet picker: the shortcut to watch for, and the one request open with the program.
     const im::PickerRequests& picker() const { return m_picker; }
@@ -40,6 +43,7 @@ private:
     im::SnippetMirror m_mirror;
     // Raised whenever the program goes away: a state decoded for an earlier link is stale.
     std::uint64_t m_generation = 0;
+    std::optional<std::string> m_clipboardText;
     StateDecoder m_decoder;
     AppLink m_link;
     im::PickerRequests m_picker;

@@ -64,7 +64,8 @@ void StateDecoder::run()
             } else {
                 auto& state = std::get<link::StateMessage>(decoded);
                 result->mirror.emplace();
-                result->mirror->update(std::move(state.snippets), state.paused, state.backendActive);
+                result->mirror->update(std::move(state.snippets), state.paused, state.backendActive,
+                                       state.excludedPrograms);
                 result->mirror->setPickerShortcut(std::move(state.pickerShortcut));
             }
         } catch (const std::exception& error) {

@@ -130,6 +130,10 @@ InputOutcome ImSession::typed(std::string_view text, bool keyCanBeWithheld, cons
     Snippet matched = m_mirror.snippets()[hit->position];
     const std::string typedText = m_engine.buffer();
     m_engine.reset();
+    // Asked only on a match: typing costs nothing more, with or without a list.
+    if (m_mirror.excludes(m_program)) {
+        return outcome;
+    }
     if (field.hasSurroundingText) {
         m_pending = Pending{std::move(matched), {}, 0};
         outcome.awaitConfirmation = true;

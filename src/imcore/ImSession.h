@@ -37,6 +37,8 @@ public:
     InputOutcome typed(std::string_view text, bool keyCanBeWithheld, const FieldState& field);
     // The app reported new surrounding text.
     InputOutcome surroundingTextChanged(const FieldState& field);
+    // The program the focused field belongs to, as the framework reports it; empty for unknown.
+    void setProgram(std::string program) { m_program = std::move(program); }
     // Focus change, reset of the context, a click in the field: start afresh.
     void reset();
     void confirmationExpired();
@@ -60,6 +62,7 @@ private:
 
     const SnippetMirror& m_mirror;
     ExpansionSources m_sources;
+    std::string m_program;
     MatchEngine m_engine;
     std::optional<Pending> m_pending;
     text::GraphemeSegmenter m_segmenter;

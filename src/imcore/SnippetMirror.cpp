@@ -4,8 +4,10 @@
 
 namespace wf::im {
 
-void SnippetMirror::update(std::vector<Snippet> snippets, bool paused, bool backendActive)
+void SnippetMirror::update(std::vector<Snippet> snippets, bool paused, bool backendActive,
+                           const std::vector<std::string>& excludedPrograms)
 {
+    m_excludedPrograms = {excludedPrograms.begin(), excludedPrograms.end()};
     m_snippets = std::move(snippets);
     m_index.rebuild(m_snippets);
     m_paused = paused;
@@ -17,6 +19,7 @@ void SnippetMirror::disconnect()
 {
     m_snippets.clear();
     m_index.rebuild(m_snippets);
+    m_excludedPrograms.clear();
     m_connected = false;
     m_paused = false;
     m_backendActive = false;

@@ -4,6 +4,7 @@
 #include "model/Snippet.h"
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace wf::im {
@@ -13,7 +14,8 @@ namespace wf::im {
 class SnippetMirror {
 public:
     // Replaces everything with the app's latest state.
-    void update(std::vector<Snippet> snippets, bool paused, bool backendActive);
+    void update(std::vector<Snippet> snippets, bool paused, bool backendActive,
+                const std::vector<std::string>& excludedPrograms);
     // The app went away: nothing expands until it publishes again.
     void disconnect();
 
@@ -27,10 +29,16 @@ public:
     const std::string& pickerShortcut() const { return m_pickerShortcut; }
     const AbbreviationIndex& index() const { return m_index; }
     const std::vector<Snippet>& snippets() const { return m_snippets; }
+    // Nothing expands in this program; an unknown (empty) program is never excluded.
+    bool excludes(const std::string& program) const
+    {
+        return !m_excludedPrograms.empty() && m_excludedPrograms.count(program) != 0;
+    }
 
 private:
     std::vector<Snippet> m_snippets;
     AbbreviationIndex m_index;
+    std::unordered_set<std::string> m_excludedPrograms;
     bool m_connected = false;
     bool m_paused = false;
     bool m_backendActive = false;

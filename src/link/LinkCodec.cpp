@@ -17,6 +17,8 @@ constexpr std::string_view kHelloKind = "hello";
 constexpr std::string_view kExpansionKind = "expansion";
 constexpr std::string_view kPickerRequestKind = "pickerRequest";
 constexpr std::string_view kPickerChoiceKind = "pickerChoice";
+constexpr std::string_view kFocusKind = "focus";
+constexpr std::string_view kClipboardKind = "clipboard";
 // Far beyond any screen, and safe to add up in 32 bits.
 constexpr std::int64_t kMinCoordinate = -1000000;
 constexpr std::int64_t kMaxCoordinate = 1000000;
@@ -88,6 +90,12 @@ const std::string* string(const Json& json, const char* name)
     return &found->get_ref<const std::string&>();
 }
 
+std::string programProblem(std::string_view what)
+{
+    return std::string(what) + " is not a program name (text of at most " + std::to_string(kMaxProgramBytes) +
+           " bytes, no control characters)";
+}
+
 } // namespace
 
 std::string LinkCodec::encode(const StateMessage& message)
@@ -104,6 +112,9 @@ std::string LinkCodec::encode(const StateMessage& message)
     json["snippets"] = std::move(snippets);
     if (!message.pickerShortcut.empty()) {
         json["pickerShortcut"] = message.pickerShortcut;
+    }
+    if (!message.excludedPrograms.empty()) {
+        json["excludedPrograms"] = message.excludedPrograms;
     }
     return dump(json);
 }
@@ -171,6 +182,20 @@ std::variant<StateMessage, LinkError> LinkCodec::decodeState(std::string_view by
                              std::to_string(kMaxShortcutBytes) + " bytes"};
         }
         message.pickerShortcut = *shortcut;
+    }
+    if (const auto excluded = json.find("excludedPrograms"); excluded != json.end()) {
+        if (!excluded->is_array() || excluded->size() > kMaxExcludedPrograms) {
+            return LinkError{"state message's \"excludedPrograms\" is not an array of at most " +
+                             std::to_string(kMaxExcludedPrograms) + " names"};
+        }
+        for (std::size_t i = 0; i < excluded->size(); ++i) {
+            const Json& name = (*excluded)[i];
+            if (!name.is_string() || name.get_ref<const std::string&>().empty() ||
+                !LinkCodec::isProgramName(name.get_ref<const std::string&>())) {
+                return LinkError{programProblem("excluded program " + std::to_string(i + 1)) + " or is empty"};
+            }
+            message.excludedPrograms.push_back(name.get<std::string>());
+        }
     }
     return message;
 }
@@ -283,6 +308,60 @@ std::variant<PickerChoiceMessage, LinkError> LinkCodec::decodePickerChoice(std::
         return LinkError{"picker choice message lacks an \"id\" that is a UUID or its \"content\" (text)"};
     }
     return PickerChoiceMessage{*request, *uuid, *content};
+}
+
+bool LinkCodec::isProgramName(std::string_view name)
+{
+    // Logged and shown, so no control characters.
+    return name.size() <= kMaxProgramBytes &&
+           std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+std::string LinkCodec::encode(const FocusMessage& message)
+{
+    Json json = envelope(kFocusKind);
+    json["program"] = message.program;
+    return dump(json);
+}
+
+std::variant<FocusMessage, LinkError> LinkCodec::decodeFocus(std::string_view bytes)
+{
+    auto opened = open(bytes, kFocusKind);
+    if (auto* error = std::get_if<LinkError>(&opened)) {
+        return std::move(*error);
+    }
+    const auto* program = string(std::get<Json>(opened), "program");
+    if (!program || !LinkCodec::isProgramName(*program)) {
+        return LinkError{programProblem("focus message's \"program\"")};
+    }
+    return FocusMessage{*program};
+}
+
+std::string LinkCodec::encode(const ClipboardMessage& message)
+{
+    Json json = envelope(kClipboardKind);
+    if (message.text) {
+        json["text"] = *message.text;
+    }
+    return dump(json);
+}
+
+std::variant<ClipboardMessage, LinkError> LinkCodec::decodeClipboard(std::string_view bytes)
+{
+    auto opened = open(bytes, kClipboardKind);
+    if (auto* error = std::get_if<LinkError>(&opened)) {
+        return std::move(*error);
+    }
+    const Json& json = std::get<Json>(opened);
+    if (!json.contains("text")) {
+        return ClipboardMessage{};
+    }
+    const auto* text = string(json, "text");
+    if (!text || text->size() > kMaxClipboardBytes) {
+        return LinkError{"clipboard message's \"text\" is not a text of at most " +
+                         std::to_string(kMaxClipboardBytes) + " bytes"};
+    }
+    return ClipboardMessage{*text};
 }
 
 } // namespace wf::link

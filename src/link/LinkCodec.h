@@ -24,12 +24,19 @@ public:
     static std::string encode(const ExpansionMessage& message);
     static std::string encode(const PickerRequestMessage& message);
     static std::string encode(const PickerChoiceMessage& message);
+    static std::string encode(const FocusMessage& message);
+    static std::string encode(const ClipboardMessage& message);
 
     static std::variant<StateMessage, LinkError> decodeState(std::string_view bytes);
     static std::variant<HelloMessage, LinkError> decodeHello(std::string_view bytes);
     static std::variant<ExpansionMessage, LinkError> decodeExpansion(std::string_view bytes);
     static std::variant<PickerRequestMessage, LinkError> decodePickerRequest(std::string_view bytes);
     static std::variant<PickerChoiceMessage, LinkError> decodePickerChoice(std::string_view bytes);
+    static std::variant<FocusMessage, LinkError> decodeFocus(std::string_view bytes);
+    static std::variant<ClipboardMessage, LinkError> decodeClipboard(std::string_view bytes);
+
+    // A program's name the link carries: at most kMaxProgramBytes, no control characters.
+    static bool isProgramName(std::string_view name);
 };
 
 } // namespace wf::link

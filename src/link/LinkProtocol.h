@@ -18,6 +18,8 @@
 //   signal  StateChanged(s state)          the whole state, after every change of it
 //   method  OpenPicker(s request)          a component saw the picker's shortcut (no reply)
 //   signal  PickerChoice(s choice)         the snippet chosen for a component's request
+//   method  ReportFocus(s focus)           a component's field now belongs to this program (no reply)
+//   signal  ClipboardChanged(s clipboard)  the clipboard's text, while a snippet places it
 // A component is "attached" from its Attach call until its connection leaves the bus.
 // Every argument is one JSON text, encoded and checked by LinkCodec on both ends.
 namespace wf::link {
@@ -30,6 +32,8 @@ inline constexpr std::string_view kReportExpansionMethod = "ReportExpansion";
 inline constexpr std::string_view kStateChangedSignal = "StateChanged";
 inline constexpr std::string_view kOpenPickerMethod = "OpenPicker";
 inline constexpr std::string_view kPickerChoiceSignal = "PickerChoice";
+inline constexpr std::string_view kReportFocusMethod = "ReportFocus";
+inline constexpr std::string_view kClipboardChangedSignal = "ClipboardChanged";
 
 // Raised for any change of a message's meaning; a message of another version is dropped.
 inline constexpr int kVersion = 1;
@@ -41,6 +45,9 @@ inline constexpr std::size_t kMaxComponentNameBytes = 64;
 inline constexpr std::size_t kMaxRequestIdBytes = 64;
 inline constexpr std::size_t kMaxShortcutBytes = 64;
 inline constexpr int kMaxNestingLevels = 4;
+inline constexpr std::size_t kMaxExcludedPrograms = 10000;
+inline constexpr std::size_t kMaxProgramBytes = 255;
+inline constexpr std::size_t kMaxClipboardBytes = 1024 * 1024;
 
 // What the program publishes: its enabled snippets (only what expanding needs), whether it is
 // paused, and whether its input-method backend is the one in use.
@@ -50,8 +57,25 @@ struct StateMessage {
     std::vector<Snippet> snippets;
     // The snippet picker's shortcut ("Ctrl+Alt+Space"); empty for none. Optional on the wire.
     std::string pickerShortcut;
+    // The programs (as the components report them) in which nothing expands. Optional on the wire.
+    std::vector<std::string> excludedPrograms;
 
     friend bool operator==(const StateMessage&, const StateMessage&) = default;
+};
+
+// The clipboard's text as the program read it, for {clipboard}; none when it holds no text (or
+// more than kMaxClipboardBytes of it).
+struct ClipboardMessage {
+    std::optional<std::string> text;
+
+    friend bool operator==(const ClipboardMessage&, const ClipboardMessage&) = default;
+};
+
+// The program whose field has a component's focus now; empty where the framework does not say.
+struct FocusMessage {
+    std::string program;
+
+    friend bool operator==(const FocusMessage&, const FocusMessage&) = default;
 };
 
 // A component introduces itself ("fcitx5", "ibus").

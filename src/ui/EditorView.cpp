@@ -430,4 +430,9 @@ void EditorView::showAlert(const QString& text, const QString& details)
     alert->show();
 }
 
+void EditorView::setClipboardReadable(bool readable)
+{
+    m_detail->setClipboardReadable(readable);
+}
+
 } // namespace wf

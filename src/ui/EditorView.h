@@ -35,6 +35,8 @@ public:
     EditorView(AppController& controller, AccessSettingsOpener& settingsOpener, QWidget* parent = nullptr);
 
     const std::optional<Uuid>& selection() const { return m_selection; }
+    // Where the running backend cannot read the clipboard, the snippet form says so.
+    void setClipboardReadable(bool readable);
 
 private:
     void redraw();

@@ -20,6 +20,17 @@ namespace wf {
 
 namespace {
 
+QString placeholderHelp(bool clipboardReadable)
+{
+    QString help = QStringLiteral("Placeholders: ") +
+                   QString::fromUtf8(Template::help.data(), static_cast<qsizetype>(Template::help.size()));
+    if (!clipboardReadable) {
+        help += QStringLiteral("\n{clipboard} inserts nothing here: on GNOME with Wayland no program in the "
+                               "background may read the clipboard.");
+    }
+    return help;
+}
+
 constexpr int kContentMinimumHeightPixels = 220;
 constexpr int kSectionMarginPixels = 12;
 constexpr int kSectionSpacingPixels = 14;
@@ -151,10 +162,7 @@ SnippetDetail::SnippetDetail(QWidget* parent) : QScrollArea(parent)
     secondLayout->addWidget(m_content);
     column->addWidget(second, 1);
 
-    m_placeholders = makePlainLabel(
-        QStringLiteral("Placeholders: ") +
-            QString::fromUtf8(Template::help.data(), static_cast<qsizetype>(Template::help.size())),
-        form);
+    m_placeholders = makePlainLabel(placeholderHelp(true), form);
     m_placeholders->setObjectName(QStringLiteral("placeholders"));
     m_placeholders->setFont(Typography::caption(font()));
     m_placeholders->setContentsMargins(kSectionMarginPixels, 4, 0, 0);
@@ -237,6 +245,11 @@ void SnippetDetail::display(const Snippet& snippet, const std::vector<std::strin
         }
     }
     m_useCount->setText(QString::asprintf("Used %lld times", static_cast<long long>(snippet.useCount)));
+}
+
+void SnippetDetail::setClipboardReadable(bool readable)
+{
+    m_placeholders->setText(placeholderHelp(readable));
 }
 
 void SnippetDetail::focusAbbreviation()

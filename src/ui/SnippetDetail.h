@@ -29,6 +29,8 @@ public:
     const Snippet& snippet() const { return m_snippet; }
     // Puts the cursor in the abbreviation with all of it selected, ready to be typed over.
     void focusAbbreviation();
+    // Where the running backend cannot read the clipboard, the placeholder help says so.
+    void setClipboardReadable(bool readable);
 
 signals:
     void edited(const wf::Snippet& snippet);

@@ -71,6 +71,7 @@ void WrenfoldApp::openEditor()
     if (!m_editor) {
         m_editor = std::make_unique<EditorView>(*m_controller, m_settingsOpener);
         m_editor->setObjectName(QStringLiteral("editor"));
+        m_editor->setClipboardReadable(m_clipboardReadable);
         m_editor->setWindowTitle(QStringLiteral("Wrenfold Snippets"));
         m_editor->setWindowIcon(
             QIcon::fromTheme(QStringLiteral("wrenfold"), SymbolImage::icon(QStringLiteral("bolt.fill"))));

@@ -36,6 +36,8 @@ public:
 
     // Makes the editor the first time, brings it forward every time.
     void openEditor();
+    // The running backend cannot read the clipboard: the editor's snippet form says so.
+    void setClipboardUnreadable() { m_clipboardReadable = false; }
     // Writes what is still waiting to be saved, then ends the event loop; when the save fails,
     // asks first (retry, export or quit anyway).
     void quit();
@@ -67,6 +69,7 @@ private:
     std::unique_ptr<UnsavedQuitDialog> m_quitDialog;
     bool m_trayAvailable;
     bool m_toldFileMovedAside = false;
+    bool m_clipboardReadable = true;
     ChangeSignal::Subscription m_movedAsideSubscription;
     ChangeSignal::Subscription m_outsideEditSubscription;
     QPointer<QMessageBox> m_outsideEditNotice;

@@ -18,6 +18,13 @@ CLIPBOARD_OWNER = os.environ.get("WF_E2E_CLIPBOARD_OWNER", "")
 POLL_SECONDS = 0.02
 
 
+def with_the_test(argv, signal_name="KILL"):
+    """Everything a test starts gets the signal when the test's process dies (a ctest timeout, a
+    crash) before its cleanup could run."""
+    prefix = ["setpriv", "--pdeathsig", signal_name]
+    return prefix + (argv[1:] if argv[0] == "setpriv" else ["--"] + argv)
+
+
 class Timeout(AssertionError):
     pass
 
@@ -68,9 +75,11 @@ class Session:
         os.chmod(path, mode)
         return path
 
-    def start(self, name, argv, env=None, stdout=None, stdin=subprocess.DEVNULL, group=False):
+    def start(self, name, argv, env=None, stdout=None, stdin=subprocess.DEVNULL, group=False, on_test_death="KILL"):
+        """on_test_death: the signal the process gets if the test dies; TERM for one that must end
+        what it started itself."""
         log = open(os.path.join(self.root, f"{name}.log"), "ab")
-        process = subprocess.Popen(argv, env=dict(self.env, **(env or {})), stdin=stdin,
+        process = subprocess.Popen(with_the_test(argv, on_test_death), env=dict(self.env, **(env or {})), stdin=stdin,
                                    stdout=stdout if stdout is not None else log, stderr=log,
                                    start_new_session=group)
         process.wf_name = name
@@ -125,8 +134,8 @@ class Session:
     def _start_x(self):
         read_end, write_end = os.pipe()
         log = open(os.path.join(self.root, "xvfb.log"), "ab")
-        process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
-                                    "-nolisten", "tcp", "-noreset"],
+        process = subprocess.Popen(with_the_test(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+                                                  "-nolisten", "tcp", "-noreset"]),
                                    pass_fds=(write_end,), stdout=log, stderr=log, env=self.env)
         process.wf_name, process.wf_group = "xvfb", False
         self.processes.append(process)
@@ -144,7 +153,7 @@ class Session:
         read_end, write_end = os.pipe()
         log = open(os.path.join(self.root, f"{name}.log"), "ab")
         kind = [f"--config-file={config}"] if config else ["--session"]
-        process = subprocess.Popen(["dbus-daemon"] + kind + ["--nofork", f"--print-address={write_end}"],
+        process = subprocess.Popen(with_the_test(["dbus-daemon"] + kind + ["--nofork", f"--print-address={write_end}"]),
                                    pass_fds=(write_end,), stdout=log, stderr=log, env=self.env,
                                    start_new_session=True)
         process.wf_name, process.wf_group = name, True
@@ -171,6 +180,26 @@ class Session:
         with open(self.snippets_path, encoding="utf-8") as f:
             return json.load(f)
 
+    def use_counts(self):
+        return {s["abbreviation"]: s["useCount"] for s in self.read_snippets()}
+
+    @property
+    def settings_path(self):
+        return os.path.join(self.env["XDG_CONFIG_HOME"], "Wrenfold", "settings.json")
+
+    def write_settings(self, settings):
+        os.makedirs(os.path.dirname(self.settings_path), exist_ok=True)
+        with open(self.settings_path, "w", encoding="utf-8") as f:
+            json.dump(settings, f)
+
+    def read_settings(self):
+        """The settings file's members; none before the program first wrote it."""
+        try:
+            with open(self.settings_path, encoding="utf-8") as f:
+                return json.load(f)
+        except FileNotFoundError:
+            return {}
+
     # --- X11 windows -----------------------------------------------------------------------
 
     def window_of(self, pid, visible=True):
@@ -185,67 +214,51 @@ class Session:
             return self.run(["xdotool", "getwindowfocus"], check=False).stdout.strip().decode() == window
         wait_for(f"the focus on window {window}", focused)
 
+    def xdotool(self, *arguments):
+        """xdotool's answer as words (window ids), none when it fails."""
+        return self.run(["xdotool"] + list(arguments), check=False).stdout.decode().split()
 
-class Desktop(Session):
-    def __init__(self):
-        super().__init__()
-        self.wrenfold = None
-        try:
-            self._start_x()
-            self._start_session_bus()
-            self.start("openbox", ["openbox"])
-            self.start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
-                                  "--width", "120", "--height", "24"])
-            # With a tray, wrenfold keeps its editor closed and the focus stays with the test's apps.
-            wait_for("the system tray", self._tray_window)
-        except BaseException:
-            self.close()
-            raise
+    # --- the tray --------------------------------------------------------------------------
+
+    def _start_tray(self):
+        self.start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                              "--width", "120", "--height", "24"], group=True)
+        wait_for("the system tray", self._tray_window)
 
     def _tray_window(self):
-        result = self.run(["xdotool", "search", "--classname", "trayer"], check=False)
-        return result.stdout.strip() != b""
+        return self.xdotool("search", "--classname", "trayer") != []
 
-    # --- wrenfold --------------------------------------------------------------------------
+    def _ancestors(self, window):
+        chain = []
+        current = window
+        while len(chain) < 20:
+            lines = self.run(["xwininfo", "-children", "-id", current], check=False).stdout.decode()
+            parent = next((line.split()[3] for line in lines.splitlines()
+                           if line.strip().startswith("Parent window id:")), None)
+            if parent in (None, "0x0"):
+                break
+            chain.append(int(parent, 16))
+            current = parent
+        return chain
 
-    def start_wrenfold(self, snippets=None):
-        if snippets is not None:
-            self.write_snippets(snippets)
-        self.wrenfold = self.start("wrenfold", [WRENFOLD])
-        # The tray icon comes after the controller, which starts the keyboard tap first.
-        wait_for("wrenfold's tray icon", lambda: self.wrenfold.poll() is None and self.window_of(
-            self.wrenfold.pid, visible=False), timeout=15)
-        if self.wrenfold.poll() is not None:
-            raise AssertionError("wrenfold ended: " + self.log("wrenfold"))
-        return self.wrenfold
+    def tray_icon(self):
+        """The wrenfold window that the tray host has taken in, if there is one."""
+        # The tray host's panel names itself by class, its other windows by instance name.
+        tray_windows = {int(w) for w in self.xdotool("search", "--class", "trayer") +
+                        self.xdotool("search", "--classname", "trayer")}
+        for window in self.xdotool("search", "--onlyvisible", "--classname", "wrenfold"):
+            if tray_windows.intersection(self._ancestors(hex(int(window)))):
+                return window
+        return None
 
-    # --- windows and keys ------------------------------------------------------------------
-
-    def start_app(self, name, argv, env=None, window_timeout=20):
-        process = self.start(name, argv, env=env)
-        window = wait_for(f"a window of {name}", lambda: self.window_of(process.pid), timeout=window_timeout)
-        self.focus(window)
-        return process, window
-
-    def start_mousepad(self, empty=True):
-        """Mousepad, focused and taking keys: its process, window and text over AT-SPI."""
-        process, window = self.start_app("mousepad", ["mousepad", "--disable-server"])
-        editor = AccessibleText(self, process.pid)
-        # The first keys can be lost while the window settles: type until one arrives.
-        wait_for("mousepad taking keys", lambda: self.type("#") or editor.text().startswith("#"))
-        if empty:
-            self.key("ctrl+a", "BackSpace")
-            editor.wait_text("")
-        return process, window, editor
-
-    def type(self, text, delay_ms=30):
-        self.run(["xdotool", "type", "--delay", str(delay_ms), text])
-
-    def key(self, *keys):
-        self.run(["xdotool", "key", "--delay", "30"] + list(keys))
-
-    def set_layout(self, *arguments):
-        self.run(["setxkbmap"] + list(arguments))
+    def choose_in_tray_menu(self, wrenfold, *keys):
+        """Opens the tray menu of the wrenfold process with a click on its icon and walks it with
+        keys."""
+        icon = wait_for("wrenfold's icon in the tray", self.tray_icon)
+        self.run(["xdotool", "mousemove", "--window", icon, "8", "8", "click", "1"])
+        wait_for("the tray menu", lambda: [w for w in self.xdotool("search", "--onlyvisible", "--pid", str(wrenfold.pid))
+                                           if w != icon])
+        self.key(*keys)
 
     # --- the clipboard ---------------------------------------------------------------------
 
@@ -308,6 +321,62 @@ class Desktop(Session):
                 raise AssertionError("the clipboard owner failed: " + self.log("clipboard-owner"))
         process.copy = copy
         return process
+
+
+class Desktop(Session):
+    def __init__(self):
+        super().__init__()
+        self.wrenfold = None
+        try:
+            self._start_x()
+            self._start_session_bus()
+            self.start("openbox", ["openbox"])
+            # With a tray, wrenfold keeps its editor closed and the focus stays with the test's apps.
+            self._start_tray()
+        except BaseException:
+            self.close()
+            raise
+
+    # --- wrenfold --------------------------------------------------------------------------
+
+    def start_wrenfold(self, snippets=None):
+        if snippets is not None:
+            self.write_snippets(snippets)
+        self.wrenfold = self.start("wrenfold", [WRENFOLD])
+        # The tray icon comes after the controller, which starts the keyboard tap first.
+        wait_for("wrenfold's tray icon", lambda: self.wrenfold.poll() is None and self.window_of(
+            self.wrenfold.pid, visible=False), timeout=15)
+        if self.wrenfold.poll() is not None:
+            raise AssertionError("wrenfold ended: " + self.log("wrenfold"))
+        return self.wrenfold
+
+    # --- windows and keys ------------------------------------------------------------------
+
+    def start_app(self, name, argv, env=None, window_timeout=20):
+        process = self.start(name, argv, env=env)
+        window = wait_for(f"a window of {name}", lambda: self.window_of(process.pid), timeout=window_timeout)
+        self.focus(window)
+        return process, window
+
+    def start_mousepad(self, empty=True):
+        """Mousepad, focused and taking keys: its process, window and text over AT-SPI."""
+        process, window = self.start_app("mousepad", ["mousepad", "--disable-server"])
+        editor = AccessibleText(self, process.pid)
+        # The first keys can be lost while the window settles: type until one arrives.
+        wait_for("mousepad taking keys", lambda: self.type("#") or editor.text().startswith("#"))
+        if empty:
+            self.key("ctrl+a", "BackSpace")
+            editor.wait_text("")
+        return process, window, editor
+
+    def type(self, text, delay_ms=30):
+        self.run(["xdotool", "type", "--delay", str(delay_ms), text])
+
+    def key(self, *keys):
+        self.run(["xdotool", "key", "--delay", "30"] + list(keys))
+
+    def set_layout(self, *arguments):
+        self.run(["setxkbmap"] + list(arguments))
 
     def wait_expansion_done(self, inserted, previous):
         """The expansion's last step gives the previous clipboard back: seeing the inserted text

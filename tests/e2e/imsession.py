@@ -14,11 +14,14 @@ group, every wait bounded, everything torn down on failure. One session per test
     app.true_text()                       # qt6:*, gtk:*: the field's text, of hidden fields too
     fcitx5.switch("anthy"); fcitx5.current(); fcitx5.stop(); session.close()
 
-X11Session(layout) is Xvfb + openbox with keys from xdotool; GnomeSession(sources, layout,
-component_dirs) is headless gnome-shell with ibus-daemon, keys through Mutter's RemoteDesktop.
-start_ibus(engine, component_dirs) starts ibus-daemon in the other two. ImSessionTest gives each
-test the session of its make_session() and prints the logs (ctest shows them on failure).
+X11Session(layout, tray) is Xvfb + openbox (+ a tray) with keys from xdotool or by position
+(chord); GnomeSession(sources, layout, component_dirs) is headless gnome-shell with ibus-daemon,
+keys through Mutter's RemoteDesktop. start_ibus(engine, component_dirs) starts ibus-daemon in the
+other two. start_wrenfold(session, "ibus", snippets) starts the program once the component has
+attached. ImSessionTest gives each test the session of its make_session() and prints the logs
+(ctest shows them on failure).
 """
+import ctypes
 import glob
 import os
 import re
@@ -32,11 +35,16 @@ import harness
 from harness import AccessibleText, wait_for
 
 VIRTUAL_KEYBOARD = os.environ.get("WF_E2E_VIRTUAL_KEYBOARD", "")
+IBUS_COMPONENT_DIR = os.environ.get("WF_E2E_IBUS_COMPONENT_DIR", "")
 TEXT_FIELDS = os.environ.get("WF_E2E_TEXT_FIELDS", "")
 GTK_FIELDS = os.path.join(harness.HERE, "wayland", "text_fields.py")
 NOBODY = 65534
 ANSWER_SECONDS = 10.0
 MODIFIER_HOLD_MS = 25
+KEY_STEP_MS = 12
+# Key codes of the evdev keyboard by position (the name is what a US layout prints there).
+KEY_POSITIONS = {"1": 10, "minus": 20, "q": 24, "e": 26, "y": 29, "bracketleft": 34, "semicolon": 47,
+                 "apostrophe": 48, "grave": 49, "z": 52, "equal": 21, "t": 28, "shift": 50, "altgr": 108}
 FCITX5_X11_ENV = {"GTK_IM_MODULE": "fcitx", "QT_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx"}
 
 # Only the accessibility bus may be started on demand: nothing of the real desktop's services.
@@ -102,7 +110,8 @@ class ImSession(harness.Session):
         with open(config, "w") as f:
             f.write(BUS_CONFIG.format(runtime=self.env["XDG_RUNTIME_DIR"], services=services))
         self._start_session_bus(config)
-        self.start("at-spi-bus", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], group=True)
+        self.start("at-spi-bus", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], group=True,
+                   on_test_death="TERM")
         # Asking for the name itself would start a second launcher through the service file.
         wait_for("the accessibility bus", lambda: b"true" in self.run(
             ["gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus",
@@ -166,22 +175,46 @@ class ImSession(harness.Session):
 
 
 class X11Session(ImSession):
-    """Xvfb with openbox; keys through XTEST (xdotool), the layout set with setxkbmap."""
+    """Xvfb with openbox (and with tray=True a tray); keys through XTEST (xdotool, or chord() by
+    the keys' positions), the layout set with setxkbmap."""
 
     app_env = {"GDK_BACKEND": "x11", "QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
     fcitx5_app_env = FCITX5_X11_ENV
     ibus_app_env = {"GTK_IM_MODULE": "ibus", "QT_IM_MODULE": "ibus", "XMODIFIERS": "@im=ibus"}
 
-    def __init__(self, layout="us", variant=""):
+    def __init__(self, layout="us", variant="", tray=False):
         super().__init__()
+        self._xtest = None
         try:
             self._start_x()
             self._start_private_bus()
             self.start("openbox", ["openbox"], group=True)
+            if tray:
+                self._start_tray()
             self.set_layout(layout, variant)
         except BaseException:
             self.close()
             raise
+
+    def close(self):
+        if self._xtest:
+            self._xtest.close()
+            self._xtest = None
+        super().close()
+
+    def chord(self, *names):
+        """Presses the keys by position (named as a US layout prints them, KEY_POSITIONS) in order
+        and releases them in reverse, so the layout in force decides their text:
+        chord("altgr", "q")."""
+        if self._xtest is None:
+            self._xtest = XTestKeys(self.env["DISPLAY"])
+        self._xtest.chord([KEY_POSITIONS[name] for name in names], KEY_STEP_MS)
+
+    def layout(self):
+        """The X server's layout and variant."""
+        query = self.run(["setxkbmap", "-query"]).stdout.decode()
+        fields = dict(line.split(":", 1) for line in query.splitlines() if ":" in line)
+        return fields.get("layout", "").strip(), fields.get("variant", "").strip()
 
     def _show(self, process, name, timeout):
         self.focus(wait_for(f"a window of {name}", lambda: self.window_of(process.pid), timeout=timeout))
@@ -196,6 +229,66 @@ class X11Session(ImSession):
 
     def set_layout(self, layout, variant=""):
         self.run(["setxkbmap", layout] + (["-variant", variant] if variant else []))
+
+
+class XTestKeys:
+    """Key presses by key code through XTEST on a display connection of our own."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtest = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(display.encode())
+        if not self.display:
+            raise AssertionError(f"cannot open display {display}")
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+    def _event(self, code, press, delay_ms):
+        self.xtest.XTestFakeKeyEvent(self.display, code, 1 if press else 0, 0)
+        self.x11.XFlush(self.display)
+        time.sleep(delay_ms / 1000)
+
+    def chord(self, codes, delay_ms):
+        for code in codes:
+            self._event(code, True, delay_ms)
+        for code in reversed(codes):
+            self._event(code, False, delay_ms)
+
+
+def ibus_component_dirs():
+    """The folder of the built engine's component description, for start_ibus()."""
+    if not IBUS_COMPONENT_DIR or not os.path.isfile(os.path.join(IBUS_COMPONENT_DIR, "wrenfold.xml")):
+        raise AssertionError("WF_E2E_IBUS_COMPONENT_DIR must name the folder of the built wrenfold.xml")
+    return [IBUS_COMPONENT_DIR]
+
+
+def start_wrenfold(session, component, snippets, backend="input-method", env=None):
+    """Starts wrenfold on the snippets and waits until the input-method component ("fcitx5",
+    "ibus") has attached to it."""
+    session.write_snippets(snippets)
+    env = dict(env or {})
+    runtime = session.env["XDG_RUNTIME_DIR"]
+    if os.stat(runtime).st_uid != os.getuid():
+        # sway's runtime folder belongs to the user sway runs as; Qt would then fall back to a
+        # runtime folder shared by every test (and its single-instance socket with it).
+        env["XDG_RUNTIME_DIR"] = session._folder("wrenfold-runtime", mode=0o700)
+        if "WAYLAND_DISPLAY" in session.env:
+            env["WAYLAND_DISPLAY"] = os.path.join(runtime, session.env["WAYLAND_DISPLAY"])
+    process = session.start("wrenfold", [harness.WRENFOLD, f"--backend={backend}"], env=env, group=True)
+    session.wrenfold = process
+
+    def ready():
+        if process.poll() is not None:
+            raise AssertionError("wrenfold ended: " + session.log("wrenfold"))
+        return f"input method attached: {component}" in session.log("wrenfold")
+    wait_for(f"the {component} component attached to wrenfold", ready, timeout=20)
+    return process
 
 
 class ImSessionTest(unittest.TestCase):
@@ -351,6 +444,13 @@ class Fcitx5:
     def _remote(self, *arguments):
         if self.process.poll() is not None:
             raise AssertionError("fcitx5 ended: " + self.session.log("fcitx5"))
+        # Asked before fcitx5 owns its name, a bus with the system's service files (harness.py's)
+        # would start a second fcitx5, and one of the two would end.
+        owned = self.session.run(["gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o",
+                                  "/org/freedesktop/DBus", "-m", "org.freedesktop.DBus.NameHasOwner",
+                                  "org.fcitx.Fcitx5"], check=False).stdout
+        if b"true" not in owned:
+            return None
         result = self.session.run(["fcitx5-remote"] + list(arguments), check=False)
         return result.stdout.decode().strip() if result.returncode == 0 else None
 

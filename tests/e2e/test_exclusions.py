@@ -7,21 +7,13 @@ from harness import snippet, wait_for
 
 
 class ExclusionsTest(harness.DesktopTest):
-    def visible_windows(self):
-        return self.desktop.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.desktop.wrenfold.pid)],
-                                check=False).stdout.decode().split()
-
     def test_an_excluded_mousepad_gets_nothing_and_featherpad_still_expands(self):
         self.desktop.start_wrenfold([snippet(".ex", "expanded")])
-        # With its editor closed, wrenfold's only visible window is its icon in the tray.
-        icon = wait_for("wrenfold's icon in the tray", lambda: (self.visible_windows() or [None])[0])
         _, window, editor = self.desktop.start_mousepad()
 
         # The menu names the application in front and toggles it: Open Snippets, Insert Snippet,
         # Pause expansion, then the exclusion.
-        self.desktop.run(["xdotool", "mousemove", "--window", icon, "8", "8", "click", "1"])
-        wait_for("the tray menu", lambda: len(self.visible_windows()) > 1)
-        self.desktop.key("Down", "Down", "Down", "Down", "Return")
+        self.desktop.choose_in_tray_menu(self.desktop.wrenfold, "Down", "Down", "Down", "Down", "Return")
         settings = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "Wrenfold", "settings.json")
 
         def excluded():

@@ -3,7 +3,7 @@ session's virtual keyboard and text read back over AT-SPI."""
 import unittest
 
 import imsession
-from fcitx5_wrenfold import wait_expanding, wait_text, SNIPPETS, fcitx5_addon_dirs, start_wrenfold, use_counts
+from fcitx5_wrenfold import wait_expanding, SNIPPETS, fcitx5_addon_dirs, start_wrenfold
 from harness import today_texts, wait_for
 
 
@@ -14,9 +14,13 @@ class Fcitx5SwayTest(imsession.ImSessionTest):
     def make_session(self):
         return imsession.SwaySession(layout=self.layout)
 
+    settings = None
+
     def setUp(self):
         super().setUp()
         self.session.start_fcitx5(self.input_methods, addon_dirs=fcitx5_addon_dirs(), layout=self.layout)
+        if self.settings:
+            self.session.write_settings(self.settings)
         self.wrenfold = start_wrenfold(self.session)
 
     def start_app(self, name):
@@ -41,7 +45,7 @@ class UsLayoutTest(Fcitx5SwayTest):
                 self.session.type("X")
                 self.wait_any_text(app.field, {f"hi Thank you! {day} aXbc" for day in today_texts()})
         wait_for("the use counts in the file", lambda: {
-            k: v for k, v in use_counts(self.session).items() if k != ".wu"} == {
+            k: v for k, v in self.session.use_counts().items() if k != ".wu"} == {
             ".ty": len(apps), ".dt": len(apps), ".cur": len(apps), ".caf\u00e9": 0})
 
     def test_typing_at_12_ms_per_key_comes_out_exact(self):
@@ -50,7 +54,7 @@ class UsLayoutTest(Fcitx5SwayTest):
                 app = self.start_app(name)
                 self.session.type("one .ty two .ty three .cur", delay_ms=12)
                 self.session.type("X", delay_ms=12)
-                wait_text(app.field, "one Thank you! two Thank you! three aXbc")
+                app.field.wait_text("one Thank you! two Thank you! three aXbc")
 
     def test_password_and_pin_fields_are_never_expanded(self):
         for name in ("qt6:password", "qt6:pin"):
@@ -60,17 +64,17 @@ class UsLayoutTest(Fcitx5SwayTest):
         # expansion is counted, an expansion in a secret field would have been counted before it.
         app = self.start_app("mousepad")
         self.session.type(".ty")
-        wait_text(app.field, "Thank you!")
-        wait_for("the plain field's use counted", lambda: use_counts(self.session)[".ty"] >= 1)
-        self.assertEqual(use_counts(self.session)[".ty"], 1)
+        app.field.wait_text("Thank you!")
+        wait_for("the plain field's use counted", lambda: self.session.use_counts()[".ty"] >= 1)
+        self.assertEqual(self.session.use_counts()[".ty"], 1)
 
     def test_quit_stops_expansion(self):
         app = self.start_app("mousepad")
         self.session.type(".ty ")
-        wait_text(app.field, "Thank you! ")
+        app.field.wait_text("Thank you! ")
         self.session.stop(self.wrenfold)
         self.session.type(".ty Z")
-        wait_text(app.field, "Thank you! .ty Z")
+        app.field.wait_text("Thank you! .ty Z")
 
 
 class GermanLayoutTest(Fcitx5SwayTest):
@@ -82,7 +86,25 @@ class GermanLayoutTest(Fcitx5SwayTest):
         self.session.type("Straße .caf")
         self.session.key("dead_acute", "e")
         self.session.type(" .ty")
-        wait_text(app.field, "Straße coffee Thank you!")
+        app.field.wait_text("Straße coffee Thank you!")
+
+
+class ExclusionTest(Fcitx5SwayTest):
+    # Qt's fcitx module names its program to fcitx5.
+    settings = {"excludedApps": ["featherpad"], "excludedAppNames": ["FeatherPad"]}
+
+    def test_an_excluded_program_gets_no_expansions_and_another_does(self):
+        excluded = self.session.start_app("featherpad")
+        self.session.type(".ty x")
+        excluded.field.wait_text(".ty x")
+        self.session.stop(excluded.process)
+        # Keys reach fcitx5 in order and reports reach wrenfold in order: when the other program's
+        # expansion is counted, one in the excluded program would have been counted before it.
+        app = self.start_app("qt6:text")
+        self.session.type(".ty")
+        app.field.wait_text("Thank you!")
+        wait_for("the other program's use counted", lambda: self.session.use_counts()[".ty"] >= 1)
+        self.assertEqual(self.session.use_counts()[".ty"], 1)
 
 
 class AnthyTest(Fcitx5SwayTest):
@@ -98,7 +120,7 @@ class AnthyTest(Fcitx5SwayTest):
         self.assertNotIn(".ty", composed)
         self.session.input_method.switch("keyboard-us")
         self.session.type(" .ty")
-        wait_text(app.field, composed + " Thank you!")
+        app.field.wait_text(composed + " Thank you!")
 
 
 if __name__ == "__main__":

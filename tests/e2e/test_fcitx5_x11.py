@@ -5,28 +5,17 @@ import unittest
 
 import harness
 import imsession
-from fcitx5_wrenfold import tray_icon, wait_expanding, wait_text, fcitx5_addon_dirs, start_wrenfold, use_counts
+from fcitx5_wrenfold import wait_expanding, fcitx5_addon_dirs, start_wrenfold
 from harness import wait_for
 
 # GTK and Qt apps reach fcitx5 through its own toolkit modules on X11.
-FCITX_APPS = {"GTK_IM_MODULE": "fcitx", "QT_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx"}
-
-
-class QuietFcitx5(imsession.Fcitx5):
-    """fcitx5 asked nothing until it owns its bus name: the desktop's bus would start a second
-    fcitx5 from its service file for an early question, and one of the two would end."""
-
-    def _remote(self, *arguments):
-        owned = self.session.run(["gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o",
-                                  "/org/freedesktop/DBus", "-m", "org.freedesktop.DBus.NameHasOwner",
-                                  "org.fcitx.Fcitx5"], check=False).stdout
-        return super()._remote(*arguments) if b"true" in owned else None
+FCITX_APPS = imsession.FCITX5_X11_ENV
 
 
 class AddonOnXorgTest(harness.DesktopTest):
     def setUp(self):
         super().setUp()
-        QuietFcitx5(self.desktop, ["keyboard-us"], fcitx5_addon_dirs(), "us", ())
+        imsession.Fcitx5(self.desktop, ["keyboard-us"], fcitx5_addon_dirs(), "us", ())
 
     def start_mousepad(self, expanding=True):
         process, window = self.desktop.start_app("mousepad", ["mousepad", "--disable-server"], env=FCITX_APPS)
@@ -36,17 +25,11 @@ class AddonOnXorgTest(harness.DesktopTest):
         else:
             wait_for("mousepad taking keys", lambda: self.desktop.type("#") or editor.text().startswith("#"))
             self.desktop.key("ctrl+a", "BackSpace")
-            wait_text(editor, "")
+            editor.wait_text("")
         return window, editor
 
     def menu_entry(self, *keys):
-        """Opens the tray menu with a click on the icon and picks an entry with the keys."""
-        icon = wait_for("wrenfold's icon in the tray", lambda: tray_icon(self.desktop))
-        self.desktop.run(["xdotool", "mousemove", "--window", icon, "8", "8", "click", "1"])
-        wait_for("the tray menu", lambda: [w for w in self.desktop.run(
-            ["xdotool", "search", "--onlyvisible", "--pid", str(self.desktop.wrenfold.pid)]).stdout.split()
-            if w.decode() != icon])
-        self.desktop.key(*keys)
+        self.desktop.choose_in_tray_menu(self.desktop.wrenfold, *keys)
 
     def test_with_the_x11_backend_each_abbreviation_expands_once(self):
         self.desktop.wrenfold = start_wrenfold(self.desktop, backend="x11")
@@ -57,30 +40,45 @@ class AddonOnXorgTest(harness.DesktopTest):
         self.desktop.wait_expansion_done("Thank you!", "copied")
         # Typed on, the marker shows the expansion is over and made once: the addon stayed out.
         self.desktop.type(" Z")
-        wait_text(editor, "hi Thank you! Z")
-        wait_for("the use in the file", lambda: use_counts(self.desktop)[".ty"] == 1)
+        editor.wait_text("hi Thank you! Z")
+        wait_for("the use in the file", lambda: self.desktop.use_counts()[".ty"] == 1)
 
     def test_with_the_input_method_backend_pause_and_quit_stop_expansion(self):
         self.desktop.wrenfold = start_wrenfold(self.desktop, backend="input-method")
         window, editor = self.start_mousepad()
         self.desktop.type(".ty ")
-        wait_text(editor, "Thank you! ")
+        editor.wait_text("Thank you! ")
         self.menu_entry("Down", "Down", "Down", "Return")  # Pause expansion
         self.desktop.focus(window)
         self.desktop.type(".ty ")
         # Keys after the pause: what is typed stays as it is.
         self.desktop.type("Z")
-        wait_text(editor, "Thank you! .ty Z")
+        editor.wait_text("Thank you! .ty Z")
         self.menu_entry("Down", "Down", "Down", "Return")  # Pause expansion again: expansion resumes
         self.desktop.focus(window)
         self.desktop.type(" .ty")
-        wait_text(editor, "Thank you! .ty Z Thank you!")
+        editor.wait_text("Thank you! .ty Z Thank you!")
         self.menu_entry("Up", "Return")  # Quit Wrenfold
         wait_for("wrenfold to end", lambda: self.desktop.wrenfold.poll() is not None)
         self.desktop.focus(window)
         self.desktop.type(" .ty")
-        wait_text(editor, "Thank you! .ty Z Thank you! .ty")
-        self.assertEqual(use_counts(self.desktop)[".ty"], 2)
+        editor.wait_text("Thank you! .ty Z Thank you! .ty")
+        self.assertEqual(self.desktop.use_counts()[".ty"], 2)
+
+    def test_the_tray_menu_excludes_the_program_typed_into_last(self):
+        self.desktop.wrenfold = start_wrenfold(self.desktop, backend="input-method")
+        window, editor = self.start_mousepad()
+        self.desktop.type(".ty ")
+        editor.wait_text("Thank you! ")
+        # Open Snippets, Insert Snippet, Pause expansion, then the exclusion, named from the
+        # program fcitx5's GTK module reported.
+        self.menu_entry("Down", "Down", "Down", "Down", "Return")
+        wait_for("the exclusion in the settings file",
+                 lambda: self.desktop.read_settings().get("excludedApps") == ["mousepad"])
+        self.desktop.focus(window)
+        self.desktop.type(".ty Z")
+        editor.wait_text("Thank you! .ty Z")
+        self.assertEqual(self.desktop.use_counts()[".ty"], 1)
 
     def test_gtk_password_and_pin_fields_are_never_expanded(self):
         self.desktop.wrenfold = start_wrenfold(self.desktop, backend="input-method")
@@ -92,9 +90,9 @@ class AddonOnXorgTest(harness.DesktopTest):
         # counted, one in a secret field would have been counted before it.
         _, editor = self.start_mousepad()
         self.desktop.type(".ty")
-        wait_text(editor, "Thank you!")
-        wait_for("the plain field's use counted", lambda: use_counts(self.desktop)[".ty"] >= 1)
-        self.assertEqual(use_counts(self.desktop)[".ty"], 1)
+        editor.wait_text("Thank you!")
+        wait_for("the plain field's use counted", lambda: self.desktop.use_counts()[".ty"] >= 1)
+        self.assertEqual(self.desktop.use_counts()[".ty"], 1)
 
 
 if __name__ == "__main__":

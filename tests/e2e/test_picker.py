@@ -4,7 +4,6 @@ import json
 import os
 
 import harness
-from fcitx5_wrenfold import tray_icon
 from harness import snippet, wait_for
 
 SHORTCUT = "ctrl+alt+space"
@@ -32,9 +31,6 @@ class PickerTest(harness.DesktopTest):
         return self.desktop.run(["xdotool", "search", "--onlyvisible", "--name", "^Insert Snippet$"],
                                 check=False).stdout.strip() == b""
 
-    def use_counts(self):
-        return {s["abbreviation"]: s["useCount"] for s in self.desktop.read_snippets()}
-
     def test_search_and_enter_insert_at_the_cursor_into_mousepad(self):
         self.desktop.start_wrenfold(SNIPPETS)
         _, window, editor = self.desktop.start_mousepad()
@@ -52,7 +48,7 @@ class PickerTest(harness.DesktopTest):
         self.assertEqual(editor.caret(), len("Dear Bob, Kind regards,\n"))
         self.desktop.type("X")
         editor.wait_text("Dear Bob, Kind regards,\nXAnna")
-        wait_for("the use in the file", lambda: self.use_counts()[".sig"] == 1, timeout=5)
+        wait_for("the use in the file", lambda: self.desktop.use_counts()[".sig"] == 1, timeout=5)
 
     def test_escape_gives_the_focus_back_and_changes_nothing(self):
         self.desktop.start_wrenfold(SNIPPETS)
@@ -69,7 +65,7 @@ class PickerTest(harness.DesktopTest):
         self.desktop.type("d")
         editor.wait_text("abcd")
         self.desktop.assert_clipboard_stays("kept", seconds=0.3)
-        self.assertEqual(self.use_counts()[".addr"], 0)
+        self.assertEqual(self.desktop.use_counts()[".addr"], 0)
 
     def test_without_a_window_manager_the_focus_is_given_back_before_inserting(self):
         self.desktop.start_wrenfold(SNIPPETS)
@@ -110,12 +106,7 @@ class PickerTest(harness.DesktopTest):
         self.desktop.wait_expansion_done("12 Main Street", "kept")
 
         # From the tray menu the picker inserts where the user was typing, too.
-        icon = wait_for("wrenfold's icon in the tray", lambda: tray_icon(self.desktop))
-        self.desktop.run(["xdotool", "mousemove", "--window", icon, "8", "8", "click", "1"])
-        wait_for("the tray menu", lambda: [w for w in self.desktop.run(
-            ["xdotool", "search", "--onlyvisible", "--pid", str(self.desktop.wrenfold.pid)]).stdout.split()
-            if w.decode() != icon])
-        self.desktop.key("Down", "Down", "Return")  # Insert Snippet…
+        self.desktop.choose_in_tray_menu(self.desktop.wrenfold, "Down", "Down", "Return")  # Insert Snippet…
         wait_for("the picker with the focus", lambda: not self.picker_hidden() and self.focused() != window)
         self.desktop.type("signature")
         self.desktop.key("Return")

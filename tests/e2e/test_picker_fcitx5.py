@@ -7,7 +7,7 @@ import unittest
 
 import harness
 import imsession
-from fcitx5_wrenfold import fcitx5_addon_dirs, start_wrenfold, tray_icon, wait_text, use_counts
+from fcitx5_wrenfold import fcitx5_addon_dirs, start_wrenfold
 from harness import wait_for
 from test_fcitx5_sway import Fcitx5SwayTest
 from test_fcitx5_x11 import FCITX_APPS
@@ -36,26 +36,26 @@ class PickerOnSwayTest(Fcitx5SwayTest):
     def test_a_choice_is_committed_at_the_cursor_into_the_field_that_asked(self):
         app = self.start_app("mousepad")
         self.session.type("Dear Bob, ")
-        wait_text(app.field, "Dear Bob, ")
+        app.field.wait_text("Dear Bob, ")
         self.open_picker()
         self.session.type("cur")
         self.session.key("Return")
-        wait_text(app.field, "Dear Bob, abc")
+        app.field.wait_text("Dear Bob, abc")
         self.session.type("X")
-        wait_text(app.field, "Dear Bob, aXbc")
-        wait_for("the use in the file", lambda: use_counts(self.session)[".cur"] == 1, timeout=5)
+        app.field.wait_text("Dear Bob, aXbc")
+        wait_for("the use in the file", lambda: self.session.use_counts()[".cur"] == 1, timeout=5)
 
     def test_escape_leaves_the_field_as_it_was(self):
         app = self.start_app("mousepad")
         self.session.type("abc")
-        wait_text(app.field, "abc")
+        app.field.wait_text("abc")
         self.open_picker()
         self.session.type("ty")
         self.session.key("Escape")
         wait_for("the focus back in mousepad", lambda: self.focused_window_name() != "Insert Snippet")
         self.session.type("d")
-        wait_text(app.field, "abcd")
-        self.assertEqual(use_counts(self.session)[".ty"], 0)
+        app.field.wait_text("abcd")
+        self.assertEqual(self.session.use_counts()[".ty"], 0)
 
 
 class PickerOnXorgTest(harness.DesktopTest):
@@ -69,7 +69,7 @@ class PickerOnXorgTest(harness.DesktopTest):
         editor = harness.AccessibleText(self.desktop, process.pid)
         wait_for("mousepad taking keys", lambda: self.desktop.type("#") or editor.text().startswith("#"))
         self.desktop.key("ctrl+a", "BackSpace")
-        wait_text(editor, "")
+        editor.wait_text("")
         return window, editor
 
     def picker(self):
@@ -83,9 +83,9 @@ class PickerOnXorgTest(harness.DesktopTest):
         # The toolkit tells fcitx5 where the caret is after each key: by the second key's, the
         # first key's report is in.
         self.desktop.type("x")
-        wait_text(editor, "x")
+        editor.wait_text("x")
         self.desktop.type("y")
-        wait_text(editor, "xy")
+        editor.wait_text("xy")
         self.desktop.key("ctrl+alt+space")
         picker = self.picker()
         geometry = self.desktop.run(["xdotool", "getwindowgeometry", picker]).stdout.decode()
@@ -99,28 +99,23 @@ class PickerOnXorgTest(harness.DesktopTest):
             ["xdotool", "getwindowfocus"]).stdout.decode().strip() == picker)
         self.desktop.type("cur")
         self.desktop.key("Return")
-        wait_text(editor, "xyabc")
+        editor.wait_text("xyabc")
         self.desktop.type("Y")
-        wait_text(editor, "xyaYbc")
+        editor.wait_text("xyaYbc")
 
     def test_from_the_tray_menu_the_choice_goes_into_the_field_focused_next(self):
         window, editor = self.start_mousepad()
         self.desktop.type("x")
-        wait_text(editor, "x")
-        icon = wait_for("wrenfold's icon in the tray", lambda: tray_icon(self.desktop))
-        self.desktop.run(["xdotool", "mousemove", "--window", icon, "8", "8", "click", "1"])
-        wait_for("the tray menu", lambda: [w for w in self.desktop.run(
-            ["xdotool", "search", "--onlyvisible", "--pid", str(self.desktop.wrenfold.pid)]).stdout.split()
-            if w.decode() != icon])
-        self.desktop.key("Down", "Down", "Return")  # Insert Snippet…
+        editor.wait_text("x")
+        self.desktop.choose_in_tray_menu(self.desktop.wrenfold, "Down", "Down", "Return")  # Insert Snippet…
         picker = self.picker()
         wait_for("the picker with the focus", lambda: self.desktop.run(
             ["xdotool", "getwindowfocus"]).stdout.decode().strip() == picker)
         self.desktop.type("cur")
         self.desktop.key("Return")
         self.desktop.focus(window)
-        wait_text(editor, "xabc")
-        wait_for("the use in the file", lambda: use_counts(self.desktop)[".cur"] == 1, timeout=5)
+        editor.wait_text("xabc")
+        wait_for("the use in the file", lambda: self.desktop.use_counts()[".cur"] == 1, timeout=5)
 
 
 if __name__ == "__main__":

@@ -14,43 +14,15 @@ BOLT_RGB = (0xF6, 0xB8, 0x17)
 class UiProgramTest(harness.DesktopTest):
     # --- looking at windows from outside -------------------------------------------------------
 
-    def xdotool(self, *arguments):
-        return self.desktop.run(["xdotool"] + list(arguments), check=False).stdout.decode().split()
-
-    def parent_of(self, window):
-        lines = self.desktop.run(["xwininfo", "-children", "-id", window], check=False).stdout.decode()
-        for line in lines.splitlines():
-            if line.strip().startswith("Parent window id:"):
-                return line.split()[3]
-        return None
-
-    def ancestors(self, window):
-        chain = []
-        current = self.parent_of(window)
-        while current not in (None, "0x0") and len(chain) < 20:
-            chain.append(int(current, 16))
-            current = self.parent_of(current)
-        return chain
-
-    def tray_icon(self):
-        """The wrenfold window that the tray host has taken in, if there is one."""
-        # The tray host's panel names itself by class, its other windows by instance name.
-        tray_windows = {int(w) for w in self.xdotool("search", "--class", "trayer") +
-                        self.xdotool("search", "--classname", "trayer")}
-        for window in self.xdotool("search", "--onlyvisible", "--classname", "wrenfold"):
-            if tray_windows.intersection(self.ancestors(hex(int(window)))):
-                return window
-        return None
-
     def editors(self):
-        return self.xdotool("search", "--onlyvisible", "--name", f"^{EDITOR_TITLE}$")
+        return self.desktop.xdotool("search", "--onlyvisible", "--name", f"^{EDITOR_TITLE}$")
 
     def pixels(self, window):
         data = self.desktop.run(["import", "-window", window, "-depth", "8", "rgb:-"]).stdout
         return [tuple(data[i:i + 3]) for i in range(0, len(data) - 2, 3)]
 
     def active_window(self):
-        return (self.xdotool("getactivewindow") or [None])[0]
+        return (self.desktop.xdotool("getactivewindow") or [None])[0]
 
     def start_again(self):
         """A second start: it must hand over to the running program and end at once."""
@@ -61,24 +33,20 @@ class UiProgramTest(harness.DesktopTest):
 
     def test_the_tray_shows_the_icon_and_its_menu_opens_the_editor(self):
         self.desktop.start_wrenfold()
-        icon = wait_for("wrenfold's icon in the tray", self.tray_icon)
+        icon = wait_for("wrenfold's icon in the tray", self.desktop.tray_icon)
         bolt = lambda: len([p for p in self.pixels(icon) if all(abs(a - b) < 24 for a, b in zip(p, BOLT_RGB))])
         wait_for("the bolt drawn in the tray", lambda: bolt() > 20)
         self.assertEqual(self.editors(), [], "with a tray the editor waits to be asked for")
 
         # A plain click drops the menu; its first entry opens the editor.
-        self.desktop.run(["xdotool", "mousemove", "--window", icon, "8", "8", "click", "1"])
-        menu_pids = lambda: [w for w in self.xdotool("search", "--onlyvisible", "--pid", str(self.desktop.wrenfold.pid))
-                             if w != icon]
-        wait_for("the tray menu", menu_pids)
-        self.desktop.key("Down", "Return")
+        self.desktop.choose_in_tray_menu(self.desktop.wrenfold, "Down", "Return")
         editor = wait_for("the editor window", lambda: (self.editors() or [None])[0])
         geometry = self.desktop.run(["xdotool", "getwindowgeometry", editor]).stdout.decode()
         self.assertIn("Geometry: 880x580", geometry)
 
     def test_a_second_start_brings_the_editor_forward(self):
         self.desktop.start_wrenfold()
-        wait_for("wrenfold's icon in the tray", self.tray_icon)
+        wait_for("wrenfold's icon in the tray", self.desktop.tray_icon)
         self.start_again()
         editor = wait_for("the editor window", lambda: (self.editors() or [None])[0])
         wait_for("the editor in front", lambda: self.active_window() == editor)
@@ -92,13 +60,13 @@ class UiProgramTest(harness.DesktopTest):
 
     def test_a_start_after_a_crash_runs(self):
         first = self.desktop.start_wrenfold()
-        wait_for("wrenfold's icon in the tray", self.tray_icon)
+        wait_for("wrenfold's icon in the tray", self.desktop.tray_icon)
         os.kill(first.pid, signal.SIGKILL)
         first.wait(timeout=5)
-        wait_for("the icon gone from the tray", lambda: self.tray_icon() is None)
+        wait_for("the icon gone from the tray", lambda: self.desktop.tray_icon() is None)
 
         self.desktop.start_wrenfold()
-        wait_for("the new wrenfold's icon in the tray", self.tray_icon)
+        wait_for("the new wrenfold's icon in the tray", self.desktop.tray_icon)
         self.start_again()
         self.assertIsNone(self.desktop.wrenfold.poll())
 

@@ -8,7 +8,6 @@ import harness
 import imsession
 from harness import snippet, wait_for
 
-COMPONENT_DIR = os.environ.get("WF_E2E_IBUS_COMPONENT_DIR", "")
 SNIPPETS = [
     snippet(".ty", "Thank you!"),
     snippet(".cur", "one{cursor}two"),
@@ -23,26 +22,13 @@ class GnomeTestBase(imsession.ImSessionTest):
     layout = "us"
 
     def make_session(self):
-        return imsession.GnomeSession(sources=self.sources, layout=self.layout, component_dirs=[COMPONENT_DIR])
+        return imsession.GnomeSession(sources=self.sources, layout=self.layout,
+                                      component_dirs=imsession.ibus_component_dirs())
 
     def start(self, engine):
         wait_for(f"the shell choosing {engine}", lambda: self.session.input_method.current() == engine, timeout=20)
-        self.session.write_snippets(SNIPPETS)
         # No tray here: offscreen, the editor it then opens takes no focus from the test's windows.
-        wrenfold = self.session.start("wrenfold", [harness.WRENFOLD, "--backend=input-method"],
-                                      env={"QT_QPA_PLATFORM": "offscreen"}, group=True)
-        wait_for("the engine attached to wrenfold", lambda: wrenfold.poll() is not None or
-                 "input method attached: ibus" in self.session.log("wrenfold"), timeout=20)
-        self.assertIsNone(wrenfold.poll(), self.session.log("wrenfold"))
-
-    def use_counts(self):
-        return {s["abbreviation"]: s["useCount"] for s in self.session.read_snippets()}
-
-    def wait_text(self, field, expected, timeout=10):
-        try:
-            field.wait_text(expected, timeout)
-        except harness.Timeout:
-            raise AssertionError(f"expected {expected!r} in the field, it holds {field.text()!r}") from None
+        imsession.start_wrenfold(self.session, "ibus", SNIPPETS, env={"QT_QPA_PLATFORM": "offscreen"})
 
 
 class IbusGnomeTest(GnomeTestBase):
@@ -52,17 +38,17 @@ class IbusGnomeTest(GnomeTestBase):
         self.start("wrenfold-us")
         field = self.session.start_app("gtk:text").field
         self.session.type("hi .ty .cur")
-        self.wait_text(field, "hi Thank you! onetwo")
+        field.wait_text("hi Thank you! onetwo")
         wait_for("the caret at the cursor", lambda: field.caret() == len("hi Thank you! one"))
         self.session.type("X")
-        self.wait_text(field, "hi Thank you! oneXtwo")
+        field.wait_text("hi Thank you! oneXtwo")
         self.session.key("End")
         self.session.type(" .dt")
         prefix = "hi Thank you! oneXtwo on "
         text = wait_for("the date", lambda: (lambda t: t if t.startswith(prefix) and
                                              len(t) >= len(prefix + "01 Jan 2000") else None)(field.text()))
         self.assertIn(text[len(prefix):], harness.today_texts())
-        wait_for("the uses in the file", lambda: self.use_counts() == {".ty": 1, ".cur": 1, ".dt": 1, ".caf\u00e9": 0,
+        wait_for("the uses in the file", lambda: self.session.use_counts() == {".ty": 1, ".cur": 1, ".dt": 1, ".caf\u00e9": 0,
                                                                 ".gr\u00fc": 0},
                  timeout=5)
 
@@ -70,7 +56,7 @@ class IbusGnomeTest(GnomeTestBase):
         self.start("wrenfold-us")
         field = self.session.start_app("gtk:text").field
         self.session.type("fast .ty and .cur, then .ty!", delay_ms=12)
-        self.wait_text(field, "fast Thank you! and one, then Thank you!!two")
+        field.wait_text("fast Thank you! and one, then Thank you!!two")
 
     def test_hidden_entry_and_pin_field_are_not_expanded(self):
         self.start("wrenfold-us")
@@ -82,7 +68,7 @@ class IbusGnomeTest(GnomeTestBase):
                 self.session.stop(app.process)
         field = self.session.start_app("gtk:line").field
         self.session.type(".ty")
-        self.wait_text(field, "Thank you!")
+        field.wait_text("Thank you!")
 
 
 class IbusGnomeGermanTest(GnomeTestBase):
@@ -94,13 +80,13 @@ class IbusGnomeGermanTest(GnomeTestBase):
         field = self.session.start_app("gtk:text").field
         self.session.type("Grüße, ")
         self.session.key("dead_circumflex", "e")
-        self.wait_text(field, "Grüße, ê")
+        field.wait_text("Grüße, ê")
         self.session.type(" .caf")
         self.session.key("dead_acute", "e")
-        self.wait_text(field, "Grüße, ê coffee")
+        field.wait_text("Grüße, ê coffee")
         # An abbreviation with a letter of the layout's own: GNOME 43 counts what it deletes in bytes.
         self.session.type(" .grü")
-        self.wait_text(field, "Grüße, ê coffee Grüße!")
+        field.wait_text("Grüße, ê coffee Grüße!")
 
 
 class IbusGnomeConsentTest(GnomeTestBase):
@@ -114,7 +100,7 @@ class IbusGnomeConsentTest(GnomeTestBase):
         self.wrenfold = self.session.start(
             "wrenfold", [harness.WRENFOLD, "--backend=input-method"], group=True,
             env={"QT_QPA_PLATFORM": "wayland", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-                 "IBUS_COMPONENT_PATH": "/usr/share/ibus/component:" + COMPONENT_DIR})
+                 "IBUS_COMPONENT_PATH": ":".join(["/usr/share/ibus/component"] + imsession.ibus_component_dirs())})
         wait_for("the banner's Open Settings", lambda: self.button("Open Settings"), timeout=20).do_action(0)
         return wait_for("the question before anything changes", lambda: self.button("Add Input Source"))
 
@@ -157,7 +143,7 @@ class IbusGnomeConsentTest(GnomeTestBase):
                  timeout=20)
         field = self.session.start_app("gtk:text").field
         self.session.type("Grüße .ty")
-        self.wait_text(field, "Grüße Thank you!")
+        field.wait_text("Grüße Thank you!")
 
     def test_declining_changes_nothing(self):
         self.open_settings()

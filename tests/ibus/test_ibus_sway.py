@@ -1,12 +1,8 @@
 """The engine through the IBus IM modules of GTK and Qt on another compositor (headless sway)."""
-import os
 import unittest
 
-import harness
 import imsession
-from harness import snippet, wait_for
-
-COMPONENT_DIR = os.environ.get("WF_E2E_IBUS_COMPONENT_DIR", "")
+from harness import snippet
 
 
 class IbusSwayTest(imsession.ImSessionTest):
@@ -14,15 +10,11 @@ class IbusSwayTest(imsession.ImSessionTest):
         return imsession.SwaySession(layout="us")
 
     def test_gtk_and_qt_apps_expand_through_the_ibus_modules(self):
-        self.session.start_ibus("wrenfold-us", component_dirs=[COMPONENT_DIR])
-        self.session.write_snippets([snippet(".ty", "Thank you!"), snippet(".cur", "one{cursor}two")])
+        self.session.start_ibus("wrenfold-us", component_dirs=imsession.ibus_component_dirs())
         # sway's runtime folder is its user's; the program keeps one of its own, and no window.
-        wrenfold = self.session.start("wrenfold", [harness.WRENFOLD, "--backend=input-method"], group=True,
-                                      env={"QT_QPA_PLATFORM": "offscreen",
-                                           "XDG_RUNTIME_DIR": self.session._folder("wrenfold-runtime", mode=0o700)})
-        wait_for("the engine attached to wrenfold", lambda: wrenfold.poll() is not None or
-                 "input method attached: ibus" in self.session.log("wrenfold"), timeout=20)
-        self.assertIsNone(wrenfold.poll(), self.session.log("wrenfold"))
+        imsession.start_wrenfold(self.session, "ibus", [snippet(".ty", "Thank you!"), snippet(".cur", "one{cursor}two")],
+                                 env={"QT_QPA_PLATFORM": "offscreen",
+                                      "XDG_RUNTIME_DIR": self.session._folder("wrenfold-runtime", mode=0o700)})
         for name in ("gtk:text", "qt6:text"):
             with self.subTest(app=name):
                 app = self.session.start_app(name)

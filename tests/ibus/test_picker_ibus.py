@@ -4,7 +4,7 @@ has the focus back; from the tray menu it goes into the field focused next."""
 import re
 import unittest
 
-import ibus_harness
+import imsession
 from harness import snippet, wait_for
 
 SNIPPETS = [
@@ -13,56 +13,60 @@ SNIPPETS = [
 ]
 
 
-class PickerIbusTest(ibus_harness.IbusDesktopTest):
+class PickerIbusTest(imsession.ImSessionTest):
+    def make_session(self):
+        return imsession.X11Session(tray=True)
+
     def setUp(self):
         super().setUp()
-        self.select_engine("wrenfold-us")
-        self.start_wrenfold(SNIPPETS)
-        self.process, self.editor = self.start_ibus_mousepad()
+        self.session.start_ibus("wrenfold-us", imsession.ibus_component_dirs())
+        imsession.start_wrenfold(self.session, "ibus", SNIPPETS)
+        app = self.session.start_app("mousepad")
+        self.process, self.editor = app.process, app.field
 
     def picker(self):
-        window = wait_for("the picker", lambda: self.desktop.run(
+        window = wait_for("the picker", lambda: self.session.run(
             ["xdotool", "search", "--onlyvisible", "--name", "^Insert Snippet$"], check=False).stdout.split())
         window = window[-1].decode()
-        wait_for("the picker with the focus", lambda: self.desktop.run(
+        wait_for("the picker with the focus", lambda: self.session.run(
             ["xdotool", "getwindowfocus"], check=False).stdout.decode().strip() == window)
         return window
 
     def position(self, window):
-        geometry = self.desktop.run(["xdotool", "getwindowgeometry", window]).stdout.decode()
+        geometry = self.session.run(["xdotool", "getwindowgeometry", window]).stdout.decode()
         return tuple(map(int, re.search(r"Position: (-?\d+),(-?\d+)", geometry).groups()))
 
     def test_the_shortcut_in_a_field_opens_it_at_the_caret_and_enter_commits_there(self):
-        mousepad = self.desktop.window_of(self.process.pid)
-        self.desktop.run(["xdotool", "mousemove", "1270", "790"])
+        mousepad = self.session.window_of(self.process.pid)
+        self.session.run(["xdotool", "mousemove", "1270", "790"])
         # The toolkit tells the engine where the caret is after each key.
-        self.desktop.type("x")
-        self.wait_text(self.editor, "x")
-        self.desktop.type("y")
-        self.wait_text(self.editor, "xy")
-        self.desktop.key("ctrl+alt+space")
+        self.session.type("x")
+        self.editor.wait_text("x")
+        self.session.type("y")
+        self.editor.wait_text("xy")
+        self.session.key("ctrl+alt+space")
         picker = self.picker()
         x, y = self.position(picker)
         left, top = self.position(mousepad)
         self.assertLess(abs(x - left), 100)
         self.assertLess(abs(y - top), 150)
-        self.desktop.type("cursor")
-        self.desktop.key("Return")
-        self.wait_text(self.editor, "xyonetwo")
-        self.desktop.type("Z")
-        self.wait_text(self.editor, "xyoneZtwo")
-        wait_for("the use in the file", lambda: self.use_counts()[".cur"] == 1, timeout=5)
+        self.session.type("cursor")
+        self.session.key("Return")
+        self.editor.wait_text("xyonetwo")
+        self.session.type("Z")
+        self.editor.wait_text("xyoneZtwo")
+        wait_for("the use in the file", lambda: self.session.use_counts()[".cur"] == 1, timeout=5)
 
     def test_from_the_tray_menu_a_disabled_snippet_goes_into_the_field_focused_next(self):
-        mousepad = self.desktop.window_of(self.process.pid)
-        self.desktop.type("a ")
-        self.wait_text(self.editor, "a ")
-        self.choose_in_tray_menu("Down", "Down", "Return")  # Insert Snippet…
+        mousepad = self.session.window_of(self.process.pid)
+        self.session.type("a ")
+        self.editor.wait_text("a ")
+        self.session.choose_in_tray_menu(self.session.wrenfold, "Down", "Down", "Return")  # Insert Snippet…
         self.picker()
-        self.desktop.type("signature")
-        self.desktop.key("Return")
-        self.desktop.focus(mousepad)
-        self.wait_text(self.editor, "a Regards")
+        self.session.type("signature")
+        self.session.key("Return")
+        self.session.focus(mousepad)
+        self.editor.wait_text("a Regards")
 
 
 if __name__ == "__main__":

@@ -110,7 +110,7 @@ link::StateMessage sampleState(bool paused)
     snippet.id = *Uuid::parse("9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6D");
     snippet.abbreviation = ".ty";
     snippet.content = "Thank you!";
-    return link::StateMessage{paused, true, {snippet}, {}};
+    return link::StateMessage{paused, true, {snippet}, {}, {}};
 }
 
 TEST_F(LinkServiceTest, AnAttachedComponentGetsTheStateAndCountsAsInputAccess)
@@ -183,6 +183,64 @@ TEST_F(LinkServiceTest, ReportsCountOnlyFromAttachedComponentsAndMalformedCallsA
     report(valid);
     EXPECT_TRUE(pumpUntil([this] { return m_expanded.size() == 1; }));
     EXPECT_EQ(m_expanded.front(), id);
+}
+
+TEST_F(LinkServiceTest, FocusReportsCountOnlyFromAttachedComponentsAndMalformedOnesAreRefused)
+{
+    std::vector<std::string> focused;
+    m_service->onFocusReported = [&focused](const std::string& program) { focused.push_back(program); };
+    const auto focus = [this](const std::string& payload) {
+        return call(q(link::kReportFocusMethod), {QString::fromStdString(payload)});
+    };
+    const std::string featherpad = link::LinkCodec::encode(link::FocusMessage{"featherpad"});
+
+    EXPECT_EQ(focus(featherpad).errorName().toStdString(), "org.freedesktop.DBus.Error.AccessDenied");
+    ASSERT_EQ(attach().type(), QDBusMessage::ReplyMessage);
+    struct Case {
+        QDBusMessage answer;
+        const char* description;
+    } cases[] = {
+        {focus(R"({"kind":"focus","version":1,"program":7})"),
+         "focus message's \"program\" is not a program name (text of at most 255 bytes, no control characters)"},
+        {focus(R"({"kind":"expansion","version":1,"program":"x"})"), "message is not a focus message"},
+        {call(q(link::kReportFocusMethod), {42}), "ReportFocus takes one string"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.answer.errorName().toStdString(), "org.freedesktop.DBus.Error.InvalidArgs") << c.description;
+        EXPECT_EQ(c.answer.errorMessage().toStdString(), c.description);
+    }
+    EXPECT_TRUE(focused.empty());
+
+    focus(featherpad);
+    focus(link::LinkCodec::encode(link::FocusMessage{""}));
+    EXPECT_TRUE(pumpUntil([&focused] { return focused.size() == 2; }));
+    EXPECT_EQ(focused, (std::vector<std::string>{"featherpad", ""}));
+}
+
+TEST_F(LinkServiceTest, TheClipboardGoesOnlyToAttachedComponentsAndOnlyWhenASnippetPlacesIt)
+{
+    SignalRecorder recorder;
+    ASSERT_TRUE(m_client->connect(QString(), q(link::kObjectPath), q(link::kInterface),
+                                  q(link::kClipboardChangedSignal), &recorder, SLOT(record(QString))));
+    auto state = sampleState(false);
+    m_service->publish(state);
+    EXPECT_FALSE(m_service->clipboardWanted());
+    state.snippets.front().content = "<{clipboard}>";
+    m_service->publish(state);
+    EXPECT_TRUE(m_service->clipboardWanted());
+
+    const link::ClipboardMessage first{"first"};
+    m_service->publishClipboard(first);
+    // Attaching later brings the clipboard as it is; the same text again sends nothing.
+    ASSERT_EQ(attach().type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.states.size() == 1; }));
+    m_service->publishClipboard(first);
+    m_service->publishClipboard(link::ClipboardMessage{std::nullopt});
+    ASSERT_TRUE(pumpUntil([&] { return recorder.states.size() == 2; }));
+    // Before it attached nothing came: the first message is the one its attaching brought.
+    EXPECT_EQ(std::get<link::ClipboardMessage>(link::LinkCodec::decodeClipboard(recorder.states[0])), first);
+    EXPECT_EQ(std::get<link::ClipboardMessage>(link::LinkCodec::decodeClipboard(recorder.states[1])),
+              link::ClipboardMessage{std::nullopt});
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "platform/im/LinkService.h"
 
+#include "engine/Template.h"
 #include "link/LinkCodec.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <algorithm>
+#include <optional>
 #include <unistd.h>
 #include <variant>
 
@@ -75,9 +78,40 @@ void LinkService::publish(const link::StateMessage& state)
         return;
     }
     m_statePayload = std::move(payload);
-    QDBusMessage signal =
-        QDBusMessage::createSignal(q(link::kObjectPath), q(link::kInterface), q(link::kStateChangedSignal));
-    signal << QString::fromStdString(m_statePayload);
+    const bool wanted = std::any_of(state.snippets.begin(), state.snippets.end(),
+                                    [](const Snippet& snippet) { return Template::placesClipboard(snippet.content); });
+    if (wanted != m_clipboardWanted) {
+        m_clipboardWanted = wanted;
+        emit clipboardInterestChanged();
+    }
+    broadcast(link::kStateChangedSignal, m_statePayload);
+}
+
+void LinkService::publishClipboard(const link::ClipboardMessage& clipboard)
+{
+    std::string payload = link::LinkCodec::encode(clipboard);
+    if (payload == m_clipboardPayload) {
+        return;
+    }
+    m_clipboardPayload = std::move(payload);
+    for (const auto& component : std::as_const(m_components)) {
+        sendClipboard(component);
+    }
+}
+
+void LinkService::sendClipboard(const QString& component)
+{
+    // Only to the attached components: the clipboard may hold a secret.
+    QDBusMessage signal = QDBusMessage::createTargetedSignal(component, q(link::kObjectPath), q(link::kInterface),
+                                                             q(link::kClipboardChangedSignal));
+    signal << QString::fromStdString(m_clipboardPayload);
+    m_connection.send(signal);
+}
+
+void LinkService::broadcast(std::string_view signalName, const std::string& payload)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(q(link::kObjectPath), q(link::kInterface), q(signalName));
+    signal << QString::fromStdString(payload);
     m_connection.send(signal);
 }
 
@@ -92,9 +126,13 @@ QString LinkService::introspect(const QString&) const
                           "<method name=\"%5\"><arg name=\"request\" type=\"s\" direction=\"in\"/>"
                           "<annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/></method>"
                           "<signal name=\"%6\"><arg name=\"choice\" type=\"s\"/></signal>"
+                          "<method name=\"%7\"><arg name=\"focus\" type=\"s\" direction=\"in\"/>"
+                          "<annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/></method>"
+                          "<signal name=\"%8\"><arg name=\"clipboard\" type=\"s\"/></signal>"
                           "</interface>")
         .arg(q(link::kInterface), q(link::kAttachMethod), q(link::kReportExpansionMethod),
-             q(link::kStateChangedSignal), q(link::kOpenPickerMethod), q(link::kPickerChoiceSignal));
+             q(link::kStateChangedSignal), q(link::kOpenPickerMethod), q(link::kPickerChoiceSignal),
+             q(link::kReportFocusMethod), q(link::kClipboardChangedSignal));
 }
 
 bool LinkService::handleMessage(const QDBusMessage& message, const QDBusConnection&)
@@ -109,6 +147,8 @@ bool LinkService::handleMessage(const QDBusMessage& message, const QDBusConnecti
         report(message);
     } else if (message.member() == q(link::kOpenPickerMethod)) {
         requestPicker(message);
+    } else if (message.member() == q(link::kReportFocusMethod)) {
+        reportFocus(message);
     } else {
         refuse(message, kUnknownMethod, QStringLiteral("no method %1.%2").arg(message.interface(), message.member()));
     }
@@ -149,53 +189,61 @@ void LinkService::admit(const QDBusMessage& call, const QString& component, bool
     m_watcher.addWatchedService(call.service());
     m_log.write("Wrenfold input method attached: " + component.toStdString());
     m_connection.send(call.createReply(QString::fromStdString(m_statePayload)));
+    // A component that attaches later learns the clipboard too.
+    if (!m_clipboardPayload.empty()) {
+        sendClipboard(call.service());
+    }
+    emit clipboardInterestChanged();
     if (onAttachmentChanged) {
         onAttachmentChanged();
     }
 }
 
-void LinkService::report(const QDBusMessage& call)
+template <typename Message>
+std::optional<Message> LinkService::admittedMessage(const QDBusMessage& call, const char* may,
+                                                    std::variant<Message, link::LinkError> (*decode)(std::string_view))
 {
     if (!m_components.contains(call.service())) {
-        refuse(call, kAccessDenied, QStringLiteral("only an attached input method may report expansions"));
-        return;
+        refuse(call, kAccessDenied, QStringLiteral("only an attached input method may %1").arg(QLatin1String(may)));
+        return std::nullopt;
     }
     const auto payload = payloadOf(call);
     if (!payload) {
-        refuse(call, kInvalidArgs, QStringLiteral("ReportExpansion takes one string"));
-        return;
+        refuse(call, kInvalidArgs, QStringLiteral("%1 takes one string").arg(call.member()));
+        return std::nullopt;
     }
-    auto expansion = link::LinkCodec::decodeExpansion(*payload);
-    if (const auto* error = std::get_if<link::LinkError>(&expansion)) {
+    auto message = decode(*payload);
+    if (const auto* error = std::get_if<link::LinkError>(&message)) {
         refuse(call, kInvalidArgs, QString::fromStdString(error->description));
-        return;
+        return std::nullopt;
     }
     if (call.isReplyRequired()) {
         m_connection.send(call.createReply());
     }
-    if (onExpansion) {
-        onExpansion(std::get<link::ExpansionMessage>(expansion).snippetId);
+    return std::get<Message>(std::move(message));
+}
+
+void LinkService::report(const QDBusMessage& call)
+{
+    const auto expansion = admittedMessage(call, "report expansions", &link::LinkCodec::decodeExpansion);
+    if (expansion && onExpansion) {
+        onExpansion(expansion->snippetId);
     }
 }
 
 void LinkService::requestPicker(const QDBusMessage& call)
 {
-    if (!m_components.contains(call.service())) {
-        refuse(call, kAccessDenied, QStringLiteral("only an attached input method may open the picker"));
-        return;
+    const auto request = admittedMessage(call, "open the picker", &link::LinkCodec::decodePickerRequest);
+    if (request && onPickerRequested) {
+        onPickerRequested(*request);
     }
-    const auto payload = payloadOf(call);
-    if (!payload) {
-        refuse(call, kInvalidArgs, QStringLiteral("OpenPicker takes one string"));
-        return;
-    }
-    auto request = link::LinkCodec::decodePickerRequest(*payload);
-    if (const auto* error = std::get_if<link::LinkError>(&request)) {
-        refuse(call, kInvalidArgs, QString::fromStdString(error->description));
-        return;
-    }
-    if (onPickerRequested) {
-        onPickerRequested(std::get<link::PickerRequestMessage>(request));
+}
+
+void LinkService::reportFocus(const QDBusMessage& call)
+{
+    const auto focus = admittedMessage(call, "report the focus", &link::LinkCodec::decodeFocus);
+    if (focus && onFocusReported) {
+        onFocusReported(focus->program);
     }
 }
 
@@ -222,6 +270,7 @@ void LinkService::detach(const QString& uniqueName)
     m_watcher.removeWatchedService(uniqueName);
     if (m_components.remove(uniqueName)) {
         m_log.write("Wrenfold input method detached: " + uniqueName.toStdString());
+        emit clipboardInterestChanged();
         if (onAttachmentChanged) {
             onAttachmentChanged();
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LinkCodec.h"
 #include "link/LinkProtocol.h"
 #include "model/Uuid.h"
 #include "platform/SystemLog.h"
@@ -10,7 +11,10 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 
 namespace wf {
 
@@ -27,6 +31,10 @@ public:
     bool start();
     // The state components mirror; broadcast when it differs from the last one.
     void publish(const link::StateMessage& state);
+    // The clipboard's text for the components' {clipboard}; sent to them when it differs from the last.
+    void publishClipboard(const link::ClipboardMessage& clipboard);
+    // Some published snippet places the clipboard.
+    bool clipboardWanted() const { return m_clipboardWanted; }
     // Some component is attached now: the input-method backend has input access.
     bool componentAttached() const { return !m_components.isEmpty(); }
 
@@ -36,23 +44,39 @@ public:
     std::function<void()> onAttachmentChanged;
     // Called when an admitted component saw the picker's shortcut in a text field.
     std::function<void(const link::PickerRequestMessage& request)> onPickerRequested;
+    // Called when an admitted component reports the program whose field it serves now.
+    std::function<void(const std::string& program)> onFocusReported;
     // Tells the component that asked which snippet the user chose.
     void sendPickerChoice(const link::PickerChoiceMessage& choice);
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
+signals:
+    // A component attached or detached, or whether a snippet places the clipboard changed.
+    void clipboardInterestChanged();
+
 private:
     void attach(const QDBusMessage& call);
     void admit(const QDBusMessage& call, const QString& component, bool sameUser);
     void report(const QDBusMessage& call);
     void requestPicker(const QDBusMessage& call);
+    void reportFocus(const QDBusMessage& call);
+    // The call's message, when an admitted component sent a well-formed one (acknowledged then);
+    // otherwise refused with why. `may`: what only an attached component may do.
+    template <typename Message>
+    std::optional<Message> admittedMessage(const QDBusMessage& call, const char* may,
+                                           std::variant<Message, link::LinkError> (*decode)(std::string_view));
     void refuse(const QDBusMessage& call, const QString& errorName, const QString& why);
     void detach(const QString& uniqueName);
+    void broadcast(std::string_view signal, const std::string& payload);
+    void sendClipboard(const QString& component);
 
     QDBusConnection m_connection;
     SystemLog& m_log;
     std::string m_statePayload;
+    std::string m_clipboardPayload;
+    bool m_clipboardWanted = false;
     QSet<QString> m_components;
     QDBusServiceWatcher m_watcher;
 };

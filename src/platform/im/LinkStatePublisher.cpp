@@ -1,5 +1,7 @@
 #include "platform/im/LinkStatePublisher.h"
 
+#include "link/LinkCodec.h"
+
 namespace wf {
 
 namespace {
@@ -36,6 +38,7 @@ LinkStatePublisher::LinkStatePublisher(LinkService& service, const std::shared_p
         }
     });
     m_controllerSubscription = controller->changed().subscribe([this] { schedule(); });
+    m_exclusionsSubscription = controller->exclusions().changed().subscribe([this] { schedule(); });
     m_service.onExpansion = [weak = m_controller](const Uuid& id) {
         if (auto owner = weak.lock()) {
             owner->store().recordUse(id);
@@ -74,11 +77,18 @@ void LinkStatePublisher::publishNow()
     state.paused = controller->paused();
     state.backendActive = m_backendActive;
     state.pickerShortcut = m_pickerShortcut;
-    // A component beside another backend passes every key: it needs no snippets.
+    // A component beside another backend passes every key: it needs no snippets nor exclusions.
     if (m_backendActive) {
         for (const auto& snippet : controller->store().snippets()) {
             if (snippet.enabled && !snippet.abbreviation.empty()) {
                 state.snippets.push_back(snippet);
+            }
+        }
+        for (const auto& app : controller->exclusions().apps()) {
+            // An id the link cannot carry names no program a component reports.
+            if (!app.id.empty() && link::LinkCodec::isProgramName(app.id) &&
+                state.excludedPrograms.size() < link::kMaxExcludedPrograms) {
+                state.excludedPrograms.push_back(app.id);
             }
         }
     }

@@ -10,8 +10,9 @@
 
 namespace wf {
 
-// Keeps the link's published state in step with the program: the enabled snippets and the pause
-// state, a moment after each burst of changes, and counts each reported expansion in the store.
+// Keeps the link's published state in step with the program: the enabled snippets, the pause
+// state and the excluded applications, a moment after each burst of changes, and counts each
+// reported expansion in the store.
 class LinkStatePublisher {
 public:
     // Well inside the 100 ms in which components must see a change.
@@ -34,6 +35,7 @@ private:
     QTimer m_timer;
     ChangeSignal::Subscription m_storeSubscription;
     ChangeSignal::Subscription m_controllerSubscription;
+    ChangeSignal::Subscription m_exclusionsSubscription;
 };
 
 } // namespace wf

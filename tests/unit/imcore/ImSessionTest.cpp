@@ -70,7 +70,7 @@ protected:
         m_mirror.update({snippet(".ty", "Thank you!"), snippet("sig", "Kind regards"),
                          snippet(".cur", "a{cursor}bc"), snippet(".off", "never", false),
                          snippet("caf" + kEAcute, "coffee"), snippet(".clip", "<{clipboard}>")},
-                        false, true);
+                        false, true, {});
     }
 
     // One key that types text, as the app sees it: the key goes on and the app inserts it, or
@@ -337,10 +337,10 @@ TEST_F(ImSessionTest, NeverInSecretFieldsOrDuringAComposition)
 TEST_F(ImSessionTest, PausedKeysLeaveTheBufferAlone)
 {
     typeAndReport(".t");
-    m_mirror.update(m_mirror.snippets(), true, true);
+    m_mirror.update(m_mirror.snippets(), true, true, {});
     typeAndReport("x");
     EXPECT_EQ(m_session.buffer(), ".t");
-    m_mirror.update(m_mirror.snippets(), false, true);
+    m_mirror.update(m_mirror.snippets(), false, true, {});
     m_field.text = ".t";
     typeAndReport("y");
     EXPECT_EQ(m_field.text, "Thank you!");
@@ -348,12 +348,38 @@ TEST_F(ImSessionTest, PausedKeysLeaveTheBufferAlone)
 
 TEST_F(ImSessionTest, NothingExpandsWithoutTheAppOrOnAnotherBackend)
 {
-    m_mirror.update(m_mirror.snippets(), false, false);
+    m_mirror.update(m_mirror.snippets(), false, false, {});
     EXPECT_FALSE(typeAndReport(".ty"));
     m_mirror.disconnect();
     m_field.text.clear();
     EXPECT_FALSE(typeAndReport(".ty"));
     EXPECT_EQ(m_field.text, ".ty");
+}
+
+TEST_F(ImSessionTest, NothingExpandsInAnExcludedProgram)
+{
+    m_mirror.update(m_mirror.snippets(), false, true, {"keepassxc", "featherpad"});
+    struct Case {
+        const char* program;
+        bool expands;
+    } cases[] = {{"featherpad", false}, {"keepassxc", false}, {"mousepad", true}, {"", true},
+                 {"Featherpad", true}};
+    for (const auto& c : cases) {
+        for (const bool surrounding : {true, false}) {
+            m_session.reset();
+            m_session.setProgram(c.program);
+            m_field = Field{"", surrounding, false, false};
+            typeAndReport("a .ty");
+            EXPECT_EQ(m_field.text, c.expands ? "a Thank you!" : "a .ty") << c.program << " " << surrounding;
+            EXPECT_FALSE(m_session.awaitingConfirmation()) << c.program;
+        }
+    }
+    // The list follows the app's state: without it the same program expands again.
+    m_mirror.update(m_mirror.snippets(), false, true, {});
+    m_session.setProgram("featherpad");
+    m_field = Field{"", true, false, false};
+    typeAndReport(".ty");
+    EXPECT_EQ(m_field.text, "Thank you!");
 }
 
 } // namespace

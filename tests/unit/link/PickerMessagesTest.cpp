@@ -11,7 +11,7 @@ const char* const kId = "3F2504E0-4F89-41D3-9A0C-0305E82C3301";
 
 TEST(PickerMessages, ComeBackAsTheyWent)
 {
-    const StateMessage state{false, true, {}, "Ctrl+Alt+Space"};
+    const StateMessage state{false, true, {}, "Ctrl+Alt+Space", {}};
     const auto decodedState = LinkCodec::decodeState(LinkCodec::encode(state));
     ASSERT_TRUE(std::holds_alternative<StateMessage>(decodedState))
         << std::get<LinkError>(decodedState).description;

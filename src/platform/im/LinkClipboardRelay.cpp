@@ -1,0 +1,36 @@
+#include "platform/im/LinkClipboardRelay.h"
+
+namespace wf {
+
+LinkClipboardRelay::LinkClipboardRelay(LinkService& link, Pasteboard& pasteboard)
+    : m_link(link), m_pasteboard(pasteboard)
+{
+    m_timer.setInterval(kPollMilliseconds);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+    QObject::connect(&m_link, &LinkService::clipboardInterestChanged, &m_timer, [this] { poll(); });
+}
+
+void LinkClipboardRelay::poll()
+{
+    if (!m_link.componentAttached() || !m_link.clipboardWanted()) {
+        m_timer.stop();
+        m_sentAt.reset();
+        return;
+    }
+    if (!m_timer.isActive()) {
+        m_timer.start();
+    }
+    const std::int64_t changes = m_pasteboard.changeCount();
+    if (m_sentAt == changes) {
+        return;
+    }
+    m_sentAt = changes;
+    auto text = m_pasteboard.string(kPlainTextType);
+    // A text too large for the link places nothing, as a clipboard without text does.
+    if (text && text->size() > link::kMaxClipboardBytes) {
+        text.reset();
+    }
+    m_link.publishClipboard(link::ClipboardMessage{std::move(text)});
+}
+
+} // namespace wf
