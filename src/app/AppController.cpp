@@ -5,6 +5,7 @@
 #include "text/Utf.h"
 
 #include <algorithm>
+#include <malloc.h>
 #include <utility>
 
 namespace wf {
@@ -129,6 +130,9 @@ void AppController::indexSome(std::size_t count)
         scheduleIndexStep();
     } else {
         m_indexStep.reset();
+        // Loading and indexing a large list free far more than stays in use; without this the
+        // allocator keeps those pages resident.
+        ::malloc_trim(0);
     }
 }
 

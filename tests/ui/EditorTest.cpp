@@ -106,6 +106,7 @@ private slots:
     void hiddenSelectionStaysInTheForm();
     void newSnippetWhileSearchHidesIt();
     void deleteLeavesTheEmptyState();
+    void duplicateIdsInAHandEditedFileAreSnippetsOfTheirOwn();
     void selectionGoneFromTheStoreShowsTheEmptyState();
     void editsWriteThroughWithoutMovingTheCursor();
     void conflicts_data();
@@ -290,6 +291,32 @@ void EditorTest::deleteLeavesTheEmptyState()
     QCOMPARE(editor.listed(),
              (QStringList{QStringLiteral(".seo"), QStringLiteral(".contact"), QStringLiteral(".date")}));
     QCOMPARE(fixture.store().snippets().size(), std::size_t{3});
+}
+
+void EditorTest::duplicateIdsInAHandEditedFileAreSnippetsOfTheirOwn()
+{
+    const std::string file = R"([
+  {"abbreviation": ".aaa", "content": "first", "id": "3F2504E0-4F89-41D3-9A0C-0305E82C3301", "useCount": 1},
+  {"abbreviation": ".bbb", "content": "second", "id": "3F2504E0-4F89-41D3-9A0C-0305E82C3301", "useCount": 5},
+  {"abbreviation": ".ccc", "content": "third"}
+])";
+    UiFixture fixture(true, std::nullopt, file);
+    Editor editor(fixture);
+    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".aaa"), QStringLiteral(".bbb"), QStringLiteral(".ccc")}));
+
+    QVERIFY(editor.select(QStringLiteral(".bbb")));
+    QCOMPARE(editor.shown(), QStringLiteral(".bbb"));
+    QCOMPARE(editor.child<QPlainTextEdit>("content")->toPlainText(), QStringLiteral("second"));
+    editor.child<QPlainTextEdit>("content")->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor.child<QPlainTextEdit>("content"), QStringLiteral(" edited"));
+    const auto& snippets = fixture.store().snippets();
+    QCOMPARE(snippets[0].content, std::string("first"));
+    QCOMPARE(snippets[1].content, std::string("second edited"));
+    QCOMPARE(snippets[1].useCount, std::int64_t{5});
+
+    QTest::mouseClick(editor.child<QPushButton>("deleteSnippet"), Qt::LeftButton);
+    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".aaa"), QStringLiteral(".ccc")}));
+    QCOMPARE(fixture.store().snippets().front().content, std::string("first"));
 }
 
 void EditorTest::selectionGoneFromTheStoreShowsTheEmptyState()
