@@ -1,36 +1,15 @@
 // One user keystroke through the tap, the monitor and the controller's key handler (append and
 // match), on the simulated desktop. The figure must not grow with the number of snippets.
+#include "UnmatchedSnippets.h"
 #include "app/AppController.h"
 #include "platform/sim/SimPlatform.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Abbreviations that end in the letters the user types, so the lookup has real work to do,
-// but begin with a full stop, which the typed text never holds: nothing fires.
-std::vector<wf::Snippet> makeSnippets(std::int64_t count)
-{
-    std::mt19937 random(42);
-    std::uniform_int_distribution<int> length(1, 6);
-    std::uniform_int_distribution<int> letter('a', 'z');
-    std::vector<wf::Snippet> snippets;
-    snippets.reserve(static_cast<std::size_t>(count));
-    for (std::int64_t i = 0; i < count; ++i) {
-        wf::Snippet snippet;
-        snippet.abbreviation = ".";
-        for (int n = length(random); n > 0; --n) {
-            snippet.abbreviation += static_cast<char>(letter(random));
-        }
-        snippet.content = "Snippet number " + std::to_string(i);
-        snippets.push_back(std::move(snippet));
-    }
-    return snippets;
-}
 
 wf::InputEvent key(char16_t unit)
 {
@@ -86,7 +65,7 @@ void runKeystrokes(benchmark::State& state, std::vector<wf::Snippet> snippets)
 
 void BM_HandleKey_10000Snippets(benchmark::State& state)
 {
-    runKeystrokes(state, makeSnippets(10000));
+    runKeystrokes(state, wf::bench::unmatchedSnippets(10000, 42, ""));
 }
 
 void BM_HandleKey_4SampleSnippets(benchmark::State& state)

@@ -1,6 +1,7 @@
 // The input-method addon's own work per typed key (the key before the input method and its text
 // after it), with a mirror of many snippets and a field that reports surrounding text; and what
 // taking the program's state costs the addon (decoding and rebuilding the mirror).
+#include "UnmatchedSnippets.h"
 #include "imcore/ImSession.h"
 #include "imcore/SnippetMirror.h"
 #include "link/LinkCodec.h"
@@ -8,38 +9,22 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace {
 
-// Abbreviations that end in letters the user types but begin with a full stop, which the typed
-// text never holds: the lookup has work to do and nothing fires.
-std::vector<wf::Snippet> makeSnippets(std::int64_t count)
+// The contents end in a cursor mark, as the program's state often has them.
+std::vector<wf::Snippet> mirroredSnippets(std::int64_t count)
 {
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> length(1, 6);
-    std::uniform_int_distribution<int> letter('a', 'z');
-    std::vector<wf::Snippet> snippets;
-    snippets.reserve(static_cast<std::size_t>(count));
-    for (std::int64_t i = 0; i < count; ++i) {
-        wf::Snippet snippet;
-        snippet.abbreviation = ".";
-        for (int n = length(random); n > 0; --n) {
-            snippet.abbreviation += static_cast<char>(letter(random));
-        }
-        snippet.content = "Snippet number " + std::to_string(i) + " {cursor}";
-        snippets.push_back(std::move(snippet));
-    }
-    return snippets;
+    return wf::bench::unmatchedSnippets(count, 7, " {cursor}");
 }
 
 void perKey(benchmark::State& state)
 {
     wf::im::SnippetMirror mirror;
-    mirror.update(makeSnippets(state.range(0)), false, true, {});
+    mirror.update(mirroredSnippets(state.range(0)), false, true, {});
     wf::im::ImSession session(mirror, wf::im::ExpansionSources{[] { return std::nullopt; },
                                                                [] { return std::chrono::system_clock::now(); }});
     const std::string text = "the quick brown fox jumps over the lazy dog while typing a long letter ";
@@ -58,7 +43,8 @@ BENCHMARK(perKey)->Arg(4)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond
 
 void takeState(benchmark::State& state)
 {
-    const std::string payload = wf::link::LinkCodec::encode(wf::link::StateMessage{false, true, makeSnippets(state.range(0)), {}, {}});
+    const std::string payload = wf::link::LinkCodec::encode(
+        wf::link::StateMessage{false, true, mirroredSnippets(state.range(0)), {}, {}});
     wf::im::SnippetMirror mirror;
     for (auto _ : state) {
         auto decoded = wf::link::LinkCodec::decodeState(payload);
@@ -71,7 +57,8 @@ BENCHMARK(takeState)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void decodeState(benchmark::State& state)
 {
-    const std::string payload = wf::link::LinkCodec::encode(wf::link::StateMessage{false, true, makeSnippets(state.range(0)), {}, {}});
+    const std::string payload = wf::link::LinkCodec::encode(
+        wf::link::StateMessage{false, true, mirroredSnippets(state.range(0)), {}, {}});
     for (auto _ : state) {
         benchmark::DoNotOptimize(wf::link::LinkCodec::decodeState(payload));
     }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -35,7 +36,8 @@ std::vector<Snippet> manySnippets(int count)
     return snippets;
 }
 
-// A snippets file of `count` entries in a folder of its own.
+// A snippets file of `count` entries in a folder of its own, and the simulated queue, clock and log
+// that the stores opened over it run on.
 class LargeFile {
 public:
     explicit LargeFile(int count)
@@ -52,21 +54,22 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(m_folder, ignored);
     }
-    const std::filesystem::path& folder() const { return m_folder; }
+    std::shared_ptr<SnippetStore> open() { return SnippetStore::create(m_queue, m_clock, m_log, m_folder); }
+    SimMainQueue& queue() { return m_queue; }
 
 private:
     std::filesystem::path m_folder;
+    SimMainQueue m_queue;
+    const SimClock m_clock{m_queue, std::chrono::system_clock::now()};
+    SimSystemLog m_log;
 };
 
 void loadStore(benchmark::State& state)
 {
     const auto count = static_cast<int>(state.range(0));
-    const LargeFile file(count);
-    SimMainQueue queue;
-    const SimClock clock(queue, std::chrono::system_clock::now());
-    SimSystemLog log;
+    LargeFile file(count);
     for (auto _ : state) {
-        auto store = SnippetStore::create(queue, clock, log, file.folder());
+        auto store = file.open();
         if (store->snippets().size() != static_cast<std::size_t>(count)) {
             state.SkipWithError("the file did not load");
         }
@@ -80,15 +83,12 @@ BENCHMARK(loadStore)->Name("SnippetStore/load")->Arg(10000)->Arg(100000)->Unit(b
 // One expansion counted and its delayed save handed to the writer: the main thread's part.
 void useAndHandOver(benchmark::State& state)
 {
-    const LargeFile file(static_cast<int>(state.range(0)));
-    SimMainQueue queue;
-    const SimClock clock(queue, std::chrono::system_clock::now());
-    SimSystemLog log;
-    auto store = SnippetStore::create(queue, clock, log, file.folder());
+    LargeFile file(static_cast<int>(state.range(0)));
+    auto store = file.open();
     const Uuid id = store->snippets()[store->snippets().size() / 2].id;
     for (auto _ : state) {
         store->recordUse(id);
-        queue.advance(SnippetStore::kSaveDelaySeconds);
+        file.queue().advance(SnippetStore::kSaveDelaySeconds);
         state.PauseTiming();
         store->waitForWrites();
         state.ResumeTiming();
@@ -108,11 +108,8 @@ BENCHMARK(useAndHandOver)
 // The whole save, encoded, written and flushed on the writer's thread, waited for.
 void saveWhole(benchmark::State& state)
 {
-    const LargeFile file(static_cast<int>(state.range(0)));
-    SimMainQueue queue;
-    const SimClock clock(queue, std::chrono::system_clock::now());
-    SimSystemLog log;
-    auto store = SnippetStore::create(queue, clock, log, file.folder());
+    LargeFile file(static_cast<int>(state.range(0)));
+    auto store = file.open();
     const Uuid id = store->snippets().front().id;
     for (auto _ : state) {
         store->recordUse(id);

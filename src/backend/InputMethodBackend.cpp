@@ -1,5 +1,6 @@
 #include "backend/InputMethodBackend.h"
 
+#include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -16,7 +17,14 @@ InputMethodBackend::InputMethodBackend(LinkService& link, QGuiApplication& appli
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         m_clipboard = std::make_unique<X11Pasteboard>(application);
         m_clipboardRelay = std::make_unique<LinkClipboardRelay>(link, *m_clipboard);
+        m_clipboardChanges = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
+                                              [relay = m_clipboardRelay.get()] { relay->clipboardChanged(); });
     }
+}
+
+InputMethodBackend::~InputMethodBackend()
+{
+    QObject::disconnect(m_clipboardChanges);
 }
 
 InputServices InputMethodBackend::inputServices()

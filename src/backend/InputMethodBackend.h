@@ -9,6 +9,8 @@
 #include "platform/linux/DesktopEntryNames.h"
 #include "platform/x11/X11Pasteboard.h"
 
+#include <QMetaObject>
+
 #include <memory>
 
 class QGuiApplication;
@@ -21,6 +23,9 @@ namespace wf {
 class InputMethodBackend final : public Backend {
 public:
     InputMethodBackend(LinkService& link, QGuiApplication& application);
+    ~InputMethodBackend() override;
+    InputMethodBackend(const InputMethodBackend&) = delete;
+    InputMethodBackend& operator=(const InputMethodBackend&) = delete;
 
     InputServices inputServices() override;
 
@@ -31,6 +36,7 @@ private:
     LinkFocusedApp m_focusedApp;
     std::unique_ptr<X11Pasteboard> m_clipboard;
     std::unique_ptr<LinkClipboardRelay> m_clipboardRelay;
+    QMetaObject::Connection m_clipboardChanges;
 };
 
 } // namespace wf

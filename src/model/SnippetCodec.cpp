@@ -25,34 +25,6 @@ constexpr int kNumberOverflowError = 406;
 
 enum class Shape { list, object };
 
-std::string quoted(std::string_view member)
-{
-    std::string text;
-    text.reserve(member.size() + 2);
-    text.push_back('"');
-    text.append(member);
-    text.push_back('"');
-    return text;
-}
-
-std::string kindOf(const Json& value)
-{
-    switch (value.type()) {
-    case Json::value_t::null:
-        return "null";
-    case Json::value_t::boolean:
-        return "true or false";
-    case Json::value_t::string:
-        return "a text";
-    case Json::value_t::array:
-        return "a list";
-    case Json::value_t::object:
-        return "an object";
-    default:
-        return "a number";
-    }
-}
-
 constexpr std::string_view kMemberIndent = "  ";
 
 // The length of the well-formed UTF-8 sequence that starts at p, or 0.
@@ -229,10 +201,11 @@ std::optional<std::string> requiredText(Members& members, Member member, std::st
 {
     auto& value = members[member];
     if (!value) {
-        return quoted(kMemberNames[member]) + " is missing";
+        return SnippetCodec::quoted(kMemberNames[member]) + " is missing";
     }
     if (!value->is_string()) {
-        return quoted(kMemberNames[member]) + " is not a text (it is " + kindOf(*value) + ")";
+        return SnippetCodec::quoted(kMemberNames[member]) + " is not a text (it is " +
+               SnippetCodec::kindOf(*value) + ")";
     }
     field = std::move(value->get_ref<std::string&>());
     return std::nullopt;
@@ -371,11 +344,11 @@ private:
     bool scalar(Json value)
     {
         if (m_depth < m_elementLevel) {
-            return fail(topLevelProblem(kindOf(value)));
+            return fail(topLevelProblem(SnippetCodec::kindOf(value)));
         }
         if (m_depth == m_elementLevel) {
             ++m_element;
-            return fail(notObjectProblem(kindOf(value)));
+            return fail(notObjectProblem(SnippetCodec::kindOf(value)));
         }
         keep(std::move(value));
         return true;
@@ -585,6 +558,34 @@ std::variant<std::vector<Snippet>, DecodeError> SnippetCodec::decodeList(std::st
         return std::move(*snippets);
     }
     return read(Shape::list, json);
+}
+
+std::string SnippetCodec::quoted(std::string_view member)
+{
+    std::string text;
+    text.reserve(member.size() + 2);
+    text.push_back('"');
+    text.append(member);
+    text.push_back('"');
+    return text;
+}
+
+std::string SnippetCodec::kindOf(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::boolean:
+        return "true or false";
+    case Json::value_t::string:
+        return "a text";
+    case Json::value_t::array:
+        return "a list";
+    case Json::value_t::object:
+        return "an object";
+    default:
+        return "a number";
+    }
 }
 
 } // namespace wf

@@ -2,6 +2,7 @@
 
 #include "model/Snippet.h"
 
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -40,6 +41,11 @@ public:
     static std::variant<std::vector<Snippet>, DecodeError> decodeList(std::string_view json,
                                                                       std::size_t readableBytes);
     static constexpr std::size_t kReadPadding = 64;
+
+    // A member name as error messages show it: in straight double quotes.
+    static std::string quoted(std::string_view member);
+    // What a JSON value is, in the words error messages use ("a text", "a list"...).
+    static std::string kindOf(const nlohmann::json& value);
 };
 
 } // namespace wf

@@ -1,5 +1,7 @@
 #include "ui/BackupRestoreDialog.h"
 
+#include "ui/WarningAlert.h"
+
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -106,9 +108,10 @@ void BackupRestoreDialog::restore(const SnippetBackups::Backup& backup)
 {
     auto snippets = SnippetBackups::read(backup);
     if (const auto* error = std::get_if<DecodeError>(&snippets)) {
-        showProblem(QStringLiteral("The backup could not be read."),
-                    QString::fromStdString(error->description) +
-                        QStringLiteral(". No snippet was changed; choose another backup."));
+        WarningAlert::create(this, QStringLiteral("The backup could not be read."),
+                             QString::fromStdString(error->description) +
+                                 QStringLiteral(". No snippet was changed; choose another backup."))
+            ->show();
         return;
     }
     const auto current = m_store.exportData();
@@ -117,24 +120,15 @@ void BackupRestoreDialog::restore(const SnippetBackups::Backup& backup)
                              ? m_backups.keepBeforeRestore(*bytes)
                              : std::optional<std::string>(std::get<StoreError>(current).description);
     if (failure) {
-        showProblem(QStringLiteral("Your snippets could not be kept as a backup, so nothing was restored."),
-                    QString::fromStdString(*failure) +
-                        QStringLiteral(". Check that the backups folder is writable, then try again."));
+        WarningAlert::create(
+            this, QStringLiteral("Your snippets could not be kept as a backup, so nothing was restored."),
+            QString::fromStdString(*failure) +
+                QStringLiteral(". Check that the backups folder is writable, then try again."))
+            ->show();
         return;
     }
     m_store.setSnippets(std::get<std::vector<Snippet>>(std::move(snippets)));
     accept();
-}
-
-void BackupRestoreDialog::showProblem(const QString& text, const QString& details)
-{
-    auto* alert =
-        new QMessageBox(QMessageBox::Warning, QStringLiteral("Wrenfold"), text, QMessageBox::Ok, this);
-    alert->setObjectName(QStringLiteral("alert"));
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(details);
-    alert->show();
 }
 
 } // namespace wf

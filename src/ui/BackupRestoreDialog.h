@@ -25,7 +25,6 @@ public:
 private:
     void confirmRestore();
     void restore(const SnippetBackups::Backup& backup);
-    void showProblem(const QString& text, const QString& details);
 
     SnippetBackups& m_backups;
     SnippetStore& m_store;

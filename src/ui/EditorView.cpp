@@ -1,10 +1,9 @@
 #include "ui/EditorView.h"
 
-#include "ui/AccessSettingsOpener.h"
-
 #include "model/SnippetCodec.h"
 #include "model/import/ImportSummary.h"
 #include "model/import/SnippetImporter.h"
+#include "ui/AccessSettingsOpener.h"
 #include "ui/BackupRestoreDialog.h"
 #include "ui/ExportFile.h"
 #include "ui/SaveErrorBanner.h"
@@ -15,6 +14,7 @@
 #include "ui/SnippetRowDelegate.h"
 #include "ui/SymbolImage.h"
 #include "ui/Typography.h"
+#include "ui/WarningAlert.h"
 
 #include <QAction>
 #include <QFile>
@@ -420,12 +420,7 @@ void EditorView::exportTo(const QString& path)
 
 void EditorView::showAlert(const QString& text, const QString& details)
 {
-    auto* alert =
-        new QMessageBox(QMessageBox::Warning, QStringLiteral("Wrenfold"), text, QMessageBox::Ok, this);
-    alert->setObjectName(QStringLiteral("alert"));
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(details);
+    auto* alert = WarningAlert::create(this, text, details);
     alert->setWindowModality(Qt::ApplicationModal);
     alert->show();
 }

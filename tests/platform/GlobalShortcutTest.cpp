@@ -1,37 +1,19 @@
 // The global shortcut against a real X server: keys from another client (xdotool, as a user's
 // keyboard would send them) with lock keys on and off, a combination another program holds, and
 // the texts it refuses.
+#include "EventPump.h"
 #include "platform/x11/X11GlobalShortcut.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <QStringList>
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <ostream>
-#include <thread>
 
 namespace wf {
 namespace {
 
-void xdotool(const QStringList& arguments)
-{
-    ASSERT_EQ(QProcess::execute("xdotool", arguments), 0) << arguments.join(' ').toStdString();
-}
-
-template <typename Predicate> bool pumpUntil(Predicate done, int milliseconds = 5000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using test::pumpUntil;
+using test::xdotool;
 
 class GlobalShortcutTest : public testing::Test {
 protected:

@@ -1,11 +1,12 @@
 // The X11 input services against a real X server: what the tap reports for keys typed by
 // another client (xdotool, as a user's keyboard would), how the echoes of our own injections are
 // told apart, and what the focused window receives from the poster.
+#include "EventPump.h"
 #include "platform/InputEvent.h"
 #include "platform/x11/KeyboardLayout.h"
-#include "platform/x11/X11PasteChordSource.h"
 #include "platform/x11/X11EventTap.h"
 #include "platform/x11/X11ExpansionSchedule.h"
+#include "platform/x11/X11PasteChordSource.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Session.h"
 #include "platform/x11/XTestKeyPoster.h"
@@ -32,23 +33,8 @@ constexpr std::uint64_t kAllEvents =
     eventMaskBit(EventType::keyDown) | eventMaskBit(EventType::leftMouseDown) |
     eventMaskBit(EventType::rightMouseDown) | eventMaskBit(EventType::otherMouseDown);
 
-void xdotool(const QStringList& arguments)
-{
-    ASSERT_EQ(QProcess::execute("xdotool", arguments), 0) << arguments.join(' ').toStdString();
-}
-
-template <typename Predicate> bool pumpUntil(Predicate done, int milliseconds = 5000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using test::pumpUntil;
+using test::xdotool;
 
 // key_logger.py: a focused window (or a grab) that prints the key events it receives.
 class KeyLogger {

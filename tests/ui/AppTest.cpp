@@ -1,3 +1,4 @@
+#include "FixtureApp.h"
 #include "UiFixture.h"
 #include "model/SnippetCodec.h"
 #include "ui/EditorView.h"
@@ -16,20 +17,6 @@
 using wf::UiFixture;
 
 namespace {
-
-// The program's interface over a fixture, as main builds it.
-struct App {
-    explicit App(UiFixture& fixture)
-        : instance(runtime.path()), claimed(instance.claim()),
-          app(fixture.controller, instance, *fixture.settingsOpener)
-    {
-    }
-
-    QTemporaryDir runtime;
-    wf::SingleInstance instance;
-    bool claimed;
-    wf::WrenfoldApp app;
-};
 
 QImage rendered(const QIcon& icon)
 {
@@ -70,7 +57,7 @@ void AppTest::withoutTrayTheEditorOpensWithTheMenu()
 {
     QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
     UiFixture fixture;
-    App app(fixture);
+    wf::FixtureApp app(fixture);
     QVERIFY(app.claimed);
     wf::EditorView* editor = app.app.editor();
     QVERIFY(editor != nullptr);
@@ -87,7 +74,7 @@ void AppTest::withoutTrayTheEditorOpensWithTheMenu()
 void AppTest::openingAgainBringsTheSameWindowForward()
 {
     UiFixture fixture;
-    App app(fixture);
+    wf::FixtureApp app(fixture);
     wf::EditorView* editor = app.app.editor();
     editor->resize(500, 400);
     editor->close();
@@ -108,7 +95,7 @@ void AppTest::openingAgainBringsTheSameWindowForward()
 void AppTest::pauseFlipsTheTrayIcon()
 {
     UiFixture fixture;
-    App app(fixture);
+    wf::FixtureApp app(fixture);
     const QImage active = rendered(wf::SymbolImage::icon(QStringLiteral("bolt.fill")));
     const QImage paused = rendered(wf::SymbolImage::icon(QStringLiteral("bolt.slash")));
     QVERIFY(active != paused);
@@ -123,7 +110,7 @@ void AppTest::pauseFlipsTheTrayIcon()
 void AppTest::quitWritesTheChangeStillWaiting()
 {
     UiFixture fixture;
-    App app(fixture);
+    wf::FixtureApp app(fixture);
     auto* list = app.app.editor()->findChild<QListView*>(QStringLiteral("snippetList"));
     list->setCurrentIndex(list->model()->index(0, 0));
     QTest::keyClicks(app.app.editor()->findChild<QLineEdit*>(QStringLiteral("label")), QStringLiteral("!"));
@@ -137,7 +124,7 @@ void AppTest::quitWritesTheChangeStillWaiting()
 void AppTest::fileMovedAsideIsToldOnce()
 {
     UiFixture fixture(true, std::nullopt, std::string("[{\"abbreviation\": \".x\"}]"));
-    App app(fixture);
+    wf::FixtureApp app(fixture);
     QVERIFY(UiFixture::findAll<QMessageBox>(QStringLiteral("movedAsideNotice")).isEmpty());
 
     fixture.store().addNew();
@@ -162,7 +149,7 @@ void AppTest::fileMovedAsideIsToldOnce()
 void AppTest::anUnreadableOutsideEditIsToldAndThenItsKeepingAside()
 {
     UiFixture fixture;
-    App app(fixture);
+    wf::FixtureApp app(fixture);
     const std::string bad = "[{\"abbreviation\": \".x\", \"content\": 5}]";
     UiFixture::writeFile(fixture.snippetsFile(), bad);
     QVERIFY(fixture.platform.fileWatcher.changed(fixture.snippetsFile()));
@@ -191,7 +178,7 @@ void AppTest::anUnreadableOutsideEditIsToldAndThenItsKeepingAside()
 void AppTest::secondStartBringsTheEditorForward()
 {
     UiFixture fixture;
-    App app(fixture);
+    wf::FixtureApp app(fixture);
     app.app.editor()->close();
 
     wf::SingleInstance second(app.runtime.path());

@@ -33,13 +33,36 @@ public:
     std::vector<std::string> held;
 };
 
+// A config folder of its own; `settingsFile` is what its settings file holds from the start.
 class Folder {
 public:
+    explicit Folder(const std::optional<std::string>& settingsFile)
+    {
+        if (settingsFile) {
+            std::filesystem::create_directories(file().parent_path());
+            UiFixture::writeFile(file(), *settingsFile);
+        }
+    }
+
     std::filesystem::path config() const { return m_folder.path().toStdString(); }
     std::filesystem::path file() const { return config() / "Wrenfold" / "settings.json"; }
 
 private:
     QTemporaryDir m_folder;
+};
+
+// The dialog over that folder's settings, with the recording shortcut service or without one.
+struct Preferences {
+    explicit Preferences(bool withShortcut, const std::optional<std::string>& settingsFile = std::nullopt)
+        : folder(settingsFile), dialog(settings, withShortcut ? &shortcut : nullptr)
+    {
+    }
+
+    Folder folder;
+    UiFixture fixture;
+    wf::SettingsStore settings{fixture.platform.clock, folder.config()};
+    RecordingShortcut shortcut;
+    wf::PreferencesDialog dialog;
 };
 
 void record(wf::PreferencesDialog& dialog, const QString& portableText)
@@ -62,81 +85,65 @@ private slots:
 
 void PreferencesTest::showsTheSavedShortcutAndTheDefault()
 {
-    Folder folder;
-    UiFixture fixture;
-    wf::SettingsStore settings(fixture.platform.clock, folder.config());
-    wf::PreferencesDialog dialog(settings, nullptr);
-    dialog.present();
-    QCOMPARE(dialog.shortcutEdit()->keySequence().toString(QKeySequence::PortableText),
+    Preferences p(false);
+    p.dialog.present();
+    QCOMPARE(p.dialog.shortcutEdit()->keySequence().toString(QKeySequence::PortableText),
              QStringLiteral("Ctrl+Alt+Space"));
-    QVERIFY(!dialog.problem()->isVisible());
-    dialog.accept();
+    QVERIFY(!p.dialog.problem()->isVisible());
+    p.dialog.accept();
     // Nothing changed, nothing written.
-    QVERIFY(!std::filesystem::exists(folder.file()));
+    QVERIFY(!std::filesystem::exists(p.folder.file()));
 }
 
 void PreferencesTest::okTakesTheShortcutAndSavesIt()
 {
-    Folder folder;
-    UiFixture fixture;
-    wf::SettingsStore settings(fixture.platform.clock, folder.config());
-    RecordingShortcut shortcut;
-    wf::PreferencesDialog dialog(settings, &shortcut);
-    dialog.present();
-    record(dialog, QStringLiteral("Meta+Shift+K"));
-    dialog.accept();
-    QVERIFY(!dialog.isVisible());
-    QCOMPARE(shortcut.held, std::vector<std::string>{"Meta+Shift+K"});
-    QCOMPARE(UiFixture::readFile(folder.file()),
+    Preferences p(true);
+    p.dialog.present();
+    record(p.dialog, QStringLiteral("Meta+Shift+K"));
+    p.dialog.accept();
+    QVERIFY(!p.dialog.isVisible());
+    QCOMPARE(p.shortcut.held, std::vector<std::string>{"Meta+Shift+K"});
+    QCOMPARE(UiFixture::readFile(p.folder.file()),
              std::string("{\n  \"pickerShortcut\": \"Meta+Shift+K\"\n}\n"));
 
     // Cleared: no shortcut at all, which is not the default.
-    dialog.present();
-    QCOMPARE(dialog.shortcutEdit()->keySequence().toString(QKeySequence::PortableText),
+    p.dialog.present();
+    QCOMPARE(p.dialog.shortcutEdit()->keySequence().toString(QKeySequence::PortableText),
              QStringLiteral("Meta+Shift+K"));
-    dialog.shortcutEdit()->clear();
-    dialog.accept();
-    QCOMPARE(shortcut.held.back(), std::string());
-    QCOMPARE(wf::SettingsStore(fixture.platform.clock, folder.config()).settings().pickerShortcut(),
+    p.dialog.shortcutEdit()->clear();
+    p.dialog.accept();
+    QCOMPARE(p.shortcut.held.back(), std::string());
+    QCOMPARE(wf::SettingsStore(p.fixture.platform.clock, p.folder.config()).settings().pickerShortcut(),
              std::string());
 }
 
 void PreferencesTest::aTakenShortcutKeepsTheDialogOpenWithTheReason()
 {
-    Folder folder;
-    UiFixture fixture;
-    wf::SettingsStore settings(fixture.platform.clock, folder.config());
-    RecordingShortcut shortcut;
-    wf::PreferencesDialog dialog(settings, &shortcut);
-    dialog.present();
-    record(dialog, QStringLiteral("Ctrl+Alt+T"));
-    dialog.accept();
-    QVERIFY(dialog.isVisible());
-    QVERIFY(dialog.problem()->isVisible());
-    QCOMPARE(dialog.problem()->text(), QStringLiteral("The shortcut is already taken by another program."));
-    QVERIFY(!std::filesystem::exists(folder.file()));
-    QCOMPARE(settings.settings().pickerShortcut(), std::string("Ctrl+Alt+Space"));
+    Preferences p(true);
+    p.dialog.present();
+    record(p.dialog, QStringLiteral("Ctrl+Alt+T"));
+    p.dialog.accept();
+    QVERIFY(p.dialog.isVisible());
+    QVERIFY(p.dialog.problem()->isVisible());
+    QCOMPARE(p.dialog.problem()->text(), QStringLiteral("The shortcut is already taken by another program."));
+    QVERIFY(!std::filesystem::exists(p.folder.file()));
+    QCOMPARE(p.settings.settings().pickerShortcut(), std::string("Ctrl+Alt+Space"));
 
     // Without a shortcut service of its own the text is still checked before it is kept.
-    wf::PreferencesDialog stored(settings, nullptr);
+    wf::PreferencesDialog stored(p.settings, nullptr);
     stored.present();
     record(stored, QStringLiteral("Shift+Space"));
     stored.accept();
     QVERIFY(stored.isVisible());
     QVERIFY(stored.problem()->text().contains(QStringLiteral("it needs Ctrl, Alt or Super")));
-    QVERIFY(!std::filesystem::exists(folder.file()));
+    QVERIFY(!std::filesystem::exists(p.folder.file()));
 }
 
 void PreferencesTest::anotherPageSavesItsOwnMembers()
 {
-    Folder folder;
-    UiFixture fixture;
-    std::filesystem::create_directories(folder.file().parent_path());
-    UiFixture::writeFile(folder.file(), R"({"count": 3, "later": [1]})");
-    wf::SettingsStore settings(fixture.platform.clock, folder.config());
-    wf::PreferencesDialog dialog(settings, nullptr);
+    Preferences p(false, R"({"count": 3, "later": [1]})");
     auto* page = new QLineEdit();
-    dialog.addPage(
+    p.dialog.addPage(
         page, QStringLiteral("Other"),
         [page](const wf::Settings& s) { page->setText(QString::number(s.integer("count").value_or(0))); },
         [page](wf::Settings& s) -> std::optional<QString> {
@@ -148,15 +155,15 @@ void PreferencesTest::anotherPageSavesItsOwnMembers()
             s.setInteger("count", count);
             return std::nullopt;
         });
-    dialog.present();
+    p.dialog.present();
     QCOMPARE(page->text(), QStringLiteral("3"));
     page->setText(QStringLiteral("many"));
-    dialog.accept();
-    QCOMPARE(dialog.problem()->text(), QStringLiteral("Enter a number."));
+    p.dialog.accept();
+    QCOMPARE(p.dialog.problem()->text(), QStringLiteral("Enter a number."));
     page->setText(QStringLiteral("9"));
-    dialog.accept();
-    QVERIFY(!dialog.isVisible());
-    QCOMPARE(UiFixture::readFile(folder.file()),
+    p.dialog.accept();
+    QVERIFY(!p.dialog.isVisible());
+    QCOMPARE(UiFixture::readFile(p.folder.file()),
              std::string("{\n  \"count\": 9,\n  \"later\": [\n    1\n  ]\n}\n"));
 }
 
@@ -187,20 +194,14 @@ void PreferencesTest::theExclusionsPageListsByNameAndRemoves()
 
 void PreferencesTest::anUnreadableFileIsShownThenKeptAside()
 {
-    Folder folder;
-    UiFixture fixture;
-    std::filesystem::create_directories(folder.file().parent_path());
-    UiFixture::writeFile(folder.file(), "[\"not an object\"]");
-    wf::SettingsStore settings(fixture.platform.clock, folder.config());
-    RecordingShortcut shortcut;
-    wf::PreferencesDialog dialog(settings, &shortcut);
-    dialog.present();
-    QVERIFY(dialog.problem()->isVisible());
-    QVERIFY(dialog.problem()->text().contains(QStringLiteral("must hold one JSON object")));
-    record(dialog, QStringLiteral("Alt+F2"));
-    dialog.accept();
-    QVERIFY(!dialog.isVisible());
-    const auto aside = settings.movedAsidePath();
+    Preferences p(true, "[\"not an object\"]");
+    p.dialog.present();
+    QVERIFY(p.dialog.problem()->isVisible());
+    QVERIFY(p.dialog.problem()->text().contains(QStringLiteral("must hold one JSON object")));
+    record(p.dialog, QStringLiteral("Alt+F2"));
+    p.dialog.accept();
+    QVERIFY(!p.dialog.isVisible());
+    const auto aside = p.settings.movedAsidePath();
     QVERIFY(aside.has_value());
     QCOMPARE(UiFixture::readFile(*aside), std::string("[\"not an object\"]"));
     QTRY_COMPARE(UiFixture::findAll<QMessageBox>(QStringLiteral("settingsMovedAsideNotice")).size(), 1);

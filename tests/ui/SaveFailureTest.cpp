@@ -1,3 +1,4 @@
+#include "FixtureApp.h"
 #include "UiFixture.h"
 #include "model/SnippetCodec.h"
 #include "ui/EditorView.h"
@@ -21,19 +22,6 @@ using wf::UiFixture;
 namespace {
 
 namespace fs = std::filesystem;
-
-struct App {
-    explicit App(UiFixture& fixture)
-        : instance(runtime.path()), claimed(instance.claim()),
-          app(fixture.controller, instance, *fixture.settingsOpener)
-    {
-    }
-
-    QTemporaryDir runtime;
-    wf::SingleInstance instance;
-    bool claimed;
-    wf::WrenfoldApp app;
-};
 
 // The store's folder becomes a plain file, which fails every write even for root.
 void breakFolder(const UiFixture& fixture)
@@ -76,7 +64,7 @@ private slots:
 void SaveFailureTest::aFailureIsNoticedOnceAndShownInTheEditorUntilASaveWorks()
 {
     UiFixture fixture;
-    App app(fixture);
+    wf::FixtureApp app(fixture);
     app.app.openEditor();
     auto* notice = app.app.findChild<wf::SaveFailureNotice*>(QStringLiteral("saveFailureNotice"));
     QVERIFY(notice != nullptr);
@@ -108,7 +96,7 @@ void SaveFailureTest::aFailureIsNoticedOnceAndShownInTheEditorUntilASaveWorks()
 void SaveFailureTest::quitWithAnUnsavedChangeAsksAndRetryQuitsOnceItIsSaved()
 {
     UiFixture fixture;
-    App app(fixture);
+    wf::FixtureApp app(fixture);
     breakFolder(fixture);
     fixture.store().addNew();
     app.app.quit();
@@ -134,7 +122,7 @@ void SaveFailureTest::quitWithAnUnsavedChangeAsksAndRetryQuitsOnceItIsSaved()
 void SaveFailureTest::exportFromTheQuestionWritesTheSnippetsForTheUserAlone()
 {
     UiFixture fixture;
-    App app(fixture);
+    wf::FixtureApp app(fixture);
     breakFolder(fixture);
     fixture.store().addNew();
     app.app.quit();

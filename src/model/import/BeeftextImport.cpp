@@ -15,32 +15,6 @@ using Json = nlohmann::json;
 
 constexpr std::string_view kVariableOpen = "#{";
 
-std::string inQuotes(std::string_view text)
-{
-    // Appended piece by piece: GCC 12 at -O3 warns wrongly about the operator+ chain.
-    std::string quoted = "\"";
-    quoted.append(text).append("\"");
-    return quoted;
-}
-
-std::string kindOf(const Json& value)
-{
-    switch (value.type()) {
-    case Json::value_t::null:
-        return "null";
-    case Json::value_t::boolean:
-        return "true or false";
-    case Json::value_t::string:
-        return "a text";
-    case Json::value_t::array:
-        return "a list";
-    case Json::value_t::object:
-        return "an object";
-    default:
-        return "a number";
-    }
-}
-
 // The first of the members present (older files name them differently), or the problem.
 std::optional<std::string> readText(const Json& combo, const std::string& subject,
                                     std::initializer_list<const char*> names, bool required, std::string& out)
@@ -51,13 +25,14 @@ std::optional<std::string> readText(const Json& combo, const std::string& subjec
             continue;
         }
         if (!it->is_string()) {
-            return subject + ": " + inQuotes(name) + " is not a text (it is " + kindOf(*it) + ")";
+            return subject + ": " + SnippetCodec::quoted(name) + " is not a text (it is " +
+                   SnippetCodec::kindOf(*it) + ")";
         }
         out = it->get<std::string>();
         return std::nullopt;
     }
     if (required) {
-        return subject + ": " + inQuotes(*names.begin()) + " is missing";
+        return subject + ": " + SnippetCodec::quoted(*names.begin()) + " is missing";
     }
     return std::nullopt;
 }
@@ -88,7 +63,7 @@ std::optional<std::string> render(const std::string& snippet, std::string& reaso
             const std::string pattern = variable.substr(name.size() + 1);
             const auto text = ForeignDateFormat::fromQtPattern(pattern);
             if (!text) {
-                reason = "has the date format " + inQuotes(pattern) +
+                reason = "has the date format " + SnippetCodec::quoted(pattern) +
                          ", which {date}, {time} and {year} cannot give";
                 return std::nullopt;
             }
@@ -131,14 +106,14 @@ std::variant<ImportedList, DecodeError> BeeftextImport::read(std::string_view js
         return DecodeError{"the file is not a Beeftext combo file: it has no \"combos\" list"};
     }
     if (!combos->is_array()) {
-        return DecodeError{"\"combos\" is not a list (it is " + kindOf(*combos) + ")"};
+        return DecodeError{"\"combos\" is not a list (it is " + SnippetCodec::kindOf(*combos) + ")"};
     }
     ImportedList list{.format = std::string(kFormat), .snippets = {}, .skipped = {}};
     for (std::size_t i = 0; i < combos->size(); ++i) {
         const Json& combo = (*combos)[i];
         const std::string subject = "combo " + std::to_string(i + 1);
         if (!combo.is_object()) {
-            return DecodeError{subject + " is not an object (it is " + kindOf(combo) + ")"};
+            return DecodeError{subject + " is not an object (it is " + SnippetCodec::kindOf(combo) + ")"};
         }
         Snippet snippet;
         if (auto problem = readText(combo, subject, {"keyword", "comboText"}, true, snippet.abbreviation)) {

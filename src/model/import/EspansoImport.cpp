@@ -13,14 +13,6 @@ namespace {
 
 constexpr std::string_view kCursorMark = "$|$";
 
-std::string inQuotes(std::string_view text)
-{
-    // Appended piece by piece: GCC 12 at -O3 warns wrongly about the operator+ chain.
-    std::string quoted = "\"";
-    quoted.append(text).append("\"");
-    return quoted;
-}
-
 std::string kindOf(const YAML::Node& node)
 {
     switch (node.Type()) {
@@ -54,7 +46,7 @@ std::string variableReason(const std::string& type)
         {"echo", "uses an echo variable"},
     };
     const auto found = reasons.find(type);
-    return found != reasons.end() ? found->second : "uses a variable of type " + inQuotes(type);
+    return found != reasons.end() ? found->second : "uses a variable of type " + SnippetCodec::quoted(type);
 }
 
 // One variable's placeholder text, or why it has none.
@@ -134,8 +126,8 @@ private:
             return true;
         }
         if (!value.IsScalar()) {
-            return fail(subject + ": " + inQuotes(member) + " is not a text (it is " + kindOf(value) + ")" +
-                        lineOf(value));
+            return fail(subject + ": " + SnippetCodec::quoted(member) + " is not a text (it is " +
+                        kindOf(value) + ")" + lineOf(value));
         }
         out = value.Scalar();
         return true;
@@ -237,7 +229,7 @@ private:
         if (auto text = ForeignDateFormat::fromStrftime(format.Scalar())) {
             return {std::move(text), ""};
         }
-        return {std::nullopt, "has the date format " + inQuotes(format.Scalar()) +
+        return {std::nullopt, "has the date format " + SnippetCodec::quoted(format.Scalar()) +
                                   ", which {date}, {time} and {year} cannot give"};
     }
 
@@ -269,7 +261,8 @@ private:
                         continue;
                     }
                     if (found == vars.end()) {
-                        reason = "uses the variable " + inQuotes(name) + ", which the file does not declare";
+                        reason = "uses the variable " + SnippetCodec::quoted(name) +
+                                 ", which the file does not declare";
                         return std::nullopt;
                     }
                     if (!found->second.text) {

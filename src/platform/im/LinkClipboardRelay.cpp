@@ -5,20 +5,14 @@ namespace wf {
 LinkClipboardRelay::LinkClipboardRelay(LinkService& link, Pasteboard& pasteboard)
     : m_link(link), m_pasteboard(pasteboard)
 {
-    m_timer.setInterval(kPollMilliseconds);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
-    QObject::connect(&m_link, &LinkService::clipboardInterestChanged, &m_timer, [this] { poll(); });
+    QObject::connect(&m_link, &LinkService::clipboardInterestChanged, &m_link, [this] { send(); });
 }
 
-void LinkClipboardRelay::poll()
+void LinkClipboardRelay::send()
 {
     if (!m_link.componentAttached() || !m_link.clipboardWanted()) {
-        m_timer.stop();
         m_sentAt.reset();
         return;
-    }
-    if (!m_timer.isActive()) {
-        m_timer.start();
     }
     const std::int64_t changes = m_pasteboard.changeCount();
     if (m_sentAt == changes) {

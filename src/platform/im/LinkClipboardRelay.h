@@ -3,7 +3,6 @@
 #include "platform/Pasteboard.h"
 #include "platform/im/LinkService.h"
 
-#include <QTimer>
 #include <cstdint>
 #include <optional>
 
@@ -11,24 +10,22 @@ namespace wf {
 
 // Where the components cannot read the clipboard themselves (the IBus engine has no display
 // connection), the program reads its own and sends the text over the link: only while a component
-// is attached and some snippet places the clipboard, and only when the clipboard changed. Each
-// read is bounded by the pasteboard; the components never wait for it. No timer runs while nothing
-// needs the clipboard.
+// is attached and some snippet places the clipboard, and only when the clipboard changed: the
+// owner calls clipboardChanged on the toolkit's change notice (the X server's selection events),
+// so nothing is polled. Each read is bounded by the pasteboard; the components never wait for it.
 class LinkClipboardRelay {
 public:
-    // Looking for a change is one round trip to the X server.
-    static constexpr int kPollMilliseconds = 50;
-
     LinkClipboardRelay(LinkService& link, Pasteboard& pasteboard);
 
+    void clipboardChanged() { send(); }
+
 private:
-    void poll();
+    void send();
 
     LinkService& m_link;
     Pasteboard& m_pasteboard;
-    // The pasteboard's change count when its text was last sent; none: send at the next poll.
+    // The pasteboard's change count when its text was last sent; none: nothing sent yet.
     std::optional<std::int64_t> m_sentAt;
-    QTimer m_timer;
 };
 
 } // namespace wf

@@ -30,6 +30,22 @@ Snippet byAbbreviation(SnippetStore& store, const std::string& abbreviation)
     return {};
 }
 
+// Saves the snippet with that abbreviation after the change.
+std::function<void(SnippetStore&)> editing(std::string abbreviation, std::function<void(Snippet&)> change)
+{
+    return [abbreviation = std::move(abbreviation), change = std::move(change)](SnippetStore& store) {
+        Snippet edited = byAbbreviation(store, abbreviation);
+        change(edited);
+        store.replaceSnippet(edited);
+    };
+}
+
+// An import that changes ".b" and brings ".d".
+void importTwo(SnippetStore& store)
+{
+    store.merge({snippet(".b", "merged"), snippet(".d", "imported")});
+}
+
 struct StoreEditCase {
     const char* name;
     std::function<void(SnippetStore&)> edit;
@@ -60,33 +76,14 @@ TEST_P(IndexFollowsStoreTest, TheNextKeySeesTheChange)
 INSTANTIATE_TEST_SUITE_P(
     Store, IndexFollowsStoreTest,
     ::testing::Values(StoreEditCase{"NewAbbreviationFires",
-                                    [](SnippetStore& store) {
-                                        Snippet edited = byAbbreviation(store, ".b");
-                                        edited.abbreviation = ".bb";
-                                        store.replaceSnippet(edited);
-                                    },
-                                    " .bb", " beta"},
+                                    editing(".b", [](Snippet& s) { s.abbreviation = ".bb"; }), " .bb",
+                                    " beta"},
                       StoreEditCase{"OldAbbreviationNoLongerFires",
-                                    [](SnippetStore& store) {
-                                        Snippet edited = byAbbreviation(store, ".b");
-                                        edited.abbreviation = ".bb";
-                                        store.replaceSnippet(edited);
-                                    },
-                                    " .b", " .b"},
+                                    editing(".b", [](Snippet& s) { s.abbreviation = ".bb"; }), " .b", " .b"},
                       StoreEditCase{"DisabledDoesNotFire",
-                                    [](SnippetStore& store) {
-                                        Snippet edited = byAbbreviation(store, ".c");
-                                        edited.enabled = false;
-                                        store.replaceSnippet(edited);
-                                    },
-                                    " .c", " .c"},
+                                    editing(".c", [](Snippet& s) { s.enabled = false; }), " .c", " .c"},
                       StoreEditCase{"EditedContentIsWhatExpands",
-                                    [](SnippetStore& store) {
-                                        Snippet edited = byAbbreviation(store, ".c");
-                                        edited.content = "delta";
-                                        store.replaceSnippet(edited);
-                                    },
-                                    " .c", " delta"},
+                                    editing(".c", [](Snippet& s) { s.content = "delta"; }), " .c", " delta"},
                       StoreEditCase{"LaterSnippetsMoveUpAfterADelete",
                                     [](SnippetStore& store) { store.remove(byAbbreviation(store, ".a").id); },
                                     " .a.c", " .agamma"},
@@ -97,16 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                                         store.replaceSnippet(created);
                                     },
                                     " .new1", " fresh"},
-                      StoreEditCase{"ImportedSnippetFires",
-                                    [](SnippetStore& store) {
-                                        store.merge({snippet(".b", "merged"), snippet(".d", "imported")});
-                                    },
-                                    " .d", " imported"},
-                      StoreEditCase{"ImportedContentIsWhatExpands",
-                                    [](SnippetStore& store) {
-                                        store.merge({snippet(".b", "merged"), snippet(".d", "imported")});
-                                    },
-                                    " .b", " merged"},
+                      StoreEditCase{"ImportedSnippetFires", importTwo, " .d", " imported"},
+                      StoreEditCase{"ImportedContentIsWhatExpands", importTwo, " .b", " merged"},
                       StoreEditCase{"ReplacedListIsWhatMatches",
                                     [](SnippetStore& store) { store.setSnippets({snippet(".z", "zeta")}); },
                                     " .a.z", " .azeta"}),

@@ -1,13 +1,8 @@
-#include "model/SnippetCodec.h"
 #include "model/SnippetStore.h"
-#include "platform/sim/SimClock.h"
-#include "platform/sim/SimMainQueue.h"
-#include "platform/sim/SimSystemLog.h"
-#include "support/TempFolder.h"
+#include "support/StoreFolderTest.h"
 #include "text/Graphemes.h"
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -31,19 +26,7 @@ Snippet snippet(std::string abbreviation, std::string content = "body", std::int
                    .useCount = useCount};
 }
 
-class SnippetStoreChangesTest : public testing::Test {
-protected:
-    std::shared_ptr<SnippetStore> seeded(const std::vector<Snippet>& snippets)
-    {
-        TempFolder::write(m_folder.path() / "Wrenfold" / "snippets.json", SnippetCodec::encodeList(snippets));
-        return SnippetStore::create(m_queue, m_clock, m_log, m_folder.path());
-    }
-
-    TempFolder m_folder;
-    SimMainQueue m_queue;
-    SimSystemLog m_log;
-    SimClock m_clock{m_queue, std::chrono::system_clock::time_point{}};
-};
+using SnippetStoreChangesTest = StoreFolderTest;
 
 struct NoticeCase {
     const char* name;

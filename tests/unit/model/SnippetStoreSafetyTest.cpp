@@ -1,8 +1,5 @@
-#include "model/SnippetCodec.h"
 #include "model/SnippetStore.h"
-#include "platform/sim/SimClock.h"
-#include "platform/sim/SimMainQueue.h"
-#include "platform/sim/SimSystemLog.h"
+#include "support/StoreFolderTest.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>
@@ -38,36 +35,8 @@ std::vector<Snippet> manySnippets(int count)
     return snippets;
 }
 
-class SnippetStoreSafetyTest : public testing::Test {
+class SnippetStoreSafetyTest : public StoreFolderTest {
 protected:
-    fs::path folder() const { return m_folder.path() / "Wrenfold"; }
-    fs::path file() const { return folder() / "snippets.json"; }
-
-    std::shared_ptr<SnippetStore> create()
-    {
-        return SnippetStore::create(m_queue, m_clock, m_log, m_folder.path());
-    }
-
-    std::shared_ptr<SnippetStore> seeded(const std::vector<Snippet>& snippets)
-    {
-        TempFolder::write(file(), SnippetCodec::encodeList(snippets));
-        return create();
-    }
-
-    void settle(SnippetStore& store, double seconds)
-    {
-        m_queue.advance(seconds);
-        store.waitForWrites();
-    }
-
-    std::vector<Snippet> fileSnippets() const
-    {
-        auto decoded = SnippetCodec::decodeList(TempFolder::read(file()));
-        auto* snippets = std::get_if<std::vector<Snippet>>(&decoded);
-        EXPECT_NE(snippets, nullptr);
-        return snippets == nullptr ? std::vector<Snippet>{} : *snippets;
-    }
-
     // How many lines of the log hold the text.
     std::size_t logLinesWith(const std::string& text) const
     {
@@ -75,21 +44,6 @@ protected:
             std::count_if(m_log.lines().begin(), m_log.lines().end(),
                           [&](const auto& line) { return line.find(text) != std::string::npos; }));
     }
-
-    std::vector<std::string> folderEntries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    TempFolder m_folder;
-    SimMainQueue m_queue;
-    SimSystemLog m_log;
-    SimClock m_clock{m_queue, std::chrono::system_clock::time_point{}};
 };
 
 // A way to make every write into the store's folder fail, and to mend it.

@@ -1,9 +1,7 @@
 #include "model/SnippetStore.h"
 
 #include "model/SnippetCodec.h"
-#include "platform/sim/SimClock.h"
-#include "platform/sim/SimMainQueue.h"
-#include "platform/sim/SimSystemLog.h"
+#include "support/StoreFolderTest.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>
@@ -49,54 +47,17 @@ std::vector<std::string> abbreviationsOf(const std::vector<Snippet>& snippets)
     return abbreviations;
 }
 
-class SnippetStoreTest : public testing::Test {
+class SnippetStoreTest : public StoreFolderTest {
 protected:
-    fs::path folder() const { return m_folder.path() / "Wrenfold"; }
-    fs::path file() const { return folder() / "snippets.json"; }
+    SnippetStoreTest() : StoreFolderTest(kStart) {}
 
-    std::shared_ptr<SnippetStore> create()
-    {
-        return SnippetStore::create(m_queue, m_clock, m_log, m_folder.path());
-    }
-
-    // A store loaded from a file that holds these snippets.
+    // A store loaded from a file that holds these snippets, checked to hold them as written.
     std::shared_ptr<SnippetStore> seeded(const std::vector<Snippet>& snippets)
     {
-        TempFolder::write(file(), SnippetCodec::encodeList(snippets));
-        auto store = create();
+        auto store = StoreFolderTest::seeded(snippets);
         EXPECT_EQ(store->snippets(), snippets);
         return store;
     }
-
-    std::vector<Snippet> fileSnippets() const
-    {
-        auto decoded = SnippetCodec::decodeList(TempFolder::read(file()));
-        EXPECT_TRUE(std::holds_alternative<std::vector<Snippet>>(decoded));
-        auto* snippets = std::get_if<std::vector<Snippet>>(&decoded);
-        return snippets == nullptr ? std::vector<Snippet>{} : *snippets;
-    }
-
-    // Moves virtual time on, then waits for the writes it started.
-    void settle(SnippetStore& store, double seconds)
-    {
-        m_queue.advance(seconds);
-        store.waitForWrites();
-    }
-
-    std::vector<std::string> folderEntries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    TempFolder m_folder;
-    SimMainQueue m_queue;
-    SimSystemLog m_log;
-    SimClock m_clock{m_queue, kStart};
 };
 
 TEST_F(SnippetStoreTest, FirstRunWritesTheSamplesWithTheIdsInMemory)
