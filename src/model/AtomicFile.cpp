@@ -14,33 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
-
-// A symbolic link is written through, so a link into the user's dotfiles stays a link.
-fs::path writeTarget(const fs::path& file)
-{
-    std::error_code error;
-    if (fs::is_symlink(fs::symlink_status(file, error))) {
-        auto target = fs::weakly_canonical(file, error);
-        if (!error) {
-            return target;
-        }
-    }
-    return file;
-}
+// Links followed before giving up on a loop of them.
+constexpr int kMaxLinkHops = 40;
 
 std::string failure(const char* step, const fs::path& path, int error)
 {
@@ -58,6 +33,53 @@ std::string timeStamp(std::chrono::system_clock::time_point moment)
 }
 
 } // namespace
+
+bool AtomicFile::writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+fs::path AtomicFile::linkTarget(fs::path file)
+{
+    std::error_code error;
+    for (int hop = 0; hop < kMaxLinkHops && fs::is_symlink(fs::symlink_status(file, error)); ++hop) {
+        const fs::path target = fs::read_symlink(file, error);
+        if (error) {
+            break;
+        }
+        file = target.is_absolute() ? target : file.parent_path() / target;
+    }
+    return file.lexically_normal();
+}
+
+fs::path AtomicFile::asideName(const fs::path& file, std::chrono::system_clock::time_point moment)
+{
+    const std::string base = file.filename().string() + ".unreadable-" + timeStamp(moment);
+    fs::path candidate = file.parent_path() / base;
+    for (int n = 2; exists(candidate); ++n) {
+        candidate = file.parent_path() / (base + "-" + std::to_string(n));
+    }
+    return candidate;
+}
+
+void AtomicFile::syncFolder(const fs::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
 
 bool AtomicFile::exists(const fs::path& path)
 {
@@ -94,7 +116,7 @@ std::optional<std::string> AtomicFile::read(const fs::path& file)
 
 std::optional<std::string> AtomicFile::write(const fs::path& file, std::string_view bytes)
 {
-    const fs::path target = writeTarget(file);
+    const fs::path target = linkTarget(file);
     std::error_code folderError;
     fs::create_directories(target.parent_path(), folderError);
     std::string temporary = target.string() + ".saving-XXXXXX";
@@ -121,22 +143,14 @@ std::optional<std::string> AtomicFile::write(const fs::path& file, std::string_v
         ::unlink(temporary.c_str());
         return failure("write", target, error);
     }
-    const int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    syncFolder(target.parent_path());
     return std::nullopt;
 }
 
 std::optional<fs::path> AtomicFile::moveAside(const fs::path& file,
                                               std::chrono::system_clock::time_point moment)
 {
-    const std::string base = file.filename().string() + ".unreadable-" + timeStamp(moment);
-    fs::path aside = file.parent_path() / base;
-    for (int n = 2; exists(aside); ++n) {
-        aside = file.parent_path() / (base + "-" + std::to_string(n));
-    }
+    const fs::path aside = asideName(file, moment);
     std::error_code error;
     fs::rename(file, aside, error);
     if (error) {

@@ -21,6 +21,18 @@ public:
     static std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file,
                                                           std::chrono::system_clock::time_point moment);
     static bool exists(const std::filesystem::path& path);
+
+    // The steps the snippets file's writer shares.
+    // Writes every byte, through interrupted calls; false with errno set when a write fails.
+    static bool writeAll(int fd, std::string_view bytes);
+    // The file a chain of symbolic links ends at, even when it does not exist yet: a link into
+    // the user's own folder stays a link, and a link whose target is missing gets its target.
+    static std::filesystem::path linkTarget(std::filesystem::path file);
+    // A free "<name>.unreadable-<UTC time stamp>" beside the file ("-2", "-3" … when taken).
+    static std::filesystem::path asideName(const std::filesystem::path& file,
+                                           std::chrono::system_clock::time_point moment);
+    // Flushes the folder's entry for a renamed file; a file system that cannot is no failure.
+    static void syncFolder(const std::filesystem::path& folder);
 };
 
 } // namespace wf

@@ -1,9 +1,9 @@
 #include "model/SnippetFileWriter.h"
 
+#include "model/AtomicFile.h"
 #include "model/SnippetCodec.h"
 
 #include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
@@ -18,82 +18,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Links followed before giving up on a loop of them.
-constexpr int kMaxLinkHops = 40;
 // Bytes gathered before each write call.
 constexpr std::size_t kWriteChunkBytes = std::size_t{1} << 20U;
 constexpr std::size_t kRandomNameCharacters = 6;
-
-bool entryExists(const fs::path& path)
-{
-    std::error_code ignored;
-    return fs::exists(fs::symlink_status(path, ignored));
-}
 
 SaveError failure(const fs::path& path, int code)
 {
     return SaveError{
         .path = path, .reason = std::error_code(code, std::generic_category()).message(), .code = code};
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
-
-// The file a chain of symbolic links ends at, even when it does not exist yet: a link into the
-// user's own folder stays a link, and a link whose target is missing gets its target.
-fs::path linkTarget(fs::path file)
-{
-    std::error_code error;
-    for (int hop = 0; hop < kMaxLinkHops && fs::is_symlink(fs::symlink_status(file, error)); ++hop) {
-        const fs::path target = fs::read_symlink(file, error);
-        if (error) {
-            break;
-        }
-        file = target.is_absolute() ? target : file.parent_path() / target;
-    }
-    return file.lexically_normal();
-}
-
-std::string timeStamp(std::chrono::system_clock::time_point moment)
-{
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
-    std::tm utc{};
-    ::gmtime_r(&seconds, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
-    return text;
-}
-
-fs::path freeAsideName(const fs::path& file, std::chrono::system_clock::time_point moment)
-{
-    const std::string base = file.filename().string() + ".unreadable-" + timeStamp(moment);
-    fs::path candidate = file.parent_path() / base;
-    for (int n = 2; entryExists(candidate); ++n) {
-        candidate = file.parent_path() / (base + "-" + std::to_string(n));
-    }
-    return candidate;
-}
-
-// Flushes the folder's entry for a renamed file; a file system that cannot is no failure.
-void syncFolder(const fs::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 bool isOurTemporary(const std::string& name, const std::string& prefix)
@@ -294,7 +226,7 @@ void SnippetFileWriter::execute(Command& command)
     }
     case Command::Kind::Sweep:
         sweepFolder(m_file, command.startedAt);
-        if (const fs::path target = linkTarget(m_file); target != m_file) {
+        if (const fs::path target = AtomicFile::linkTarget(m_file); target != m_file) {
             sweepFolder(target, command.startedAt);
         }
         break;
@@ -309,7 +241,7 @@ void SnippetFileWriter::execute(Command& command)
 bool SnippetFileWriter::writeElements(int fd) const
 {
     if (m_elements.empty()) {
-        return writeAll(fd, SnippetCodec::kEmptyList);
+        return AtomicFile::writeAll(fd, SnippetCodec::kEmptyList);
     }
     std::string buffer;
     buffer.reserve(kWriteChunkBytes * 2);
@@ -320,14 +252,14 @@ bool SnippetFileWriter::writeElements(int fd) const
         }
         buffer.append(m_elements[i]);
         if (buffer.size() >= kWriteChunkBytes) {
-            if (!writeAll(fd, buffer)) {
+            if (!AtomicFile::writeAll(fd, buffer)) {
                 return false;
             }
             buffer.clear();
         }
     }
     buffer.append(SnippetCodec::kListEnd);
-    return writeAll(fd, buffer);
+    return AtomicFile::writeAll(fd, buffer);
 }
 
 // A temporary file next to the target, written, flushed and renamed over it: a crash leaves
@@ -339,19 +271,19 @@ SnippetFileWriter::Result SnippetFileWriter::writeFile(std::uint64_t sequence,
     if (m_moveAsideFirst) {
         // The user's unreadable file is kept under another name; if that fails it stays where
         // it is and nothing is written.
-        if (entryExists(m_file)) {
-            const fs::path aside = freeAsideName(m_file, now);
+        if (AtomicFile::exists(m_file)) {
+            const fs::path aside = AtomicFile::asideName(m_file, now);
             if (::rename(m_file.c_str(), aside.c_str()) != 0) {
                 result.error = failure(m_file, errno);
                 return result;
             }
-            syncFolder(m_file.parent_path());
+            AtomicFile::syncFolder(m_file.parent_path());
             result.movedAside = aside;
         }
         m_moveAsideFirst = false;
     }
 
-    const fs::path target = linkTarget(m_file);
+    const fs::path target = AtomicFile::linkTarget(m_file);
     std::error_code ignored;
     fs::create_directories(target.parent_path(), ignored);
     std::string temporary = target.string() + kTemporarySuffix + std::string(kRandomNameCharacters, 'X');
@@ -381,7 +313,7 @@ SnippetFileWriter::Result SnippetFileWriter::writeFile(std::uint64_t sequence,
         return result;
     }
     ::close(fd);
-    syncFolder(target.parent_path());
+    AtomicFile::syncFolder(target.parent_path());
     return result;
 }
 
