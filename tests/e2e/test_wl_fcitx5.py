@@ -39,8 +39,11 @@ class Fcitx5SwayTest(imsession.ImSessionTest):
                 self.session.type("Pä55 wört", delay_ms=12)
                 self.session.key("BackSpace", delay_ms=12)
                 app.wait_true_text("Pä55 wör")
-                # Over AT-SPI a hidden field shows at most as many ● as it holds characters.
-                self.assertIn(app.field.text(), ("", "●" * len("Pä55 wör")))
+                # Over AT-SPI a hidden field shows at most as many ● as it holds characters, once
+                # the accessibility report has caught up with the field.
+                shown = ("", "●" * len("Pä55 wör"))
+                imsession.wait_for(f"the field shown over AT-SPI as one of {shown!r}",
+                                   lambda: app.field.text() in shown)
 
 
 if __name__ == "__main__":
