@@ -1,17 +1,15 @@
 #pragma once
 
 #include "imcore/SnippetMirror.h"
+#include "imcore/StateDecodingThread.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <fcitx-utils/event.h>
 #include <fcitx-utils/eventdispatcher.h>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace wf::fcitx5 {
 
@@ -34,20 +32,12 @@ public:
     void decode(std::string payload, std::uint64_t generation);
 
 private:
-    struct Job {
-        std::string payload;
-        std::uint64_t generation = 0;
-    };
-
-    void run();
+    void deliver(im::StateDecodingThread::Result result);
 
     Callbacks m_callbacks;
     fcitx::EventDispatcher m_dispatcher;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::optional<Job> m_next;
-    bool m_stopping = false;
-    std::thread m_thread;
+    // Made after the dispatcher is attached and stopped before it is detached.
+    std::optional<im::StateDecodingThread> m_thread;
 };
 
 } // namespace wf::fcitx5

@@ -1,16 +1,14 @@
 #pragma once
 
 #include "imcore/SnippetMirror.h"
+#include "imcore/StateDecodingThread.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <glib.h>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace wf::ibus {
 
@@ -34,25 +32,17 @@ public:
     void decode(std::string payload, std::uint64_t generation);
 
 private:
-    struct Job {
-        std::string payload;
-        std::uint64_t generation = 0;
-    };
-    struct Result;
+    struct Queued;
 
-    void run();
-    void deliver(std::unique_ptr<Result> result);
-    static gboolean dispatch(gpointer result);
+    void deliver(im::StateDecodingThread::Result result);
+    static gboolean dispatch(gpointer queued);
 
     Callbacks m_callbacks;
     GMainContext* m_context;
     // Results still queued on the context after the decoder is gone find this false.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::optional<Job> m_next;
-    bool m_stopping = false;
-    std::thread m_thread;
+    // Made last, stopped first: no result is handed over once the decoder goes.
+    std::optional<im::StateDecodingThread> m_thread;
 };
 
 } // namespace wf::ibus

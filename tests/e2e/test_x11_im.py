@@ -25,7 +25,11 @@ class X11InputMethodTest(imsession.ImSessionTest):
         self.assertEqual(app.field.text(), "にほんご")
 
     def test_ibus_types_text_and_dead_keys_in_every_toolkit(self):
-        ibus = self.session.start_ibus("xkb:us::eng")
+        # A layout with the dead key on a key of its own: xdotool types a keysym the layout lacks
+        # by remapping a spare key for a moment, which an IM module that reads the key a little
+        # later may miss.
+        self.session.set_layout("de")
+        ibus = self.session.start_ibus("xkb:de::deu")
         for name in APPS:
             with self.subTest(app=name):
                 app = self.session.start_app(name)
@@ -33,7 +37,7 @@ class X11InputMethodTest(imsession.ImSessionTest):
                 self.session.key("dead_acute", "e", "Left", "BackSpace", "Return", delay_ms=12)
                 app.field.wait_text(TYPED[:-1] + "\né")
                 self.assertEqual(app.field.caret(), len(TYPED))
-        self.assertEqual(ibus.current(), "xkb:us::eng")
+        self.assertEqual(ibus.current(), "xkb:de::deu")
 
 
 if __name__ == "__main__":
