@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace wf {
@@ -16,6 +17,12 @@ struct ProbeCase {
     const char* reason;
     const char* qtPlatform; // nullptr when nothing is chosen
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ProbeCase& probe, std::ostream* out)
+{
+    *out << probe.name;
+}
 
 class SessionProbeTest : public testing::TestWithParam<ProbeCase> {};
 

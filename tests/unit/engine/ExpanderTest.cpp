@@ -80,6 +80,12 @@ struct ChordCase {
     bool mirrored;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ChordCase& chord, std::ostream* out)
+{
+    *out << chord.name;
+}
+
 class ExpanderChordTest : public ExpanderTest, public ::testing::WithParamInterface<ChordCase> {};
 
 TEST_P(ExpanderChordTest, PastesWithTheFocusedApplicationsChord)
