@@ -10,9 +10,10 @@ class GnomeTyping:
         for name in apps:
             with self.subTest(app=name):
                 app = self.session.start_app(name)
-                self.session.type(TYPED, delay_ms=12)
-                self.session.key("dead_circumflex", "e", "dead_acute", "a", "Left", "BackSpace", "Return",
-                                 delay_ms=12)
+                # At the harness's own pace: this checks the path reads back exactly, not how fast
+                # it may be driven (the input-method tests on this session type at 12 ms a key).
+                self.session.type(TYPED)
+                self.session.key("dead_circumflex", "e", "dead_acute", "a", "Left", "BackSpace", "Return")
                 app.field.wait_text(TYPED + "\ná")
                 self.assertEqual(app.field.caret(), len(TYPED) + 1)
 
