@@ -492,8 +492,8 @@ class AccessibleText:
 
 
 def start_featherpad(desktop):
-    """Featherpad, focused, empty and taking keys."""
-    desktop.start_app("featherpad", ["featherpad", "--standalone"])
+    """Featherpad, focused, empty and taking keys; gives what start_app gives."""
+    started = desktop.start_app("featherpad", ["featherpad", "--standalone"])
 
     # The first keys can be lost while the window settles: type until one arrives.
     def takes_keys():
@@ -501,6 +501,7 @@ def start_featherpad(desktop):
         return desktop.select_all_text().startswith("#")
     wait_for("featherpad taking keys", takes_keys)
     desktop.key("ctrl+a", "BackSpace")
+    return started
 
 
 def png_image(width=3, height=2):

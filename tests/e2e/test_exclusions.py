@@ -30,13 +30,7 @@ class ExclusionsTest(harness.DesktopTest):
         self.desktop.assert_clipboard_stays("mine")
         self.assertEqual(editor.text(), "a .ex b")
 
-        self.desktop.start_app("featherpad", ["featherpad", "--standalone"])
-
-        def takes_keys():
-            self.desktop.type("#")
-            return self.desktop.select_all_text().startswith("#")
-        wait_for("featherpad taking keys", takes_keys)
-        self.desktop.key("ctrl+a", "BackSpace")
+        harness.start_featherpad(self.desktop)
         self.desktop.copy_text("before")
         self.desktop.type("c .ex")
         self.desktop.wait_expansion_done("expanded", "before")

@@ -117,13 +117,7 @@ class PickerTest(harness.DesktopTest):
 
     def test_num_lock_on_and_down_then_enter_insert_into_featherpad(self):
         self.desktop.start_wrenfold(SNIPPETS)
-        _, window = self.desktop.start_app("featherpad", ["featherpad", "--standalone"])
-
-        def takes_keys():
-            self.desktop.type("#")
-            return self.desktop.select_all_text().startswith("#")
-        wait_for("featherpad taking keys", takes_keys)
-        self.desktop.key("ctrl+a", "BackSpace")
+        _, window = harness.start_featherpad(self.desktop)
         self.desktop.copy_text("before")
 
         self.desktop.key("Num_Lock")

@@ -1,23 +1,16 @@
 """fcitx5 as the input method of a headless sway session (input-method-v2), with no Wrenfold:
 the key path the addon lives on, read back over AT-SPI."""
 import imsession
-from test_wl_sway import TYPED
+from test_wl_sway import SwayReadBack
 
 
-class Fcitx5SwayTest(imsession.ImSessionTest):
+class Fcitx5SwayTest(SwayReadBack, imsession.ImSessionTest):
     def make_session(self):
         return imsession.SwaySession(layout="de")
 
     def test_keyboard_de_types_the_layout_and_its_dead_keys_in_every_toolkit(self):
         fcitx5 = self.session.start_fcitx5(["keyboard-de"], layout="de")
-        for name in ("mousepad", "featherpad", "qt6:text"):
-            with self.subTest(app=name):
-                app = self.session.start_app(name)
-                self.session.type(TYPED, delay_ms=12)
-                self.session.key("dead_circumflex", "e", "dead_acute", "a", "Left", "BackSpace", "Return",
-                                 delay_ms=12)
-                app.field.wait_text(TYPED + "\ná")
-                self.assertEqual(app.field.caret(), len(TYPED) + 1)
+        self.type_and_read_back()
         self.assertEqual(fcitx5.current(), "keyboard-de")
 
     def test_anthy_composition_is_shown_as_preedit_and_committed_on_return(self):

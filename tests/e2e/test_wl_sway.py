@@ -5,9 +5,8 @@ import imsession
 TYPED = "Grüße, Straße: @€ Ä|"
 
 
-class SwayTypingTest(imsession.ImSessionTest):
-    def make_session(self):
-        return imsession.SwaySession(layout="de")
+class SwayReadBack:
+    """Types TYPED and a dead-key line into each toolkit's editor at 12 ms a key and reads it back."""
 
     def type_and_read_back(self):
         for name in ("mousepad", "featherpad", "qt6:text"):
@@ -18,6 +17,11 @@ class SwayTypingTest(imsession.ImSessionTest):
                                  delay_ms=12)
                 app.field.wait_text(TYPED + "\ná")
                 self.assertEqual(app.field.caret(), len(TYPED) + 1)
+
+
+class SwayTypingTest(SwayReadBack, imsession.ImSessionTest):
+    def make_session(self):
+        return imsession.SwaySession(layout="de")
 
     def test_german_layout_with_dead_keys_reads_back_exactly(self):
         self.type_and_read_back()
