@@ -47,22 +47,24 @@ std::vector<PasteboardItem> Expander::snapshot()
 bool Expander::run(std::int64_t deleteCount, const RenderedSnippet& rendered)
 {
     m_isBusy = true;
-    // Inside the previous run's restore window the clipboard still holds that run's snippet:
-    // the user's own items are the ones it saved, and this run gives those back instead.
-    const bool previousRestorePending = m_ownChangeCount && m_pasteboard.changeCount() == *m_ownChangeCount;
-    std::vector<PasteboardItem> saved = previousRestorePending ? std::move(m_saved) : snapshot();
     // Asked before the first key goes out, so no question to the system sits between the keys.
     const PasteChord chord = m_pasteChords.chordForFocusedApplication();
-    // Read last: what the user typed while the clipboard was being saved counts too.
+    // Read last before the keys: what the user typed until now is erased with the abbreviation.
     const TypedMeanwhile typed = m_schedule.typedMeanwhile();
     if (typed.cancelled) {
-        m_saved = std::move(saved);
         m_isBusy = false;
         return false;
     }
-    m_saved = std::move(saved);
     m_poster.setPressIntervalSeconds(chord.pressIntervalSeconds);
     erase(deleteCount, typed.text);
+    // Saving the clipboard may wait on its owner: the erasing need not wait with it.
+    m_schedule.erasePosted();
+    // Inside the previous run's restore window the clipboard still holds that run's snippet:
+    // the user's own items are the ones it saved, and this run gives those back instead.
+    const bool previousRestorePending = m_ownChangeCount && m_pasteboard.changeCount() == *m_ownChangeCount;
+    if (!previousRestorePending) {
+        m_saved = snapshot();
+    }
     m_pasteboard.clearContents();
     m_pasteboard.setString(rendered.text + typed.text, kPlainTextType);
     m_pasteboard.setString("", kTransientType);

@@ -30,8 +30,12 @@ public:
     // An abbreviation was just completed: `erase` runs once the erasing may start, never if the
     // expansion must not happen (the keys went to another client's keyboard grab).
     virtual void whenMayErase(double boundSeconds, std::function<void()> erase) = 0;
-    // What was typed since the last whenMayErase, up to now.
+    // What was typed since the last whenMayErase, up to now, into the application.
     virtual TypedMeanwhile typedMeanwhile() = 0;
+    // The erasing keys are posted. A platform that can sends them now, so the application erases
+    // while the clipboard is saved and taken, and keeps what the user types from here on away from
+    // the application until after the paste.
+    virtual void erasePosted() {}
     // The clipboard holds the text: `paste` runs once the application can fetch it.
     virtual void whenMayPaste(double boundSeconds, std::function<void()> paste) = 0;
     // The paste keys are about to go out: `moveCursor` runs once the application has fetched all

@@ -1,7 +1,10 @@
 """Keys typed right after an abbreviation, while its expansion runs, end up after the snippet, in
 order, and none is erased: in a GTK editor (mousepad, read over AT-SPI) and a Qt editor
 (featherpad, read by select-all and copy), with the next key 10 to 100 ms after the last one of
-the abbreviation, and with a clipboard owner that answers late or never."""
+the abbreviation, with a clipboard owner that answers late or never, and in a window that another
+client grabs a key on."""
+import ctypes
+
 import harness
 from harness import snippet, wait_for
 
@@ -12,10 +15,32 @@ TYPED = "hi .sig, ok"
 EXPECTED = "hi Kind regards, ok"
 
 
+class KeyGrab:
+    """A grab of one key on a window, held by a connection of its own, as an application takes a
+    shortcut of its own."""
+
+    def __init__(self, display, window, keysym):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int,
+                                      ctypes.c_int, ctypes.c_int]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = self.x11.XOpenDisplay(display.encode())
+        keycode = self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(keysym.encode()))
+        self.x11.XGrabKey(self.display, keycode, 0, window, 0, 1, 1)
+        self.x11.XSync(self.display, 0)
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+
 class FastTypingTest(harness.DesktopTest):
-    def test_mousepad(self):
-        self.desktop.start_wrenfold(SNIPPETS)
-        _, _, editor = self.desktop.start_mousepad()
+    def type_into_mousepad(self, editor):
         self.desktop.copy_text("before")
         for delay in DELAYS_MS:
             with self.subTest(delay_ms=delay):
@@ -24,6 +49,21 @@ class FastTypingTest(harness.DesktopTest):
                 self.assertEqual(editor.text(), EXPECTED)
                 self.desktop.key("ctrl+a", "BackSpace")
                 editor.wait_text("")
+
+    def test_mousepad(self):
+        self.desktop.start_wrenfold(SNIPPETS)
+        _, _, editor = self.desktop.start_mousepad()
+        self.type_into_mousepad(editor)
+
+    def test_a_window_with_a_key_grab_of_another_client(self):
+        # The keys of that window cannot all be held for us: the whole keyboard is, instead.
+        self.desktop.start_wrenfold(SNIPPETS)
+        _, _, editor = self.desktop.start_mousepad()
+        grab = KeyGrab(self.desktop.env["DISPLAY"], int(self.desktop.xdotool("getwindowfocus", "-f")[0]), "F12")
+        try:
+            self.type_into_mousepad(editor)
+        finally:
+            grab.close()
 
     def test_featherpad(self):
         self.desktop.start_wrenfold(SNIPPETS)
@@ -36,6 +76,18 @@ class FastTypingTest(harness.DesktopTest):
                 self.assertEqual(self.desktop.select_all_text(), EXPECTED)
                 self.desktop.key("ctrl+a", "BackSpace")
 
+
+    def test_keys_typed_while_a_slow_owner_hands_the_clipboard_over(self):
+        # The erasing does not wait for the clipboard: a new line and more words typed meanwhile
+        # are held and come after the snippet.
+        self.desktop.start_wrenfold(SNIPPETS)
+        _, _, editor = self.desktop.start_mousepad()
+        owner = self.desktop.copy_formats({"text/plain": b"slow to hand over"}, ["--answer-after-ms", "1000"])
+        self.desktop.type(".sig", delay_ms=10)
+        self.desktop.key("Return")
+        self.desktop.type("ok", delay_ms=10)
+        editor.wait_text("Kind regards\nok")
+        self.desktop.stop(owner)
 
     def test_slow_and_silent_clipboard_owners(self):
         self.desktop.start_wrenfold(SNIPPETS)

@@ -79,11 +79,18 @@ void X11ExpansionSchedule::whenMayErase(double, std::function<void()> erase)
 
 TypedMeanwhile X11ExpansionSchedule::typedMeanwhile()
 {
-    // Every key the server took before now has reached the application before our erasing.
+    // Every key the server took before now has reached the application before what we send next,
+    // but those held for us: they are typed again after the paste.
     m_session.sync();
+    const bool heldForUs = !m_session.keysHoldRefused();
+    std::vector<Typed> held;
     TypedMeanwhile typed;
     QString text;
     for (const Typed& key : m_typed) {
+        if (key.held && heldForUs) {
+            held.push_back(key);
+            continue;
+        }
         if (!editsText(key.event)) {
             typed.cancelled = true;
             break;
@@ -102,9 +109,18 @@ TypedMeanwhile X11ExpansionSchedule::typedMeanwhile()
         text += QString::fromStdU16String(key.event.text);
     }
     typed.text = text.toStdString();
-    m_typed.clear();
+    m_typed = std::move(held);
     m_phase = typed.cancelled ? Phase::idle : Phase::pasting;
     return typed;
+}
+
+void X11ExpansionSchedule::erasePosted()
+{
+    // What the user types from here on would land between the erasing and the paste: it is held
+    // from right behind the erasing keys.
+    m_poster.emitQueued();
+    m_session.holdKeys(m_pastedInto);
+    m_session.flush();
 }
 
 void X11ExpansionSchedule::whenMayPaste(double boundSeconds, std::function<void()> paste)
@@ -120,8 +136,10 @@ void X11ExpansionSchedule::whenPasteFetched(double boundSeconds,
     const std::uint64_t run = m_run;
     m_moveCursor = std::move(moveCursor);
     // Some applications take keys that come before the paste has arrived as typed before it:
-    // until then the user's keys come to us, and are typed again after it. The hold goes out
-    // right behind the paste keys, so no key of the user's can fall between them.
+    // until then the user's keys come to us, and are typed again after it. The hold makes way for
+    // the paste keys and goes out again right behind them, so no key of the user's can fall
+    // between them.
+    m_session.pauseHold();
     m_poster.emitQueued();
     m_session.holdKeyboard();
     const QPointer<QObject> context(m_context.get());

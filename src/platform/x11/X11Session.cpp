@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -33,10 +35,16 @@ constexpr int kDefaultRepeatDelayMilliseconds = 660;
 constexpr int kMaxParentSteps = 16;
 constexpr std::size_t kMaxTextUnits = 8;
 
+// The request of our last key grab that another client's grab refused.
+unsigned long g_refusedKeyGrab = 0;
+
 // Errors on this connection are expected (a device or window gone between two requests) and
 // answered by the failed call's result; Xlib's default handler would end the program.
-int ignoreXErrors(Display*, XErrorEvent*)
+int ignoreXErrors(Display*, XErrorEvent* error)
 {
+    if (error->error_code == BadAccess && error->request_code == X_GrabKey) {
+        g_refusedKeyGrab = error->serial;
+    }
     return 0;
 }
 
@@ -263,6 +271,54 @@ void X11Session::sync()
     drain();
 }
 
+void X11Session::holdKeys(unsigned long window)
+{
+    m_earlierHoldSerial = 0;
+    m_earlierReleaseSerial = 0;
+    m_cameToUs.clear();
+    // Where another client's key grab refused ours, the keyboard is held whole from the start.
+    if (window == 0 || window == m_keysRefusedOn) {
+        holdKeyboard();
+        return;
+    }
+    // Every key of the window: the keyboard is taken only once the user presses one, so the
+    // application sees no focus change while nobody types.
+    m_keysHoldSerial = NextRequest(m_display);
+    m_holdSerial = m_keysHoldSerial;
+    m_releaseSerial = 0;
+    XGrabKey(m_display, AnyKey, AnyModifier, window, False, GrabModeAsync, GrabModeAsync);
+    m_keysHeldOn = window;
+    m_keysHoldWindow = window;
+    m_holding = true;
+}
+
+bool X11Session::keysHoldRefused() const
+{
+    return m_keysHoldSerial != 0 && g_refusedKeyGrab == m_keysHoldSerial;
+}
+
+void X11Session::pauseHold()
+{
+    if (!m_holding) {
+        return;
+    }
+    m_earlierHoldSerial = m_holdSerial;
+    m_earlierReleaseSerial = NextRequest(m_display);
+    ungrab();
+    m_holdSerial = 0;
+}
+
+void X11Session::ungrab()
+{
+    if (m_keysHeldOn != 0) {
+        XUngrabKey(m_display, AnyKey, AnyModifier, m_keysHeldOn);
+        m_keysHeldOn = 0;
+    }
+    // Also ends the grab that a key pressed on a held window started.
+    XUngrabKeyboard(m_display, CurrentTime);
+    m_holding = false;
+}
+
 bool X11Session::holdKeyboard()
 {
     if (m_holdWindow == 0) {
@@ -290,10 +346,20 @@ void X11Session::releaseKeyboard(const std::vector<std::uint32_t>& retype, std::
 {
     if (m_holding) {
         m_releaseSerial = NextRequest(m_display);
-        XUngrabKeyboard(m_display, CurrentTime);
-        m_holding = false;
+        ungrab();
     }
+    if (keysHoldRefused()) {
+        m_keysRefusedOn = m_keysHoldWindow;
+    }
+    m_keysHoldSerial = 0;
     for (const std::uint32_t keycode : retype) {
+        // A key that went elsewhere (a window manager's shortcut comes before a window's keys) is
+        // not typed again.
+        const auto taken = std::find(m_cameToUs.begin(), m_cameToUs.end(), keycode);
+        if (taken == m_cameToUs.end()) {
+            continue;
+        }
+        m_cameToUs.erase(taken);
         // A key still down on the device we type through would take our press for nothing.
         if (m_held.isHeld(keycode)) {
             fakeKey(keycode, false, sourceUserData);
@@ -401,6 +467,11 @@ void X11Session::drain()
 
 void X11Session::handle(XEvent& event)
 {
+    // Only a hold of ours sends us core key presses: this key did not reach the application.
+    if (event.type == KeyPress) {
+        m_cameToUs.push_back(static_cast<std::uint32_t>(event.xkey.keycode));
+        return;
+    }
     if (m_trackedFocus != 0 && event.xany.window == m_trackedFocus &&
         ((event.type == FocusOut && event.xfocus.detail != NotifyPointer) ||
          (event.type == FocusIn && event.xfocus.detail != NotifyPointer) || event.type == DestroyNotify)) {
@@ -640,8 +711,11 @@ HeldKeys::Role X11Session::roleOf(std::uint32_t keycode) const
 void X11Session::observe(const InputEvent& event, std::uint32_t keycode, unsigned long serial)
 {
     // The serial is the last request the server had taken when it made the event.
-    const bool held = keycode != 0 && m_holdSerial != 0 && serial >= m_holdSerial &&
-                      (m_releaseSerial == 0 || serial < m_releaseSerial);
+    const bool held =
+        keycode != 0 &&
+        ((m_holdSerial != 0 && serial >= m_holdSerial &&
+          (m_releaseSerial == 0 || serial < m_releaseSerial)) ||
+         (m_earlierHoldSerial != 0 && serial >= m_earlierHoldSerial && serial < m_earlierReleaseSerial));
     if (onUserInput) {
         onUserInput(event, keycode, held);
     }

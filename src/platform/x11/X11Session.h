@@ -66,11 +66,21 @@ public:
     // One round trip: every event the server made before now has been handled on return.
     void sync();
 
+    // Takes the user's keys typed into `window` (the focused one) from now on, in the same batch as
+    // the requests made before, without a round trip: they come to us instead, in the raw event
+    // stream as ever, marked as held. Only a key pressed meanwhile takes the keyboard, so the window
+    // sees no focus change while nobody types. Without a window, the whole keyboard is held.
+    void holdKeys(unsigned long window);
+    // After a round trip: another client's key grab on the window kept holdKeys from holding them.
+    bool keysHoldRefused() const;
+    // Lets the keys go for our own, in the same batch: what was held stays held for releaseKeyboard.
+    void pauseHold();
     // Takes the keyboard for a moment, in the same batch as the requests made before: the user's
     // keys come to us instead of the focused window, in the raw event stream as ever, marked as
     // held. False when another client has it.
     bool holdKeyboard();
-    // Gives the keyboard back and types the keys held meanwhile into the focused window, as one batch.
+    // Gives the keyboard back and types the keys held meanwhile into the focused window, as one batch;
+    // those that went elsewhere are left out.
     void releaseKeyboard(const std::vector<std::uint32_t>& retype, std::int64_t sourceUserData);
 
     // The window with the keyboard focus; 0 when there is none or the focus follows the pointer.
@@ -103,6 +113,7 @@ private:
     void handleFocusEvent();
     void trackFocus();
     void handleRawEvent(int type, const void* data);
+    void ungrab();
     void keyPress(std::uint32_t keycode, unsigned long serial, int sourceId);
     void keyRelease(std::uint32_t keycode, unsigned long serial, int sourceId);
     void buttonPress(int button);
@@ -120,9 +131,20 @@ private:
     unsigned long m_probeWindow = 0;
     unsigned long m_holdWindow = 0;
     bool m_holding = false;
+    // The window whose keys we hold; 0 while the whole keyboard is held or nothing.
+    unsigned long m_keysHeldOn = 0;
+    unsigned long m_keysHoldSerial = 0;
+    unsigned long m_keysHoldWindow = 0;
+    // The last window whose keys another client's grab kept us from holding.
+    unsigned long m_keysRefusedOn = 0;
+    // Keys that came to us while we held them, not to the application.
+    std::vector<std::uint32_t> m_cameToUs;
     // Keys the server took from the hold's request up to the release's were held.
     unsigned long m_holdSerial = 0;
     unsigned long m_releaseSerial = 0;
+    // The hold before pauseHold, whose keys are held too.
+    unsigned long m_earlierHoldSerial = 0;
+    unsigned long m_earlierReleaseSerial = 0;
     // The focus window whose focus changes (another client's grab among them) we are told of;
     // 0 when there is none to watch, and every key asks the server about grabs instead.
     unsigned long m_trackedFocus = 0;

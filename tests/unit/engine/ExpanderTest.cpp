@@ -4,6 +4,7 @@
 #include "platform/sim/SimPlatform.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -308,6 +309,45 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"WithoutAPlaceholderTheCaretStays", {"abcd", 0}, {{"x", false}}, {1, false}, "⌫⌫⌫⌫⌫ ⌘V", "abcdx"},
         TypingCase{"CaretMovedWhilePastingStaysWhereItWent", {"abcd", 2}, {}, {0, true}, "⌫⌫⌫⌫ ⌘V", "abcd"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Sees what the erasing keys and the clipboard are when the erasing is posted.
+class ErasePostedSchedule final : public ExpansionSchedule {
+public:
+    ErasePostedSchedule(SimKeyEventPoster& poster, SimPasteboard& pasteboard)
+        : m_poster(poster), m_pasteboard(pasteboard)
+    {
+    }
+
+    void whenMayErase(double, std::function<void()> erase) override { erase(); }
+    TypedMeanwhile typedMeanwhile() override { return {}; }
+    void erasePosted() override
+    {
+        postedKeys = m_poster.transcript();
+        clipboard = m_pasteboard.string(kPlainTextType);
+    }
+    void whenMayPaste(double, std::function<void()>) override {}
+    void whenPasteFetched(double, std::function<void(const TypedWhilePasting&)>) override {}
+    void whenMayRestore(double, std::function<void()>) override {}
+
+    std::string postedKeys;
+    std::optional<std::string> clipboard;
+
+private:
+    SimKeyEventPoster& m_poster;
+    SimPasteboard& m_pasteboard;
+};
+
+// Saving the clipboard may wait on its owner: the erasing keys are out before it is read or taken.
+TEST_F(ExpanderTest, TheErasingIsPostedBeforeTheClipboardIsSavedOrTaken)
+{
+    ErasePostedSchedule schedule(platform.keyPoster, platform.pasteboard);
+    auto erasing = Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, schedule);
+    platform.pasteboard.copyText("mine");
+    EXPECT_TRUE(erasing->run(4, RenderedSnippet{"Kind regards", 0}));
+    EXPECT_EQ(schedule.postedKeys, "⌫⌫⌫⌫");
+    EXPECT_EQ(schedule.clipboard, "mine");
+    EXPECT_EQ(platform.pasteboard.string(kPlainTextType), "Kind regards");
+}
 
 TEST_F(ExpanderTest, CaretMovedBeforeTheErasingCallsTheExpansionOff)
 {
