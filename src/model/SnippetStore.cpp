@@ -234,7 +234,12 @@ void SnippetStore::adoptLoaded(LoadedSnippets loaded)
         m_systemLog.write(loaded.problem);
     }
     const bool decoded = loaded.snippets.has_value();
-    m_snippets = decoded ? std::move(*loaded.snippets) : Snippet::samples();
+    // Not one conditional expression: with the samples a const reference, it would copy the list.
+    if (decoded) {
+        m_snippets = std::move(*loaded.snippets);
+    } else {
+        m_snippets = Snippet::samples();
+    }
     indexIds();
     recountStatistics();
     m_loaded = true;
