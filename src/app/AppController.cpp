@@ -53,9 +53,9 @@ AppController::AppController(const PlatformServices& platform)
                 sync->aboutToWrite(sequence);
             }
         },
-        [weakSync = std::weak_ptr(m_fileSync)](std::uint64_t sequence) {
+        [weakSync = std::weak_ptr(m_fileSync)](std::uint64_t sequence, const SnippetList::Rows& rows) {
             if (const auto sync = weakSync.lock()) {
-                sync->written(sequence);
+                sync->written(sequence, rows);
             }
         });
     // The subscription dies with the controller, so the handler never outlives it.
@@ -67,7 +67,7 @@ void AppController::follow(const StoreChange& change)
     if (change.useCountOnly()) {
         return;
     }
-    const std::vector<Snippet>& snippets = m_store->snippets();
+    const SnippetList& snippets = m_store->snippets();
     if (change.kind == StoreChange::Kind::Reset) {
         startIndexing();
         return;
@@ -120,7 +120,7 @@ void AppController::scheduleIndexStep()
 
 void AppController::indexSome(std::size_t count)
 {
-    const std::vector<Snippet>& snippets = m_store->snippets();
+    const SnippetList& snippets = m_store->snippets();
     const std::size_t end = std::min(snippets.size(), m_index.size() + count);
     while (m_index.size() < end) {
         m_index.add(snippets[m_index.size()]);

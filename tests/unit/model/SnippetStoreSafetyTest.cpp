@@ -158,7 +158,7 @@ TEST_F(SnippetStoreSafetyTest, AWriteInFlightIsFollowedByTheLatestStateAtQuit)
 
     // Gone while a write is in flight: the write still lands whole.
     store->remove(store->snippets()[3].id);
-    const std::vector<Snippet> last = store->snippets();
+    const std::vector<Snippet> last = store->snippets().toVector();
     m_queue.advance(SnippetStore::kSaveDelaySeconds);
     store.reset();
     EXPECT_EQ(fileSnippets(), last);
