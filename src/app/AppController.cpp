@@ -53,9 +53,9 @@ AppController::AppController(const PlatformServices& platform)
                 sync->aboutToWrite(sequence);
             }
         },
-        [weakSync = std::weak_ptr(m_fileSync)](std::uint64_t sequence, const SnippetList::Rows& rows) {
+        [weakSync = std::weak_ptr(m_fileSync)](std::uint64_t sequence) {
             if (const auto sync = weakSync.lock()) {
-                sync->written(sequence, rows);
+                sync->written(sequence);
             }
         });
     // The subscription dies with the controller, so the handler never outlives it.

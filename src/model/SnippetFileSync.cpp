@@ -88,7 +88,7 @@ void SnippetFileSync::start(FileWatcher& watcher)
     if (m_store.filePath().empty()) {
         return;
     }
-    m_base = m_store.snippets().rows();
+    m_base = m_store.savedRows();
     m_knownFile = identityOf(m_store.filePath());
     const std::weak_ptr<SnippetFileSync> weak = weak_from_this();
     m_movedAsideSubscription = m_store.fileMovedAside().subscribe([weak] {
@@ -106,8 +106,8 @@ void SnippetFileSync::start(FileWatcher& watcher)
 SnippetFileSync::ById SnippetFileSync::baseById() const
 {
     ById byId;
-    byId.reserve(m_base.size());
-    for (const SnippetList::Row& row : m_base) {
+    byId.reserve(m_base->size());
+    for (const SnippetList::Row& row : *m_base) {
         byId.emplace(row->id, row.get());
     }
     return byId;
@@ -138,10 +138,10 @@ void SnippetFileSync::aboutToWrite(std::uint64_t sequence)
     m_handedOver = std::max(m_handedOver, sequence);
 }
 
-void SnippetFileSync::written(std::uint64_t sequence, const SnippetList::Rows& rows)
+void SnippetFileSync::written(std::uint64_t sequence)
 {
     m_landed = std::max(m_landed, sequence);
-    m_base = rows;
+    m_base = m_store.savedRows();
     m_knownFile = identityOf(m_store.filePath());
 }
 
@@ -182,8 +182,8 @@ void SnippetFileSync::check()
     m_undecodableOutside = false;
     auto outside = std::get<std::vector<Snippet>>(std::move(decoded));
     const SnippetList::Rows& localRows = m_store.snippets().rows();
-    bool localChanges = localRows != m_base;
-    if (localChanges && localRows.size() == m_base.size()) {
+    bool localChanges = localRows != *m_base;
+    if (localChanges && localRows.size() == m_base->size()) {
         const ById base = baseById();
         localChanges = false;
         for (std::size_t i = 0; !localChanges && i < localRows.size(); ++i) {
@@ -193,12 +193,12 @@ void SnippetFileSync::check()
     }
     if (!localChanges) {
         m_store.adoptFromFile(std::move(outside));
-        m_base = m_store.snippets().rows();
+        m_base = m_store.savedRows();
         return;
     }
     std::vector<std::string> both;
     std::vector<Snippet> merged = withLocalChanges(outside, both);
-    m_base = SnippetList(std::move(outside)).rows();
+    m_base = std::make_shared<const SnippetList::Rows>(SnippetList(std::move(outside)).rows());
     m_store.setSnippets(std::move(merged));
     if (!both.empty()) {
         tell("The snippets file was changed outside Wrenfold while changes made here were not saved yet. "

@@ -38,8 +38,8 @@ public:
 
     // The store hands over a write of its list as it is now, numbered by its change sequence.
     void aboutToWrite(std::uint64_t sequence);
-    // That write landed: the file holds these rows.
-    void written(std::uint64_t sequence, const SnippetList::Rows& rows);
+    // That write landed: the file holds the store's saved rows.
+    void written(std::uint64_t sequence);
     // The store kept aside a file that an outside edit had made undecodable, and the notice says so.
     bool explainedMoveAside() const { return m_explainedMoveAside; }
 
@@ -78,7 +78,7 @@ private:
     std::optional<FileIdentity> m_knownFile;
     // The list as the file holds it: rows shared with the store, so an unchanged snippet costs
     // a pointer and compares by it.
-    SnippetList::Rows m_base;
+    SnippetList::SharedRows m_base;
     // The last write handed over and the last that landed, by change sequence number.
     std::uint64_t m_handedOver = 0;
     std::uint64_t m_landed = 0;

@@ -79,6 +79,14 @@ void SnippetFileWriter::reset(SnippetList::Rows rows)
     post(std::move(command));
 }
 
+void SnippetFileWriter::release(SnippetList::SharedRows rows)
+{
+    Command command;
+    command.kind = Command::Kind::Release;
+    command.released = std::move(rows);
+    post(std::move(command));
+}
+
 void SnippetFileWriter::setMoveAsideFirst(bool moveAside)
 {
     Command command;
@@ -185,22 +193,27 @@ void SnippetFileWriter::execute(Command& command)
 {
     switch (command.kind) {
     case Command::Kind::Reset:
-        m_rows = std::move(command.rows);
+        m_rows = std::make_shared<SnippetList::Rows>(std::move(command.rows));
         break;
     case Command::Kind::Put:
-        if (command.index < m_rows.size()) {
-            m_rows[command.index] = std::move(command.row);
+        if (command.index < m_rows->size()) {
+            ownRows()[command.index] = std::move(command.row);
         }
         break;
     case Command::Kind::Insert:
-        if (command.index <= m_rows.size()) {
-            m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(command.index), std::move(command.row));
+        if (command.index <= m_rows->size()) {
+            SnippetList::Rows& rows = ownRows();
+            rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(command.index), std::move(command.row));
         }
         break;
     case Command::Kind::Erase:
-        if (command.index < m_rows.size()) {
-            m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(command.index));
+        if (command.index < m_rows->size()) {
+            SnippetList::Rows& rows = ownRows();
+            rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(command.index));
         }
+        break;
+    case Command::Kind::Release:
+        command.released.reset();
         break;
     case Command::Kind::Write: {
         Result result = writeFile(command.sequence, command.now);
@@ -224,17 +237,18 @@ void SnippetFileWriter::execute(Command& command)
 
 bool SnippetFileWriter::writeElements(int fd) const
 {
-    if (m_rows.empty()) {
+    const SnippetList::Rows& rows = *m_rows;
+    if (rows.empty()) {
         return AtomicFile::writeAll(fd, SnippetCodec::kEmptyList);
     }
     std::string buffer;
     buffer.reserve(kWriteChunkBytes * 2);
     buffer.append(SnippetCodec::kListStart);
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) {
             buffer.append(SnippetCodec::kSeparator);
         }
-        SnippetCodec::appendElement(buffer, *m_rows[i]);
+        SnippetCodec::appendElement(buffer, *rows[i]);
         if (buffer.size() >= kWriteChunkBytes) {
             if (!AtomicFile::writeAll(fd, buffer)) {
                 return false;
@@ -244,6 +258,15 @@ bool SnippetFileWriter::writeElements(int fd) const
     }
     buffer.append(SnippetCodec::kListEnd);
     return AtomicFile::writeAll(fd, buffer);
+}
+
+SnippetList::Rows& SnippetFileWriter::ownRows()
+{
+    // Only this thread hands out shares, so a count of one cannot grow meanwhile.
+    if (m_rows.use_count() > 1) {
+        m_rows = std::make_shared<SnippetList::Rows>(*m_rows);
+    }
+    return *m_rows;
 }
 
 // A temporary file next to the target, written, flushed and renamed over it: a crash leaves

@@ -32,7 +32,7 @@ public:
         // Where an undecodable file was moved before this write replaced it.
         std::optional<std::filesystem::path> movedAside;
         // What a write that succeeded put in the file.
-        SnippetList::Rows rows;
+        SnippetList::SharedRows rows;
     };
 
     // A temporary file is named after the file, then this, then six random characters.
@@ -50,6 +50,8 @@ public:
     void reset(SnippetList::Rows rows);
     // One change, with `snippets` the list after it.
     void apply(const StoreChange& change, const SnippetList& snippets);
+    // Lets go of rows on the thread, where freeing a large list keeps no key waiting.
+    void release(SnippetList::SharedRows rows);
     // Whether the file there must be kept under another name before the next write replaces it.
     void setMoveAsideFirst(bool moveAside);
     // Writes the list as handed over so far; `now` names a moved-aside file.
@@ -63,11 +65,12 @@ public:
 
 private:
     struct Command {
-        enum class Kind { Reset, Put, Insert, Erase, Write, Sweep, MoveAside, Stop };
+        enum class Kind { Reset, Put, Insert, Erase, Release, Write, Sweep, MoveAside, Stop };
         Kind kind = Kind::Stop;
         std::size_t index = 0;
         SnippetList::Rows rows;
         SnippetList::Row row;
+        SnippetList::SharedRows released;
         std::uint64_t sequence = 0;
         std::chrono::system_clock::time_point now;
         std::filesystem::file_time_type startedAt;
@@ -79,10 +82,12 @@ private:
     void execute(Command& command);
     Result writeFile(std::uint64_t sequence, std::chrono::system_clock::time_point now);
     bool writeElements(int fd) const;
+    // The rows to change in place, copied first while a result still shares them.
+    SnippetList::Rows& ownRows();
 
     const std::filesystem::path m_file;
     // Only the thread touches these two.
-    SnippetList::Rows m_rows;
+    std::shared_ptr<SnippetList::Rows> m_rows = std::make_shared<SnippetList::Rows>();
     bool m_moveAsideFirst;
 
     std::mutex m_mutex;

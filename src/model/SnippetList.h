@@ -16,6 +16,8 @@ class SnippetList {
 public:
     using Row = std::shared_ptr<const Snippet>;
     using Rows = std::vector<Row>;
+    // A list of rows held by several owners at once; the one that drops it last frees it.
+    using SharedRows = std::shared_ptr<const Rows>;
 
     // Reads the rows as snippets.
     class const_iterator {

@@ -222,6 +222,7 @@ void SnippetStore::load(std::optional<fs::path> dataFolder)
     m_writer = std::make_unique<SnippetFileWriter>(m_filePath, exists && !decoded);
     m_writer->sweepStaleTemporaries(startedAt);
     m_writer->reset(m_snippets.rows());
+    m_savedRows = std::make_shared<const SnippetList::Rows>(m_snippets.rows());
     if (!exists) {
         // A first run leaves a file behind before anything else happens.
         m_changeSequence = 1;
@@ -508,7 +509,7 @@ void SnippetStore::waitForWrites()
 }
 
 void SnippetStore::setWriteHooks(std::function<void(std::uint64_t)> beforeWrite,
-                                 std::function<void(std::uint64_t, const SnippetList::Rows&)> written)
+                                 std::function<void(std::uint64_t)> written)
 {
     m_beforeWrite = std::move(beforeWrite);
     m_written = std::move(written);
@@ -522,6 +523,7 @@ void SnippetStore::adoptFromFile(std::vector<Snippet> snippets)
     if (m_writer) {
         m_writer->setMoveAsideFirst(false);
         m_writer->reset(m_snippets.rows());
+        m_writer->release(std::exchange(m_savedRows, std::make_shared<const SnippetList::Rows>(m_snippets.rows())));
     }
     if (m_saveWork) {
         m_saveWork->cancel();
@@ -601,9 +603,12 @@ void SnippetStore::collectResults()
             scheduleRetry();
         } else {
             m_savedSequence = std::max(m_savedSequence, result.sequence);
+            SnippetList::SharedRows previous = std::exchange(m_savedRows, std::move(result.rows));
             if (m_written) {
-                m_written(result.sequence, result.rows);
+                m_written(result.sequence);
             }
+            // Listeners have let go of the previous rows by now: the last hold goes on the thread.
+            m_writer->release(std::move(previous));
             m_retrySeconds = kFirstRetrySeconds;
             if (m_retryWork) {
                 m_retryWork->cancel();

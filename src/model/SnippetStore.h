@@ -85,10 +85,10 @@ public:
     // Waits until every write already started has landed and publishes what came of it.
     void waitForWrites();
     // Called on the main thread as each write is handed over (the daily copy, the watch for
-    // outside edits) and as each one lands, with the change sequence number it covers; a write
-    // that landed comes with the rows it wrote.
-    void setWriteHooks(std::function<void(std::uint64_t)> beforeWrite,
-                       std::function<void(std::uint64_t, const SnippetList::Rows&)> written);
+    // outside edits) and as each one lands, with the change sequence number it covers.
+    void setWriteHooks(std::function<void(std::uint64_t)> beforeWrite, std::function<void(std::uint64_t)> written);
+    // The rows the file holds as this program last read, adopted or wrote it; never null.
+    const SnippetList::SharedRows& savedRows() const { return m_savedRows; }
     // The list the file holds after an outside edit (a Reset notice); nothing is saved.
     void adoptFromFile(std::vector<Snippet> snippets);
     // The file was changed outside into something undecodable: it is kept aside before the next save.
@@ -130,6 +130,7 @@ private:
     const Clock& m_clock;
     SystemLog& m_systemLog;
     SnippetList m_snippets;
+    SnippetList::SharedRows m_savedRows = std::make_shared<const SnippetList::Rows>();
     // Where each id was when last seen; removals since then shifted it by at most their number.
     std::unordered_map<Uuid, std::size_t, UuidHash> m_positions;
     std::size_t m_removalsSinceIndexed = 0;
@@ -154,7 +155,7 @@ private:
     ChangeSignal m_fileMovedAside;
     ChangeSignal m_saveStateChanged;
     std::function<void(std::uint64_t)> m_beforeWrite;
-    std::function<void(std::uint64_t, const SnippetList::Rows&)> m_written;
+    std::function<void(std::uint64_t)> m_written;
 };
 
 } // namespace wf
