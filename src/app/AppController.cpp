@@ -102,6 +102,7 @@ void AppController::follow(const StoreChange& change)
 void AppController::startIndexing()
 {
     m_index.rebuild({});
+    m_index.reserve(m_store->snippets().size());
     if (m_indexStep) {
         m_indexStep->cancel();
     }

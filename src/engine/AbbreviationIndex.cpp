@@ -70,10 +70,8 @@ std::size_t AbbreviationIndex::bucketOf(std::uint64_t lastCharacterHash)
 
 std::int32_t AbbreviationIndex::findEnding(std::string_view key, std::uint64_t hash) const
 {
-    return m_endingsByKey.find(hash, [&](std::int32_t number) {
-        const Ending& ending = m_endings[static_cast<std::size_t>(number)];
-        return ending.hash == hash && ending.key == key;
-    });
+    return m_endingsByKey.find(
+        hash, [&](std::int32_t number) { return m_endings[static_cast<std::size_t>(number)].key == key; });
 }
 
 std::uint64_t AbbreviationIndex::entryHash(std::int32_t entry) const
@@ -83,7 +81,7 @@ std::uint64_t AbbreviationIndex::entryHash(std::int32_t entry) const
 
 std::uint64_t AbbreviationIndex::endingHash(std::int32_t ending) const
 {
-    return m_endings[static_cast<std::size_t>(ending)].hash;
+    return extendHash(kHashStart, m_endings[static_cast<std::size_t>(ending)].key);
 }
 
 std::int32_t AbbreviationIndex::entryOf(const Uuid& id) const
@@ -106,12 +104,21 @@ void AbbreviationIndex::clear()
     m_lastCharacters.fill(0);
 }
 
+void AbbreviationIndex::reserve(std::size_t count)
+{
+    m_entries.reserve(count);
+    m_ids.reserve(count, [this](std::int32_t entry) { return entryHash(entry); });
+    // Most abbreviations are distinct.
+    m_endings.reserve(count);
+    m_endingsByKey.reserve(count, [this](std::int32_t ending) { return endingHash(ending); });
+    m_liveSlots.reserve(count);
+}
+
 void AbbreviationIndex::rebuild(const std::vector<Snippet>& snippets)
 {
     clear();
     const auto byEntry = [this](std::int32_t entry) { return entryHash(entry); };
-    m_entries.reserve(snippets.size());
-    m_ids.reserve(snippets.size(), byEntry);
+    reserve(snippets.size());
     // Every slot is live: the tree is summed up in one pass at the end, not per snippet.
     m_liveSlots.assign(snippets.size(), 1);
     for (std::size_t i = 0; i < snippets.size(); ++i) {
@@ -215,7 +222,6 @@ void AbbreviationIndex::attach(std::int32_t entryNumber, const Snippet& snippet)
         }
         Ending& made = m_endings[static_cast<std::size_t>(endingNumber)];
         made = Ending{.key = m_key,
-                      .hash = hash,
                       .characters = characters,
                       .bucket = static_cast<std::uint32_t>(
                           bucketOf(extendHash(kHashStart, std::string_view(m_key).substr(0, lastCharacterBytes))))};
@@ -255,7 +261,8 @@ void AbbreviationIndex::detach(std::int32_t entryNumber)
     if (ending.entries != kNone) {
         return;
     }
-    m_endingsByKey.erase(endingNumber, ending.hash, [this](std::int32_t number) { return endingHash(number); });
+    m_endingsByKey.erase(endingNumber, extendHash(kHashStart, ending.key),
+                         [this](std::int32_t number) { return endingHash(number); });
     const auto length = m_lengths.find(ending.characters);
     if (--length->second == 0) {
         m_lengths.erase(length);
@@ -268,7 +275,6 @@ void AbbreviationIndex::detach(std::int32_t entryNumber)
 
 void AbbreviationIndex::refreshEarliest(Ending& ending) const
 {
-    ending.earliest = ending.entries;
     ending.earliestWithoutBoundary = kNone;
     for (std::int32_t e = ending.entries; e != kNone; e = m_entries[static_cast<std::size_t>(e)].nextEnding) {
         if (!m_entries[static_cast<std::size_t>(e)].wordLike) {

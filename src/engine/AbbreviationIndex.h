@@ -31,6 +31,8 @@ public:
 
     // The whole list, in order; ids are unique in it.
     void rebuild(const std::vector<Snippet>& snippets);
+    // Room for this many snippets, so a list added one by one leaves no slack behind.
+    void reserve(std::size_t count);
     // One snippet appended at the end of the list: O(its abbreviation's length).
     void add(const Snippet& snippet);
     // The snippet with this id, in place, took a new abbreviation or enabled flag.
@@ -61,14 +63,12 @@ private:
     struct Ending {
         // The abbreviation's characters from the last one back, as appendReversed writes them.
         std::string key;
-        std::uint64_t hash = 0;
         std::int32_t characters = 0;
         std::uint32_t bucket = 0;
-        // Earliest entry, and earliest whose first character skips the boundary test.
-        std::int32_t earliest = kNone;
-        std::int32_t earliestWithoutBoundary = kNone;
         // All of them, earliest first, linked through Entry::nextEnding.
         std::int32_t entries = kNone;
+        // The earliest whose first character skips the boundary test.
+        std::int32_t earliestWithoutBoundary = kNone;
     };
 
     // One snippet of the list. Its slot grows with its place in the list.

@@ -183,7 +183,7 @@ std::optional<AbbreviationIndex::Hit> MatchEngine::match(const AbbreviationIndex
         }
         const auto& ending = index.m_endings[static_cast<std::size_t>(found)];
         const bool boundary = depth == size || !m_characters[size - depth - 1].wordCharacter;
-        const std::int32_t candidate = boundary ? ending.earliest : ending.earliestWithoutBoundary;
+        const std::int32_t candidate = boundary ? ending.entries : ending.earliestWithoutBoundary;
         if (candidate != AbbreviationIndex::kNone) {
             const auto& entry = index.m_entries[static_cast<std::size_t>(candidate)];
             return AbbreviationIndex::Hit{entry.id, index.position(entry.slot)};

@@ -113,6 +113,8 @@ void appendFolded(std::string_view utf8, std::string& out)
     }
 }
 
+constexpr std::uint8_t kAllMembersFolded = 0b111;
+
 } // namespace
 
 SnippetFilterModel::SnippetFilterModel(SnippetListModel& source, QObject* parent)
@@ -181,17 +183,24 @@ bool SnippetFilterModel::accepts(int sourceRow) const
         return true;
     }
     const Haystack& haystack = m_haystacks[static_cast<std::size_t>(sourceRow)];
-    const Snippet& snippet = m_source.snippetAt(sourceRow);
     const std::string_view folded = haystack.folded;
     const std::string_view texts[] = {
         folded.substr(0, haystack.labelStart),
         folded.substr(haystack.labelStart, haystack.contentStart - haystack.labelStart),
         folded.substr(haystack.contentStart)};
+    // The folded texts first: they are at hand, the snippet's own are one more step away.
+    for (std::size_t member = 0; member < std::size(texts); ++member) {
+        if ((haystack.foldedMembers & (1U << member)) != 0 && texts[member].find(m_needle) != std::string_view::npos) {
+            return true;
+        }
+    }
+    if (haystack.foldedMembers == kAllMembersFolded) {
+        return false;
+    }
+    const Snippet& snippet = m_source.snippetAt(sourceRow);
     const std::string* members[] = {&snippet.abbreviation, &snippet.label, &snippet.content};
     for (std::size_t member = 0; member < std::size(members); ++member) {
-        const std::string_view text =
-            (haystack.foldedMembers & (1U << member)) != 0 ? texts[member] : std::string_view(*members[member]);
-        if (text.find(m_needle) != std::string_view::npos) {
+        if ((haystack.foldedMembers & (1U << member)) == 0 && members[member]->find(m_needle) != std::string::npos) {
             return true;
         }
     }
