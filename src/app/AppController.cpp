@@ -76,7 +76,7 @@ void AppController::follow(const StoreChange& change)
     if (change.useCountOnly()) {
         return;
     }
-    const std::vector<Snippet>& snippets = m_store->snippets();
+    const SnippetList& snippets = m_store->snippets();
     if (change.kind == StoreChange::Kind::Reset) {
         startIndexing();
         return;
@@ -129,6 +129,7 @@ void AppController::listLoaded(LoadedSnippets loaded)
 void AppController::startIndexing()
 {
     m_index.rebuild({});
+    m_index.reserve(m_store->snippets().size());
     if (m_indexStep) {
         m_indexStep->cancel();
     }
@@ -147,7 +148,7 @@ void AppController::scheduleIndexStep()
 
 void AppController::indexSome(std::size_t count)
 {
-    const std::vector<Snippet>& snippets = m_store->snippets();
+    const SnippetList& snippets = m_store->snippets();
     const std::size_t end = std::min(snippets.size(), m_index.size() + count);
     while (m_index.size() < end) {
         m_index.add(snippets[m_index.size()]);

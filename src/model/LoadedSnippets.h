@@ -1,11 +1,10 @@
 #pragma once
 
-#include "model/Snippet.h"
+#include "model/SnippetList.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace wf {
 
@@ -14,7 +13,7 @@ struct LoadedSnippets {
     // A missing file is a first run: the samples are written at once.
     bool fileExisted = false;
     // None when there was no file or it could not be used.
-    std::optional<std::vector<Snippet>> snippets;
+    std::optional<SnippetList> snippets;
     // Why an existing file could not be used, in the words of the log.
     std::string problem;
     // Taken before the read: our temporary files older than this are left over from an earlier run.
