@@ -83,12 +83,14 @@ class LongListTest(harness.DesktopTest):
         told = f"The snippets file {self.desktop.snippets_path} could not be used ("
         wait_for("the load error in the log", lambda: told in self.desktop.log("wrenfold"))
         folder = os.path.dirname(self.desktop.snippets_path)
+        # Beside it, for a moment, the temporary file of the save that replaces it.
         kept = wait_for("the file kept aside", lambda: [name for name in os.listdir(folder)
-                                                        if name.startswith("snippets") and name != "snippets.json"])
+                                                        if name.startswith("snippets.json.") and ".saving-" not in name])
         self.assertEqual(len(kept), 1, kept)
         with open(os.path.join(folder, kept[0]), "rb") as f:
             self.assertEqual(f.read(), broken)
-        self.assertEqual(self.desktop.use_counts()[".ty"], 1)
+        wait_for("the samples with the use in the file", lambda: os.path.exists(self.desktop.snippets_path)
+                 and self.desktop.use_counts().get(".ty") == 1)
         wait_for("the notice that the file could not be read", lambda: self.desktop.xdotool(
             "search", "--all", "--onlyvisible", "--pid", str(process.pid), "--name", "^Wrenfold$"))
 
