@@ -16,7 +16,8 @@ public:
     // The thread's name, as the system lists it while the read is under way.
     static constexpr const char* kThreadName = "snippet-loader";
 
-    SnippetLoader(MainQueue& mainQueue, std::filesystem::path file, std::function<void(LoadedSnippets)> loaded);
+    SnippetLoader(MainQueue& mainQueue, std::filesystem::path file,
+                  std::function<void(LoadedSnippets)> loaded);
     // Waits for the read to end; the queue then holds its outcome.
     ~SnippetLoader();
     SnippetLoader(const SnippetLoader&) = delete;

@@ -76,7 +76,8 @@ void PrintTo(const TypedWhileLoadingCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class TypedWhileLoading : public ListLoadingTest, public ::testing::WithParamInterface<TypedWhileLoadingCase> {};
+class TypedWhileLoading : public ListLoadingTest,
+                          public ::testing::WithParamInterface<TypedWhileLoadingCase> {};
 
 TEST_P(TypedWhileLoading, IsMatchedOnceWhenTheListIsIn)
 {
@@ -97,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TypedWhileLoadingCase{"Completed", [](SimPlatform& p, AppController&) { p.keyboard.type("Hi .sig"); },
                               std::string("Hi ") + kSignature + "|"},
-        TypedWhileLoadingCase{"TypedPast", [](SimPlatform& p, AppController&) { p.keyboard.type("Hi .sig "); },
-                              "Hi .sig |"},
+        TypedWhileLoadingCase{
+            "TypedPast", [](SimPlatform& p, AppController&) { p.keyboard.type("Hi .sig "); }, "Hi .sig |"},
         TypedWhileLoadingCase{"ThenTheCaretMoved",
                               [](SimPlatform& p, AppController&) {
                                   p.keyboard.type("Hi .sig");

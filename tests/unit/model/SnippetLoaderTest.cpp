@@ -25,7 +25,8 @@ protected:
     {
         std::optional<LoadedSnippets> loaded;
         {
-            const SnippetLoader loader(m_queue, path, [&loaded](LoadedSnippets read) { loaded = std::move(read); });
+            const SnippetLoader loader(m_queue, path,
+                                       [&loaded](LoadedSnippets read) { loaded = std::move(read); });
         }
         EXPECT_FALSE(loaded.has_value()) << "handed over on the loader's thread, not the main one";
         m_queue.advance(0);
@@ -57,7 +58,8 @@ TEST_F(SnippetLoaderTest, AMissingOrUndecodableFileGivesNoList)
     ASSERT_TRUE(undecodable.has_value());
     EXPECT_TRUE(undecodable->fileExisted);
     EXPECT_FALSE(undecodable->snippets.has_value());
-    EXPECT_EQ(undecodable->problem.rfind("The snippets file " + file().string() + " could not be used (", 0), 0U)
+    EXPECT_EQ(undecodable->problem.rfind("The snippets file " + file().string() + " could not be used (", 0),
+              0U)
         << undecodable->problem;
 }
 
