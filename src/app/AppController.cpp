@@ -19,14 +19,23 @@ constexpr std::size_t kMaxKeyTextUnits = 8;
 
 std::shared_ptr<AppController> AppController::create(const PlatformServices& platform)
 {
-    std::shared_ptr<AppController> controller(new AppController(platform));
+    std::shared_ptr<AppController> controller(new AppController(
+        platform, SnippetStore::create(platform.mainQueue, platform.clock, platform.systemLog, platform.dataFolder)));
     controller->wire();
     return controller;
 }
 
-AppController::AppController(const PlatformServices& platform)
-    : m_platform(platform),
-      m_store(SnippetStore::create(platform.mainQueue, platform.clock, platform.systemLog, platform.dataFolder)),
+std::shared_ptr<AppController> AppController::createLoading(const PlatformServices& platform)
+{
+    std::shared_ptr<AppController> controller(new AppController(
+        platform,
+        SnippetStore::createUnloaded(platform.mainQueue, platform.clock, platform.systemLog, platform.dataFolder)));
+    controller->wire();
+    return controller;
+}
+
+AppController::AppController(const PlatformServices& platform, std::shared_ptr<SnippetStore> store)
+    : m_platform(platform), m_store(std::move(store)),
       m_launchAtLogin(platform.loginItem.status() == LoginItem::kStatusEnabled),
       m_monitor(platform.eventTaps),
       m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords,
@@ -67,7 +76,7 @@ void AppController::follow(const StoreChange& change)
     if (change.useCountOnly()) {
         return;
     }
-    const std::vector<Snippet>& snippets = m_store->snippets();
+    const SnippetList& snippets = m_store->snippets();
     if (change.kind == StoreChange::Kind::Reset) {
         startIndexing();
         return;
@@ -99,9 +108,28 @@ void AppController::follow(const StoreChange& change)
     fitBufferToAbbreviations();
 }
 
+void AppController::listLoaded(LoadedSnippets loaded)
+{
+    if (m_store->isLoaded()) {
+        return;
+    }
+    m_store->adoptLoaded(std::move(loaded));
+    // An abbreviation completed while the list was on its way expands now, as its last key
+    // would have made it; the buffer holds nothing typed while paused or during an expansion.
+    if (m_paused || m_expander->isBusy() || m_engine.buffer().empty()) {
+        return;
+    }
+    if (m_indexStep) {
+        m_indexStep->cancel();
+    }
+    indexSome(m_store->snippets().size());
+    matchTyped();
+}
+
 void AppController::startIndexing()
 {
     m_index.rebuild({});
+    m_index.reserve(m_store->snippets().size());
     if (m_indexStep) {
         m_indexStep->cancel();
     }
@@ -120,7 +148,7 @@ void AppController::scheduleIndexStep()
 
 void AppController::indexSome(std::size_t count)
 {
-    const std::vector<Snippet>& snippets = m_store->snippets();
+    const SnippetList& snippets = m_store->snippets();
     const std::size_t end = std::min(snippets.size(), m_index.size() + count);
     while (m_index.size() < end) {
         m_index.add(snippets[m_index.size()]);
@@ -248,6 +276,11 @@ void AppController::handleKey(const InputEvent& event)
         }
         indexSome(m_store->snippets().size());
     }
+    matchTyped();
+}
+
+void AppController::matchTyped()
+{
     const auto hit = m_engine.match(m_index);
     if (!hit) {
         return;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "model/LoadedSnippets.h"
 #include "model/SaveError.h"
 #include "model/Snippet.h"
+#include "model/SnippetList.h"
 #include "model/StoreChange.h"
 #include "model/StoreChangeSignal.h"
 #include "model/Uuid.h"
@@ -30,8 +32,8 @@ struct StoreError {
     std::string description;
 };
 
-// Owns the one list of snippets, loads it at creation and writes it 0.4 s after each change,
-// on a thread of its own.
+// Owns the one list of snippets, loads it (at creation, or as read on another thread) and
+// writes it 0.4 s after each change, on a thread of its own.
 class SnippetStore : public std::enable_shared_from_this<SnippetStore> {
 public:
     static constexpr double kSaveDelaySeconds = 0.4;
@@ -49,11 +51,22 @@ public:
     static std::shared_ptr<SnippetStore> create(MainQueue& mainQueue, const Clock& clock,
                                                 SystemLog& systemLog,
                                                 std::optional<std::filesystem::path> dataFolder);
+    // An empty store for that file that saves nothing until adoptLoaded() hands it the list.
+    static std::shared_ptr<SnippetStore> createUnloaded(MainQueue& mainQueue, const Clock& clock,
+                                                        SystemLog& systemLog,
+                                                        std::optional<std::filesystem::path> dataFolder);
+    // Reads and decodes the file; touches nothing else, so any thread may call it.
+    static LoadedSnippets readFile(const std::filesystem::path& file);
+    // Takes over what readFile() gave (a Reset notice, then listLoaded()); once only.
+    void adoptLoaded(LoadedSnippets loaded);
+    bool isLoaded() const { return m_loaded; }
+    // Raised once, when the list is in.
+    ChangeSignal& listLoaded() { return m_listLoaded; }
     ~SnippetStore();
     SnippetStore(const SnippetStore&) = delete;
     SnippetStore& operator=(const SnippetStore&) = delete;
 
-    const std::vector<Snippet>& snippets() const { return m_snippets; }
+    const SnippetList& snippets() const { return m_snippets; }
     // Replaces the whole list (a Reset notice); later duplicate ids get fresh ones.
     void setSnippets(std::vector<Snippet> snippets);
     // Writes one edited element back over the element with its id (an Updated notice).
@@ -86,6 +99,8 @@ public:
     // Called on the main thread as each write is handed over (the daily copy, the watch for
     // outside edits) and as each one lands, with the change sequence number it covers.
     void setWriteHooks(std::function<void(std::uint64_t)> beforeWrite, std::function<void(std::uint64_t)> written);
+    // The rows the file holds as this program last read, adopted or wrote it; never null.
+    const SnippetList::SharedRows& savedRows() const { return m_savedRows; }
     // The list the file holds after an outside edit (a Reset notice); nothing is saved.
     void adoptFromFile(std::vector<Snippet> snippets);
     // The file was changed outside into something undecodable: it is kept aside before the next save.
@@ -109,7 +124,7 @@ private:
     __extension__ typedef __int128 WideSum;
 
     SnippetStore(MainQueue& mainQueue, const Clock& clock, SystemLog& systemLog);
-    void load(std::optional<std::filesystem::path> dataFolder);
+    void placeFile(std::optional<std::filesystem::path> dataFolder);
     // The list changed: statistics follow, observers are told and, once loaded, a save is scheduled.
     void changed(const StoreChange& change);
     void scheduleSave();
@@ -117,8 +132,6 @@ private:
     void watchWrites();
     void collectResults();
     void scheduleRetry();
-    // Waits until the writer no longer reads the list in place, before the list changes.
-    void stopLending();
     std::optional<std::size_t> indexOf(const Uuid& id);
     // Takes every snippet's position; a later snippet with an id already seen gets a fresh one.
     void indexIds();
@@ -128,7 +141,8 @@ private:
     MainQueue& m_mainQueue;
     const Clock& m_clock;
     SystemLog& m_systemLog;
-    std::vector<Snippet> m_snippets;
+    SnippetList m_snippets;
+    SnippetList::SharedRows m_savedRows = std::make_shared<const SnippetList::Rows>();
     // Where each id was when last seen; removals since then shifted it by at most their number.
     std::unordered_map<Uuid, std::size_t, UuidHash> m_positions;
     std::size_t m_removalsSinceIndexed = 0;
@@ -138,8 +152,6 @@ private:
     std::uint64_t m_changeSequence = 0;
     std::uint64_t m_savedSequence = 0;
     std::size_t m_writesInFlight = 0;
-    // The writer still reads m_snippets in place.
-    bool m_lendingList = false;
     double m_retrySeconds = kFirstRetrySeconds;
     // Exact sums, so they can follow every change and still equal a recount; read saturated.
     WideSum m_totalExpansions = 0;
@@ -154,6 +166,7 @@ private:
     StoreChangeSignal m_changes;
     ChangeSignal m_fileMovedAside;
     ChangeSignal m_saveStateChanged;
+    ChangeSignal m_listLoaded;
     std::function<void(std::uint64_t)> m_beforeWrite;
     std::function<void(std::uint64_t)> m_written;
 };
