@@ -111,6 +111,15 @@ TypedMeanwhile X11ExpansionSchedule::typedMeanwhile()
     typed.text = text.toStdString();
     m_typed = std::move(held);
     m_phase = typed.cancelled ? Phase::idle : Phase::pasting;
+    if (typed.cancelled) {
+        // No paste follows: the keys held since the erasing go to the application now.
+        std::vector<std::uint32_t> retype;
+        for (const Typed& key : m_typed) {
+            retype.push_back(key.keycode);
+        }
+        m_session.releaseKeyboard(retype, X11Session::kRetypedUserData);
+        m_typed.clear();
+    }
     return typed;
 }
 
