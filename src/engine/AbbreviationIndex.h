@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,8 +109,9 @@ private:
     NumberTable m_ids;
     // A Fenwick tree over slots: 1 for a slot still in the list.
     std::vector<std::int32_t> m_liveSlots;
-    // Distinct enabled abbreviations by character count.
-    std::map<std::int64_t, std::int64_t> m_lengths;
+    // How many distinct enabled abbreviations have each character count; the last is the
+    // longest, so the vector is no longer than that.
+    std::vector<std::uint32_t> m_lengths;
     // Distinct enabled abbreviations by the bucket of their last character: most keys typed end
     // no abbreviation, and this says so at once.
     std::array<std::uint32_t, kLastCharacterBuckets> m_lastCharacters{};

@@ -171,9 +171,8 @@ std::optional<AbbreviationIndex::Hit> MatchEngine::match(const AbbreviationIndex
         m_depthBytes.push_back(m_reversedKey.size());
     }
     // Longer abbreviations win, so the first candidate found from the longest down is the one.
-    for (auto length = index.m_lengths.rbegin(); length != index.m_lengths.rend(); ++length) {
-        const auto depth = static_cast<std::size_t>(length->first);
-        if (depth > deepest) {
+    for (std::size_t depth = deepest; depth > 0; --depth) {
+        if (index.m_lengths[depth] == 0) {
             continue;
         }
         const std::int32_t found = index.findEnding(std::string_view(m_reversedKey).substr(0, m_depthBytes[depth - 1]),

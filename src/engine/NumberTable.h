@@ -8,9 +8,10 @@
 
 namespace wf {
 
-// A hash set of element numbers (places in a vector the caller owns): four bytes a slot and no
+// A hash set of element numbers (places in a vector the caller owns): five bytes a slot and no
 // node per element. The caller gives each number's hash and says which stored number it looks
-// for, so the elements keep their keys and the table only finds them.
+// for, so the elements keep their keys and the table only finds them. A byte of each hash is
+// kept beside its number, so a search for a key not stored rarely looks at an element at all.
 class NumberTable {
 public:
     static constexpr std::int32_t kNone = -1;
@@ -19,6 +20,7 @@ public:
     void clear()
     {
         m_slots.clear();
+        m_tags.clear();
         m_count = 0;
     }
 
@@ -37,8 +39,9 @@ public:
             return kNone;
         }
         const std::size_t mask = m_slots.size() - 1;
+        const std::uint8_t tag = tagOf(hash);
         for (std::size_t i = home(hash); m_slots[i] != kNone; i = (i + 1) & mask) {
-            if (matches(m_slots[i])) {
+            if (m_tags[i] == tag && matches(m_slots[i])) {
                 return m_slots[i];
             }
         }
@@ -68,6 +71,7 @@ public:
             const bool movable = hole <= next ? (wanted <= hole || wanted > next) : (wanted <= hole && wanted > next);
             if (movable) {
                 m_slots[hole] = m_slots[next];
+                m_tags[hole] = m_tags[next];
                 hole = next;
             }
         }
@@ -85,6 +89,8 @@ private:
         return std::bit_ceil(std::max(kMinimumSlots, (count * 4 + 2) / 3));
     }
 
+    static std::uint8_t tagOf(std::uint64_t hash) { return static_cast<std::uint8_t>(hash); }
+
     std::size_t home(std::uint64_t hash) const
     {
         // Fibonacci hashing: the high bits of the product spread close hashes apart.
@@ -100,12 +106,14 @@ private:
             i = (i + 1) & mask;
         }
         m_slots[i] = number;
+        m_tags[i] = tagOf(hash);
     }
 
     template <typename HashOf> void rehash(std::size_t capacity, const HashOf& hashOf)
     {
         std::vector<std::int32_t> old(capacity, kNone);
         old.swap(m_slots);
+        m_tags.assign(capacity, 0);
         for (const std::int32_t number : old) {
             if (number != kNone) {
                 place(number, hashOf(number));
@@ -114,6 +122,7 @@ private:
     }
 
     std::vector<std::int32_t> m_slots;
+    std::vector<std::uint8_t> m_tags;
     std::size_t m_count = 0;
 };
 
