@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/NumberTable.h"
+#include "model/NumberTable.h"
 #include "model/Snippet.h"
 #include "model/Uuid.h"
 #include "text/GraphemeSegmenter.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/NumberTable.h"
 #include "model/SaveError.h"
 #include "model/Snippet.h"
 #include "model/SnippetList.h"
@@ -43,8 +44,6 @@ public:
     static constexpr double kWriteCheckSeconds = 0.05;
     // A larger snippets file is not read: it counts as unreadable.
     static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{256} << 20U;
-    // Finding an id looks back at most this many places before all positions are taken anew.
-    static constexpr std::size_t kRemovalsBeforeReindexing = 64;
 
     // Loads <dataFolder>/Wrenfold/snippets.json, or the samples.
     static std::shared_ptr<SnippetStore> create(MainQueue& mainQueue, const Clock& clock,
@@ -120,7 +119,8 @@ private:
     void watchWrites();
     void collectResults();
     void scheduleRetry();
-    std::optional<std::size_t> indexOf(const Uuid& id);
+    std::optional<std::size_t> indexOf(const Uuid& id) const;
+    std::uint64_t idHashAt(std::int32_t position) const;
     // Takes every snippet's position; a later snippet with an id already seen gets a fresh one.
     void indexIds();
     void addToStatistics(const Snippet& snippet, int sign);
@@ -131,9 +131,8 @@ private:
     SystemLog& m_systemLog;
     SnippetList m_snippets;
     SnippetList::SharedRows m_savedRows = std::make_shared<const SnippetList::Rows>();
-    // Where each id was when last seen; removals since then shifted it by at most their number.
-    std::unordered_map<Uuid, std::size_t, UuidHash> m_positions;
-    std::size_t m_removalsSinceIndexed = 0;
+    // Every snippet's place in the list, found by its id.
+    NumberTable m_positions;
     std::filesystem::path m_filePath;
     bool m_loaded = false;
     // Numbers every change since loading; a write covers every change up to its number.

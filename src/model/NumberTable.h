@@ -79,6 +79,16 @@ public:
         --m_count;
     }
 
+    // The element `removed` left the caller's vector and every later one moved down a place.
+    void closeGap(std::int32_t removed)
+    {
+        for (std::int32_t& number : m_slots) {
+            if (number > removed) {
+                --number;
+            }
+        }
+    }
+
 private:
     static constexpr std::size_t kMinimumSlots = 16;
 
