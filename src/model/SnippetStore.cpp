@@ -221,8 +221,8 @@ void SnippetStore::load(std::optional<fs::path> dataFolder)
 
     m_writer = std::make_unique<SnippetFileWriter>(m_filePath, exists && !decoded);
     m_writer->sweepStaleTemporaries(startedAt);
-    m_writer->reset(m_snippets.rows());
     m_savedRows = std::make_shared<const SnippetList::Rows>(m_snippets.rows());
+    m_writer->reset(m_savedRows);
     if (!exists) {
         // A first run leaves a file behind before anything else happens.
         m_changeSequence = 1;
@@ -523,8 +523,10 @@ void SnippetStore::adoptFromFile(std::vector<Snippet> snippets)
     recountStatistics();
     if (m_writer) {
         m_writer->setMoveAsideFirst(false);
-        m_writer->reset(m_snippets.rows());
-        m_writer->release(std::exchange(m_savedRows, std::make_shared<const SnippetList::Rows>(m_snippets.rows())));
+        SnippetList::SharedRows previous =
+            std::exchange(m_savedRows, std::make_shared<const SnippetList::Rows>(m_snippets.rows()));
+        m_writer->reset(m_savedRows);
+        m_writer->release(std::move(previous));
     }
     if (m_saveWork) {
         m_saveWork->cancel();
