@@ -223,8 +223,8 @@ void AbbreviationIndex::attach(std::int32_t entryNumber, const Snippet& snippet)
         Ending& made = m_endings[static_cast<std::size_t>(endingNumber)];
         made = Ending{.key = m_key,
                       .characters = characters,
-                      .bucket = static_cast<std::uint32_t>(
-                          bucketOf(extendHash(kHashStart, std::string_view(m_key).substr(0, lastCharacterBytes))))};
+                      .bucket = static_cast<std::uint32_t>(bucketOf(
+                          extendHash(kHashStart, std::string_view(m_key).substr(0, lastCharacterBytes))))};
         m_endingsByKey.insert(endingNumber, hash, [this](std::int32_t number) { return endingHash(number); });
         if (m_lengths.size() <= static_cast<std::size_t>(characters)) {
             m_lengths.resize(static_cast<std::size_t>(characters) + 1, 0);

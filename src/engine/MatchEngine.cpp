@@ -175,8 +175,8 @@ std::optional<AbbreviationIndex::Hit> MatchEngine::match(const AbbreviationIndex
         if (index.m_lengths[depth] == 0) {
             continue;
         }
-        const std::int32_t found = index.findEnding(std::string_view(m_reversedKey).substr(0, m_depthBytes[depth - 1]),
-                                                    m_depthHashes[depth - 1]);
+        const std::int32_t found = index.findEnding(
+            std::string_view(m_reversedKey).substr(0, m_depthBytes[depth - 1]), m_depthHashes[depth - 1]);
         if (found == AbbreviationIndex::kNone) {
             continue;
         }

@@ -68,7 +68,8 @@ public:
         // Backward-shift deletion: later numbers of the same probe run move up, so no tombstones.
         for (std::size_t next = (hole + 1) & mask; m_slots[next] != kNone; next = (next + 1) & mask) {
             const std::size_t wanted = home(hashOf(m_slots[next]));
-            const bool movable = hole <= next ? (wanted <= hole || wanted > next) : (wanted <= hole && wanted > next);
+            const bool movable =
+                hole <= next ? (wanted <= hole || wanted > next) : (wanted <= hole && wanted > next);
             if (movable) {
                 m_slots[hole] = m_slots[next];
                 m_tags[hole] = m_tags[next];

@@ -397,7 +397,8 @@ void SnippetStore::remove(const Uuid& given)
                                                 .members = SnippetChange::kAllMembers,
                                                 .previous = m_snippets[*index]});
         const auto removed = static_cast<std::int32_t>(*index);
-        m_positions.erase(removed, UuidHash{}(id), [this](std::int32_t position) { return idHashAt(position); });
+        m_positions.erase(removed, UuidHash{}(id),
+                          [this](std::int32_t position) { return idHashAt(position); });
         m_snippets.erase(*index);
         m_positions.closeGap(removed);
     }

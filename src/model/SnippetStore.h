@@ -85,7 +85,8 @@ public:
     void waitForWrites();
     // Called on the main thread as each write is handed over (the daily copy, the watch for
     // outside edits) and as each one lands, with the change sequence number it covers.
-    void setWriteHooks(std::function<void(std::uint64_t)> beforeWrite, std::function<void(std::uint64_t)> written);
+    void setWriteHooks(std::function<void(std::uint64_t)> beforeWrite,
+                       std::function<void(std::uint64_t)> written);
     // The rows the file holds as this program last read, adopted or wrote it; never null.
     const SnippetList::SharedRows& savedRows() const { return m_savedRows; }
     // The list the file holds after an outside edit (a Reset notice); nothing is saved.
