@@ -15,8 +15,8 @@ namespace wf {
 
 // The enabled, non-empty abbreviations of a snippet list, arranged so a match costs the same
 // however long the list is. It mirrors the list's order and keeps ids and one compact key per
-// distinct abbreviation, never the snippets' texts: a match names the snippet's id and its place
-// in the list.
+// distinct abbreviation in flat tables, no node per character and no label or content: a match
+// names the snippet's id and its place in the list.
 class AbbreviationIndex {
 public:
     // The snippet a match found: its id and where it stands in the mirrored list.
