@@ -2,16 +2,20 @@
 
 #include "platform/x11/KeyboardLayout.h"
 #include "platform/xkb/KeysymKeys.h"
+#include "text/Utf.h"
 
 #include <QMetaObject>
 #include <QObject>
-#include <QSocketNotifier>
-#include <QString>
-#include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 // Xlib last: its macros (Bool, Status, None, KeyPress...) would break the Qt headers.
 #include <X11/XKBlib.h>
@@ -21,6 +25,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
+#include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace wf {
@@ -32,6 +37,43 @@ constexpr int kXi2Minor = 2;
 constexpr int kDefaultRepeatDelayMilliseconds = 660;
 constexpr int kMaxParentSteps = 16;
 constexpr std::size_t kMaxTextUnits = 8;
+constexpr std::uint8_t kEventTypeMask = 0x7f;
+// The keyboard extension's event codes (xkbType) and the wire layout of their first fields.
+constexpr std::uint8_t kXkbNewKeyboardNotify = 0;
+constexpr std::uint8_t kXkbMapNotify = 1;
+constexpr std::uint8_t kXkbStateNotify = 2;
+constexpr std::uint8_t kXkbControlsNotify = 3;
+
+struct XkbEventHead {
+    std::uint8_t type;
+    std::uint8_t xkbType;
+    std::uint16_t sequence;
+    std::uint32_t time;
+    std::uint8_t deviceId;
+};
+
+struct XkbStateWire {
+    std::uint8_t type;
+    std::uint8_t xkbType;
+    std::uint16_t sequence;
+    std::uint32_t time;
+    std::uint8_t deviceId;
+    std::uint8_t mods;
+    std::uint8_t baseMods;
+    std::uint8_t latchedMods;
+    std::uint8_t lockedMods;
+    std::uint8_t group;
+    std::int16_t baseGroup;
+    std::int16_t latchedGroup;
+    std::uint8_t lockedGroup;
+};
+constexpr std::uint32_t kFirstKeycode = 8;
+constexpr std::uint32_t kKeycodeCount = 256;
+
+bool isDown(const char (&keys)[32], std::uint32_t keycode)
+{
+    return (keys[keycode / 8] & (1 << (keycode % 8))) != 0;
+}
 
 // Errors on this connection are expected (a device or window gone between two requests) and
 // answered by the failed call's result; Xlib's default handler would end the program.
@@ -42,8 +84,7 @@ int ignoreXErrors(Display*, XErrorEvent*)
 
 std::u16string utf16(const std::string& utf8)
 {
-    std::u16string text =
-        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toStdU16String();
+    std::u16string text = text::utf8ToUtf16(utf8);
     if (text.size() > kMaxTextUnits) {
         // Never split a surrogate pair.
         std::size_t keep = kMaxTextUnits;
@@ -83,40 +124,162 @@ std::optional<std::string> X11Session::displayProblem()
 
 std::unique_ptr<X11Session> X11Session::open()
 {
+    // The reading thread and the main thread share the connection.
+    XInitThreads();
     XSetErrorHandler(ignoreXErrors);
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return nullptr;
     }
+    // Read straight from xcb: one read per wake-up, and no copy of each event into Xlib's queue.
+    XSetEventQueueOwner(display, XCBOwnsEventQueue);
     return std::unique_ptr<X11Session>(new X11Session(display));
 }
 
 X11Session::X11Session(Display* display)
-    : m_display(display), m_root(DefaultRootWindow(display)), m_context(std::make_unique<QObject>()),
-      m_repeatTimer(std::make_unique<QTimer>())
+    : m_display(display), m_connection(XGetXCBConnection(display)), m_root(DefaultRootWindow(display)),
+      m_context(std::make_unique<QObject>())
 {
     m_probeWindow = XCreateWindow(m_display, m_root, -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
                                   CopyFromParent, 0, nullptr);
     m_activeWindowAtom = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+    m_latestSerial = NextRequest(m_display) - 1;
     queryExtensions();
-    m_keyboard = KeyboardLayout::create(XGetXCBConnection(m_display));
+    m_keyboard = KeyboardLayout::create(m_connection);
     readRepeatSettings();
-
-    m_repeatTimer->setSingleShot(true);
-    m_repeatTimer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(m_repeatTimer.get(), &QTimer::timeout, m_context.get(), [this] { repeatDelayPassed(); });
-
-    m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_display), QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_context.get(), [this] { drain(); });
-    // Replies read so far may have brought events along.
-    scheduleDrain();
+    XkbStateRec state{};
+    if (m_xkbEventBase >= 0 && XkbGetState(m_display, XkbUseCoreKbd, &state) == Success) {
+        m_baseModifiers = state.base_mods;
+    }
+    m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // Replies read so far may have brought events along: the thread looks first.
+    m_reader = std::thread([this] { read(); });
 }
 
 X11Session::~X11Session()
 {
-    m_notifier.reset();
+    m_stopping = true;
+    wakeReader();
+    m_reader.join();
+    ::close(m_wakeFd);
     m_keyboard.reset();
     XCloseDisplay(m_display);
+}
+
+void X11Session::wakeReader()
+{
+    // Events that Xlib read while the main thread waited for a reply sit in its queue, where
+    // the socket cannot show them.
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
+}
+
+void X11Session::read()
+{
+    const int connection = ConnectionNumber(m_display);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_stopping) {
+        m_now = Clock::now();
+        readEvents();
+        checkTimers();
+        const int timeout = pollTimeoutMilliseconds();
+        lock.unlock();
+        pollfd fds[] = {{connection, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        if (::poll(fds, 2, timeout) < 0 && errno != EINTR) {
+            return;
+        }
+        if ((fds[1].revents & POLLIN) != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto got = ::read(m_wakeFd, &count, sizeof count);
+        }
+        if ((fds[0].revents & (POLLERR | POLLHUP)) != 0) {
+            return;
+        }
+        lock.lock();
+    }
+}
+
+void X11Session::readEvents()
+{
+    // One read from the socket, then whatever it and the handlers' replies brought along.
+    for (xcb_generic_event_t* event = xcb_poll_for_event(m_connection); event != nullptr;
+         event = xcb_poll_for_queued_event(m_connection)) {
+        static_assert(offsetof(xcb_generic_event_t, full_sequence) == offsetof(WireEvent, fullSequence));
+        handle(*reinterpret_cast<const WireEvent*>(event));
+        std::free(event);
+    }
+}
+
+void X11Session::checkTimers()
+{
+    if (m_repeatCheckAt && m_now >= *m_repeatCheckAt) {
+        repeatDelayPassed();
+    }
+    if (m_watchingReleases && m_now >= m_watchReleasesUntil && m_fakedDown.empty() && !m_holding) {
+        stopWatchingReleases();
+    }
+}
+
+int X11Session::pollTimeoutMilliseconds() const
+{
+    std::optional<Clock::time_point> next = m_repeatCheckAt;
+    if (m_watchingReleases) {
+        next = next ? std::min(*next, m_watchReleasesUntil) : m_watchReleasesUntil;
+    }
+    if (!next) {
+        return -1;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - m_now);
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
+}
+
+void X11Session::queue(Delivery delivery, bool urgent)
+{
+    if (!urgent) {
+        return;
+    }
+    m_pending.push_back(std::move(delivery));
+    if (!m_deliveryPosted) {
+        m_deliveryPosted = true;
+        QMetaObject::invokeMethod(
+            m_context.get(), [this] { deliverPending(); }, Qt::QueuedConnection);
+    }
+}
+
+void X11Session::deliverPending()
+{
+    ++m_deliveryDepth;
+    for (;;) {
+        Delivery delivery;
+        {
+            const std::lock_guard<std::mutex> guard(m_mutex);
+            if (m_pending.empty()) {
+                m_deliveryPosted = false;
+                // Only between deliveries: a hook inside one may be halfway through its work.
+                if (m_deliveryDepth == 1 && m_caughtUp) {
+                    m_caughtUp();
+                }
+                break;
+            }
+            delivery = std::move(m_pending.front());
+            m_pending.pop_front();
+        }
+        dispatch(delivery);
+    }
+    --m_deliveryDepth;
+}
+
+void X11Session::dispatch(const Delivery& delivery)
+{
+    if (delivery.observed && onUserInput) {
+        onUserInput(delivery.event, delivery.keycode, delivery.held);
+    }
+    if (delivery.received && m_receiver) {
+        m_receiver(delivery.event);
+    }
+    if (delivery.released && onUserKeyRelease) {
+        onUserKeyRelease(delivery.keycode);
+    }
 }
 
 void X11Session::queryExtensions()
@@ -167,24 +330,86 @@ bool X11Session::hasInputExtensions() const
     return m_hasXi22 && m_hasXTest && m_keyboard != nullptr;
 }
 
+void X11Session::selectRawEvents()
+{
+    // One call: a second call for the same window and device would replace the mask. Master
+    // devices only, or every key would come twice (from the master and from its slave);
+    // hierarchy changes can only be selected for all devices. Releases only while watched: each
+    // one would wake the reading thread a second time per key.
+    unsigned char rawBits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(rawBits, XI_RawKeyPress);
+    if (m_watchingReleases) {
+        XISetMask(rawBits, XI_RawKeyRelease);
+    }
+    XISetMask(rawBits, XI_RawButtonPress);
+    unsigned char hierarchyBits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(hierarchyBits, XI_HierarchyChanged);
+    XIEventMask masks[] = {{XIAllMasterDevices, static_cast<int>(sizeof rawBits), rawBits},
+                           {XIAllDevices, static_cast<int>(sizeof hierarchyBits), hierarchyBits}};
+    XISelectEvents(m_display, m_root, masks, 2);
+}
+
+void X11Session::watchReleases()
+{
+    m_watchReleasesUntil = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(kReleaseWatchSeconds));
+    if (m_watchingReleases || !m_listening) {
+        return;
+    }
+    m_watchingReleases = true;
+    selectRawEvents();
+    // Asked after the selection: a key let go since comes as a release.
+    char keys[32] = {};
+    XQueryKeymap(m_display, keys);
+    m_held.clear();
+    for (std::uint32_t keycode = kFirstKeycode; keycode < kKeycodeCount; ++keycode) {
+        if (isDown(keys, keycode)) {
+            m_held.press(keycode, roleOf(keycode));
+        }
+    }
+}
+
+void X11Session::stopWatchingReleases()
+{
+    m_watchingReleases = false;
+    m_held.clear();
+    selectRawEvents();
+    XFlush(m_display);
+}
+
+bool X11Session::keyIsDown(std::uint32_t keycode)
+{
+    if (m_watchingReleases) {
+        return m_held.isHeld(keycode);
+    }
+    char keys[32] = {};
+    XQueryKeymap(m_display, keys);
+    return keycode < kKeycodeCount && isDown(keys, keycode);
+}
+
+HeldKeys X11Session::heldKeys()
+{
+    const std::lock_guard<std::mutex> guard(m_mutex);
+    watchReleases();
+    wakeReader();
+    return m_held;
+}
+
+void X11Session::setScreen(Screen screen, std::function<void()> caughtUp)
+{
+    const std::lock_guard<std::mutex> guard(m_mutex);
+    m_screen = std::move(screen);
+    m_caughtUp = std::move(caughtUp);
+}
+
 bool X11Session::startListening(Receiver receiver)
 {
     if (!hasInputExtensions()) {
         return false;
     }
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_listening) {
-        // One call: a second call for the same window and device would replace the mask. Master
-        // devices only, or every key would come twice (from the master and from its slave);
-        // hierarchy changes can only be selected for all devices.
-        unsigned char rawBits[XIMaskLen(XI_LASTEVENT)] = {};
-        XISetMask(rawBits, XI_RawKeyPress);
-        XISetMask(rawBits, XI_RawKeyRelease);
-        XISetMask(rawBits, XI_RawButtonPress);
-        unsigned char hierarchyBits[XIMaskLen(XI_LASTEVENT)] = {};
-        XISetMask(hierarchyBits, XI_HierarchyChanged);
-        XIEventMask masks[] = {{XIAllMasterDevices, static_cast<int>(sizeof rawBits), rawBits},
-                               {XIAllDevices, static_cast<int>(sizeof hierarchyBits), hierarchyBits}};
-        XISelectEvents(m_display, m_root, masks, 2);
+        selectRawEvents();
         // Xlib reports a refused selection only to the error handler: ask what was selected.
         int count = 0;
         XIEventMask* selected = XIGetSelectedEvents(m_display, m_root, &count);
@@ -197,40 +422,38 @@ bool X11Session::startListening(Receiver receiver)
         if (selected != nullptr) {
             XFree(selected);
         }
-        scheduleDrain();
         if (!rawSelected) {
+            wakeReader();
             return false;
         }
         m_listening = true;
-        seedHeldKeys();
         trackFocus();
         XFlush(m_display);
-        scheduleDrain();
+        wakeReader();
     }
     m_receiver = std::move(receiver);
+    m_receiving = true;
     return true;
 }
 
 void X11Session::stopListening()
 {
+    const std::lock_guard<std::mutex> guard(m_mutex);
     m_receiver = nullptr;
-    m_repeatTimer->stop();
-}
-
-void X11Session::seedHeldKeys()
-{
-    // Keys already down (Ctrl held while the program starts) count from the start.
-    char keys[32] = {};
-    XQueryKeymap(m_display, keys);
-    m_held.clear();
-    for (std::uint32_t keycode = 8; keycode < 256; ++keycode) {
-        if ((keys[keycode / 8] & (1 << (keycode % 8))) != 0) {
-            m_held.press(keycode, roleOf(keycode));
-        }
-    }
+    m_receiving = false;
+    m_screen = nullptr;
+    m_caughtUp = nullptr;
+    m_repeatCheckAt.reset();
 }
 
 bool X11Session::foreignKeyboardGrab()
+{
+    const bool grabbed = probeForeignGrab();
+    wakeReader();
+    return grabbed;
+}
+
+bool X11Session::probeForeignGrab()
 {
     // The probe window is never mapped, and the server answers AlreadyGrabbed before it checks
     // that the window is viewable: so this never takes the keyboard, it only asks.
@@ -239,32 +462,56 @@ bool X11Session::foreignKeyboardGrab()
     if (status == GrabSuccess) {
         XUngrabKeyboard(m_display, CurrentTime);
     }
-    scheduleDrain();
     return status == AlreadyGrabbed || status == GrabFrozen;
 }
 
 void X11Session::fakeKey(std::uint32_t keycode, bool press, std::int64_t sourceUserData,
                          unsigned long delayMilliseconds)
 {
+    const std::lock_guard<std::mutex> guard(m_mutex);
+    fakeKeyLocked(keycode, press, sourceUserData, delayMilliseconds);
+}
+
+void X11Session::fakeKeyLocked(std::uint32_t keycode, bool press, std::int64_t sourceUserData,
+                               unsigned long delayMilliseconds)
+{
+    watchReleases();
+    // No other thread's request may come between the fake and the serial read.
+    XLockDisplay(m_display);
     XTestFakeKeyEvent(m_display, keycode, press ? True : False, delayMilliseconds);
     // After the call: Xlib may have sent a request of its own first.
-    m_log.record(NextRequest(m_display) - 1, keycode, press, sourceUserData);
+    const unsigned long serial = NextRequest(m_display) - 1;
+    XUnlockDisplay(m_display);
+    m_latestSerial = serial;
+    m_log.record(serial, keycode, press, sourceUserData);
+    if (press) {
+        m_fakedDown.insert(keycode);
+    } else {
+        m_fakedDown.erase(keycode);
+    }
 }
 
 void X11Session::flush()
 {
     XFlush(m_display);
-    scheduleDrain();
+    wakeReader();
 }
 
 void X11Session::sync()
 {
     XSync(m_display, False);
-    drain();
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        m_now = Clock::now();
+        readEvents();
+    }
+    deliverPending();
 }
 
 bool X11Session::holdKeyboard()
 {
+    const std::lock_guard<std::mutex> guard(m_mutex);
+    watchReleases();
     if (m_holdWindow == 0) {
         // Mapped, so it can take the keyboard; off screen and input only, so nobody sees it.
         XSetWindowAttributes attributes{};
@@ -273,43 +520,58 @@ bool X11Session::holdKeyboard()
                                      CopyFromParent, CWOverrideRedirect, &attributes);
         XMapWindow(m_display, m_holdWindow);
     }
+    XLockDisplay(m_display);
     m_holdSerial = NextRequest(m_display);
+    m_latestSerial = m_holdSerial;
     m_releaseSerial = 0;
     m_holding = true;
     const int status =
         XGrabKeyboard(m_display, m_holdWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XUnlockDisplay(m_display);
     m_holding = status == GrabSuccess;
     if (!m_holding) {
         m_holdSerial = 0;
     }
-    scheduleDrain();
+    wakeReader();
     return m_holding;
 }
 
 void X11Session::releaseKeyboard(const std::vector<std::uint32_t>& retype, std::int64_t sourceUserData)
 {
-    if (m_holding) {
-        m_releaseSerial = NextRequest(m_display);
-        XUngrabKeyboard(m_display, CurrentTime);
-        m_holding = false;
-    }
-    for (const std::uint32_t keycode : retype) {
-        // A key still down on the device we type through would take our press for nothing.
-        if (m_held.isHeld(keycode)) {
-            fakeKey(keycode, false, sourceUserData);
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_holding) {
+            XLockDisplay(m_display);
+            m_releaseSerial = NextRequest(m_display);
+            m_latestSerial = m_releaseSerial;
+            XUngrabKeyboard(m_display, CurrentTime);
+            XUnlockDisplay(m_display);
+            m_holding = false;
         }
-        fakeKey(keycode, true, sourceUserData);
-        fakeKey(keycode, false, sourceUserData);
+        for (const std::uint32_t keycode : retype) {
+            // A key still down on the device we type through would take our press for nothing.
+            if (m_held.isHeld(keycode)) {
+                fakeKeyLocked(keycode, false, sourceUserData);
+            }
+            fakeKeyLocked(keycode, true, sourceUserData);
+            fakeKeyLocked(keycode, false, sourceUserData);
+        }
     }
     flush();
 }
 
 unsigned long X11Session::focusedWindow()
 {
+    const unsigned long focus = queryFocus();
+    wakeReader();
+    return focus;
+}
+
+unsigned long X11Session::queryFocus()
+{
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(m_display, &focus, &revert);
-    scheduleDrain();
     return focus == None || focus == PointerRoot ? 0 : focus;
 }
 
@@ -330,7 +592,7 @@ bool X11Session::isTransientFor(unsigned long window, unsigned long owner)
         transient = owner == dialogOf;
         owner = parentOf(owner);
     }
-    scheduleDrain();
+    wakeReader();
     return transient;
 }
 
@@ -351,7 +613,7 @@ unsigned long X11Session::parentOf(unsigned long window)
 
 void X11Session::trackFocus()
 {
-    const unsigned long focus = focusedWindow();
+    const unsigned long focus = queryFocus();
     if (focus == m_trackedFocus) {
         return;
     }
@@ -369,77 +631,78 @@ void X11Session::trackFocus()
 void X11Session::handleFocusEvent()
 {
     m_keyboard->resetCompose();
-    m_repeatTimer->stop();
+    m_repeatCheckAt.reset();
     InputEvent lost;
     lost.type = EventType::textContextLost;
     deliver(lost);
     trackFocus();
 }
 
-void X11Session::scheduleDrain()
+void X11Session::handle(const WireEvent& event)
 {
-    // Events that Xlib already read sit in its queue, where the socket notifier cannot see them.
-    if (m_drainQueued) {
+    const std::uint8_t type = event.responseType & kEventTypeMask;
+    switch (type) {
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT: {
+        const auto& focus = reinterpret_cast<const xcb_focus_in_event_t&>(event);
+        if (m_trackedFocus != 0 && focus.event == m_trackedFocus && focus.detail != XCB_NOTIFY_DETAIL_POINTER) {
+            handleFocusEvent();
+        }
         return;
     }
-    m_drainQueued = true;
-    QMetaObject::invokeMethod(
-        m_context.get(), [this] { drain(); }, Qt::QueuedConnection);
-}
-
-void X11Session::drain()
-{
-    m_drainQueued = false;
-    // One read from the socket, then whatever it and the handlers' replies brought along.
-    for (int queued = XEventsQueued(m_display, QueuedAfterReading); queued > 0;
-         queued = XEventsQueued(m_display, QueuedAlready)) {
-        XEvent event;
-        XNextEvent(m_display, &event);
-        handle(event);
-    }
-}
-
-void X11Session::handle(XEvent& event)
-{
-    if (m_trackedFocus != 0 && event.xany.window == m_trackedFocus &&
-        ((event.type == FocusOut && event.xfocus.detail != NotifyPointer) ||
-         (event.type == FocusIn && event.xfocus.detail != NotifyPointer) || event.type == DestroyNotify)) {
-        handleFocusEvent();
+    case XCB_DESTROY_NOTIFY:
+        if (m_trackedFocus != 0 && reinterpret_cast<const xcb_destroy_notify_event_t&>(event).event == m_trackedFocus) {
+            handleFocusEvent();
+        }
+        return;
+    case XCB_GE_GENERIC: {
+        const auto& raw = reinterpret_cast<const RawEvent&>(event);
+        if (raw.extension == m_xiOpcode) {
+            handleRawEvent(raw, fullSerial(event.fullSequence));
+        }
         return;
     }
-    if (m_xkbEventBase >= 0 && event.type == m_xkbEventBase) {
-        handleKeyboardEvent(event);
+    default:
+        if (m_xkbEventBase >= 0 && type == m_xkbEventBase) {
+            handleKeyboardEvent(event);
+        }
         return;
-    }
-    if (event.type == GenericEvent && event.xcookie.extension == m_xiOpcode &&
-        XGetEventData(m_display, &event.xcookie)) {
-        handleRawEvent(event.xcookie.evtype, event.xcookie.data);
-        XFreeEventData(m_display, &event.xcookie);
     }
 }
 
-void X11Session::handleKeyboardEvent(XEvent& event)
+unsigned long X11Session::fullSerial(std::uint32_t sequence) const
+{
+    // The serial nearest to our latest request that has these low bits: the serials an event is
+    // compared with lie far closer to it than 2^31 requests.
+    const auto delta = static_cast<std::int32_t>(sequence - static_cast<std::uint32_t>(m_latestSerial));
+    return m_latestSerial + static_cast<unsigned long>(static_cast<long>(delta));
+}
+
+void X11Session::handleKeyboardEvent(const WireEvent& event)
 {
     if (!m_keyboard) {
         return;
     }
-    const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
-    switch (xkb.any.xkb_type) {
-    case XkbStateNotify:
-        if (xkb.state.device == m_keyboard->deviceId()) {
-            m_keyboard->updateMask(xkb.state.base_mods, xkb.state.latched_mods, xkb.state.locked_mods,
-                                   xkb.state.base_group, xkb.state.latched_group, xkb.state.locked_group);
+    const auto& any = reinterpret_cast<const XkbEventHead&>(event);
+    switch (any.xkbType) {
+    case kXkbStateNotify: {
+        const auto& state = reinterpret_cast<const XkbStateWire&>(event);
+        if (state.deviceId == m_keyboard->deviceId()) {
+            m_baseModifiers = state.baseMods;
+            m_keyboard->updateMask(state.baseMods, state.latchedMods, state.lockedMods, state.baseGroup,
+                                   state.latchedGroup, state.lockedGroup);
         }
         break;
-    case XkbNewKeyboardNotify:
-    case XkbMapNotify:
+    }
+    case kXkbNewKeyboardNotify:
+    case kXkbMapNotify:
         // setxkbmap announces every keyboard device; only the core keyboard's map is ours.
-        if (xkb.any.device == static_cast<unsigned int>(m_keyboard->deviceId())) {
+        if (any.deviceId == m_keyboard->deviceId()) {
             m_keyboard->reload();
             readRepeatSettings();
         }
         break;
-    case XkbControlsNotify:
+    case kXkbControlsNotify:
         readRepeatSettings();
         break;
     default:
@@ -447,23 +710,21 @@ void X11Session::handleKeyboardEvent(XEvent& event)
     }
 }
 
-void X11Session::handleRawEvent(int type, const void* data)
+void X11Session::handleRawEvent(const RawEvent& raw, unsigned long serial)
 {
-    if (type == XI_HierarchyChanged) {
+    switch (raw.evtype) {
+    case XI_HierarchyChanged:
         // Device ids may be reused for other devices.
         m_xtestDevices.clear();
-        return;
-    }
-    const auto* raw = static_cast<const XIRawEvent*>(data);
-    switch (type) {
+        break;
     case XI_RawKeyPress:
-        keyPress(static_cast<std::uint32_t>(raw->detail), raw->serial, raw->sourceid);
+        keyPress(raw.detail, serial, raw.sourceid);
         break;
     case XI_RawKeyRelease:
-        keyRelease(static_cast<std::uint32_t>(raw->detail), raw->serial, raw->sourceid);
+        keyRelease(raw.detail, serial, raw.sourceid);
         break;
     case XI_RawButtonPress:
-        buttonPress(raw->detail);
+        buttonPress(static_cast<int>(raw.detail));
         break;
     default:
         break;
@@ -485,7 +746,7 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
                 event.key = keyForKeysym(keysym);
                 event.sourceUserData = *marker;
                 if (*marker == kRetypedUserData) {
-                    event.modifiers = m_held.modifiers();
+                    event.modifiers = userModifiers();
                     event.text = utf16(m_keyboard->type(keycode));
                 }
                 deliver(event);
@@ -493,7 +754,9 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
             return;
         }
     }
-    m_held.press(keycode, roleOf(keycode));
+    if (m_watchingReleases) {
+        m_held.press(keycode, roleOf(keycode));
+    }
     const std::uint32_t keysym = m_keyboard->keysym(keycode);
     if (KeyboardLayout::isModifierKeysym(keysym)) {
         return;
@@ -502,29 +765,28 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
     if (m_trackedFocus == 0) {
         trackFocus();
     }
-    if ((ownWindowFocused && ownWindowFocused()) || (m_trackedFocus == 0 && foreignKeyboardGrab())) {
+    if (m_ownWindowFocused || (m_trackedFocus == 0 && probeForeignGrab())) {
         // Typed into another client's grab, or into our own window: not text to expand.
         m_keyboard->resetCompose();
-        m_repeatTimer->stop();
+        m_repeatCheckAt.reset();
         InputEvent lost;
         lost.type = EventType::textContextLost;
         deliver(lost);
         return;
     }
     InputEvent event;
-    event.modifiers = m_held.modifiers();
+    event.modifiers = userModifiers();
     event.key = keyForKeysym(keysym);
     event.text = utf16(m_keyboard->type(keycode));
     if (m_autoRepeat && m_keyboard->repeats(keycode)) {
-        // One timer for a run of keys, not one per key: it looks at the latest when it fires.
+        // One check for a run of keys, not one per key: it looks at the latest when it is due.
         m_repeatKey = keycode;
-        m_repeatPressedAt = std::chrono::steady_clock::now();
-        if (!m_repeatTimer->isActive()) {
-            m_repeatTimer->start(m_repeatDelayMilliseconds);
+        m_repeatPressedAt = m_now;
+        if (!m_repeatCheckAt) {
+            m_repeatCheckAt = m_repeatPressedAt + std::chrono::milliseconds(m_repeatDelayMilliseconds);
         }
     }
-    observe(event, keycode, serial);
-    deliver(event);
+    observeAndDeliver(event, keycode, serial);
 }
 
 void X11Session::keyRelease(std::uint32_t keycode, unsigned long serial, int sourceId)
@@ -536,9 +798,11 @@ void X11Session::keyRelease(std::uint32_t keycode, unsigned long serial, int sou
     if (keycode == m_repeatKey) {
         m_repeatKey = 0;
     }
-    if (onUserKeyRelease) {
-        onUserKeyRelease(keycode);
-    }
+    // Only a key we hold down for the user needs the main thread's answer.
+    Delivery delivery;
+    delivery.keycode = keycode;
+    delivery.released = true;
+    queue(std::move(delivery), m_fakedDown.count(keycode) != 0);
 }
 
 void X11Session::buttonPress(int button)
@@ -561,23 +825,23 @@ void X11Session::buttonPress(int button)
         event.type = EventType::otherMouseDown;
         break;
     }
-    observe(event, 0, 0);
-    deliver(event);
+    observeAndDeliver(event, 0, 0);
 }
 
 void X11Session::repeatDelayPassed()
 {
+    m_repeatCheckAt.reset();
     if (m_repeatKey == 0) {
         return;
     }
-    const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                            m_repeatPressedAt);
-    if (held.count() < m_repeatDelayMilliseconds) {
-        m_repeatTimer->start(m_repeatDelayMilliseconds - static_cast<int>(held.count()));
+    const auto due = m_repeatPressedAt + std::chrono::milliseconds(m_repeatDelayMilliseconds);
+    if (m_now < due) {
+        m_repeatCheckAt = due;
         return;
     }
+    const std::uint32_t keycode = std::exchange(m_repeatKey, 0);
     // The application now receives repeated characters that no raw event reports.
-    if (m_held.isHeld(m_repeatKey)) {
+    if (keyIsDown(keycode)) {
         InputEvent lost;
         lost.type = EventType::textContextLost;
         deliver(lost);
@@ -602,7 +866,6 @@ bool X11Session::isXTestDevice(int deviceId)
         XFree(properties);
     }
     m_xtestDevices.emplace(deviceId, xtest);
-    scheduleDrain();
     return xtest;
 }
 
@@ -637,21 +900,48 @@ HeldKeys::Role X11Session::roleOf(std::uint32_t keycode) const
     }
 }
 
-void X11Session::observe(const InputEvent& event, std::uint32_t keycode, unsigned long serial)
+void X11Session::observeAndDeliver(const InputEvent& event, std::uint32_t keycode, unsigned long serial)
 {
+    Delivery delivery;
+    delivery.event = event;
+    delivery.keycode = keycode;
     // The serial is the last request the server had taken when it made the event.
-    const bool held = keycode != 0 && m_holdSerial != 0 && serial >= m_holdSerial &&
-                      (m_releaseSerial == 0 || serial < m_releaseSerial);
-    if (onUserInput) {
-        onUserInput(event, keycode, held);
-    }
+    delivery.held = keycode != 0 && m_holdSerial != 0 && serial >= m_holdSerial &&
+                    (m_releaseSerial == 0 || serial < m_releaseSerial);
+    delivery.observed = true;
+    delivery.received = m_receiving;
+    // What the screen takes in needs nobody else: the hooks watch the typing only while an
+    // expansion runs, and then the screen passes everything.
+    queue(std::move(delivery), !m_screen || !m_receiving || m_screen(event));
 }
 
 void X11Session::deliver(const InputEvent& event)
 {
-    if (m_receiver) {
-        m_receiver(event);
+    if (!m_receiving) {
+        return;
     }
+    Delivery delivery;
+    delivery.event = event;
+    delivery.received = true;
+    queue(std::move(delivery), !m_screen || m_screen(event));
+}
+
+ModifierSet X11Session::userModifiers() const
+{
+    if (m_watchingReleases) {
+        return m_held.modifiers();
+    }
+    ModifierSet modifiers;
+    if ((m_baseModifiers & ShiftMask) != 0) {
+        modifiers |= Modifier::shift;
+    }
+    if ((m_baseModifiers & ControlMask) != 0) {
+        modifiers |= Modifier::control;
+    }
+    if ((m_baseModifiers & (Mod1Mask | Mod4Mask)) != 0) {
+        modifiers |= Modifier::command;
+    }
+    return modifiers;
 }
 
 std::optional<WindowClass> X11Session::classOf(unsigned long window)
@@ -704,7 +994,7 @@ WindowClass X11Session::focusedWindowClass()
             XFree(value);
         }
     }
-    scheduleDrain();
+    wakeReader();
     return found.value_or(WindowClass{});
 }
 

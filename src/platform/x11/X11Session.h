@@ -4,20 +4,23 @@
 #include "platform/x11/HeldKeys.h"
 #include "platform/x11/InjectionLog.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 struct _XDisplay;
-union _XEvent;
+struct xcb_connection_t;
 class QObject;
-class QSocketNotifier;
-class QTimer;
 
 namespace wf {
 
@@ -30,11 +33,16 @@ struct WindowClass {
 };
 
 // The program's own connection to the X server: it reads the raw input events and injects
-// key events, so the echoes of its own injections can be recognised by their serials. Read on
-// the main thread through the Qt event loop.
+// key events, so the echoes of its own injections can be recognised by their serials. A thread
+// of its own reads and decodes the events; the main thread gets those a screen passes and those
+// its own hooks need, in order.
 class X11Session {
 public:
     using Receiver = std::function<void(const InputEvent&)>;
+    // On the reading thread, for each event the receiver would get: true when it must.
+    using Screen = std::function<bool(const InputEvent&)>;
+    // Key releases are read for this long after the last key we faked or asked about.
+    static constexpr double kReleaseWatchSeconds = 2.0;
     // Keys we type again for the user carry this: their echoes count as the user's typing.
     static constexpr std::int64_t kRetypedUserData = 0;
 
@@ -51,9 +59,13 @@ public:
     bool hasInputExtensions() const;
 
     // Selects the raw key and button events of every master device on the root window. The
-    // receiver gets each one from then on; false when the server cannot deliver them.
+    // receiver gets each one from then on, on the main thread; false when the server cannot
+    // deliver them.
     bool startListening(Receiver receiver);
     void stopListening();
+    // From then on the receiver gets only the events the screen passes; after each delivery that
+    // leaves nothing waiting, caughtUp runs on the main thread while no event is screened.
+    void setScreen(Screen screen, std::function<void()> caughtUp);
 
     // True while another client holds the keyboard (a screen locker, a password prompt, an
     // open menu): typing goes to that client, not to the focused window. One round trip.
@@ -80,7 +92,8 @@ public:
 
     WindowClass focusedWindowClass();
     KeyboardLayout* keyboard() const { return m_keyboard.get(); }
-    const HeldKeys& heldKeys() const { return m_held; }
+    // What the user holds now. Releases are watched from the first call on, for a while.
+    HeldKeys heldKeys();
 
     // Called with each key the user releases.
     std::function<void(std::uint32_t keycode)> onUserKeyRelease;
@@ -90,19 +103,66 @@ public:
     // True while one of the program's own windows has the keyboard focus: what is typed there
     // (an abbreviation in the editor, say) is the user's text, never something to expand.
     std::function<bool()> ownWindowFocused;
+    // The same, told by the main thread as it changes, for the reading thread.
+    void setOwnWindowFocused(bool focused) { m_ownWindowFocused = focused; }
 
 private:
+    // One decoded event for the main thread's hooks and receiver.
+    struct Delivery {
+        InputEvent event;
+        std::uint32_t keycode = 0;
+        bool held = false;
+        bool observed = false;
+        bool received = false;
+        bool released = false;
+    };
+    using Clock = std::chrono::steady_clock;
+
     explicit X11Session(_XDisplay* display);
     void queryExtensions();
     void readRepeatSettings();
-    void seedHeldKeys();
-    void scheduleDrain();
-    void drain();
-    void handle(_XEvent& event);
-    void handleKeyboardEvent(_XEvent& event);
+    void selectRawEvents();
+    void watchReleases();
+    void stopWatchingReleases();
+    bool keyIsDown(std::uint32_t keycode);
+    void wakeReader();
+    void read();
+    void readEvents();
+    void checkTimers();
+    int pollTimeoutMilliseconds() const;
+    void queue(Delivery delivery, bool urgent);
+    void fakeKeyLocked(std::uint32_t keycode, bool press, std::int64_t sourceUserData,
+                       unsigned long delayMilliseconds = 0);
+    bool probeForeignGrab();
+    unsigned long queryFocus();
+    void deliverPending();
+    void dispatch(const Delivery& delivery);
+    // The fixed part of an XInput 2 raw event as it comes over the wire.
+    struct RawEvent {
+        std::uint8_t type;
+        std::uint8_t extension;
+        std::uint16_t sequence;
+        std::uint32_t length;
+        std::uint16_t evtype;
+        std::uint16_t deviceid;
+        std::uint32_t time;
+        std::uint32_t detail;
+        std::uint16_t sourceid;
+    };
+
+    // An event as xcb gives it: the wire's 32 bytes, then the full sequence number.
+    struct WireEvent {
+        std::uint8_t responseType;
+        std::uint8_t bytes[31];
+        std::uint32_t fullSequence;
+    };
+
+    void handle(const WireEvent& event);
+    unsigned long fullSerial(std::uint32_t sequence) const;
+    void handleKeyboardEvent(const WireEvent& event);
     void handleFocusEvent();
     void trackFocus();
-    void handleRawEvent(int type, const void* data);
+    void handleRawEvent(const RawEvent& raw, unsigned long serial);
     void keyPress(std::uint32_t keycode, unsigned long serial, int sourceId);
     void keyRelease(std::uint32_t keycode, unsigned long serial, int sourceId);
     void buttonPress(int button);
@@ -110,12 +170,16 @@ private:
     bool isXTestDevice(int deviceId);
     HeldKeys::Role roleOf(std::uint32_t keycode) const;
     void deliver(const InputEvent& event);
-    void observe(const InputEvent& event, std::uint32_t keycode, unsigned long serial);
+    void observeAndDeliver(const InputEvent& event, std::uint32_t keycode, unsigned long serial);
+    ModifierSet userModifiers() const;
     std::optional<WindowClass> classOf(unsigned long window);
     // 0 when the window is gone.
     unsigned long parentOf(unsigned long window);
 
     _XDisplay* m_display;
+    xcb_connection_t* m_connection;
+    // Guards everything below that the reading thread touches; taken before Xlib's own lock.
+    mutable std::mutex m_mutex;
     unsigned long m_root = 0;
     unsigned long m_probeWindow = 0;
     unsigned long m_holdWindow = 0;
@@ -123,6 +187,8 @@ private:
     // Keys the server took from the hold's request up to the release's were held.
     unsigned long m_holdSerial = 0;
     unsigned long m_releaseSerial = 0;
+    // The serial of the latest request we keep a record of.
+    unsigned long m_latestSerial = 0;
     // The focus window whose focus changes (another client's grab among them) we are told of;
     // 0 when there is none to watch, and every key asks the server about grabs instead.
     unsigned long m_trackedFocus = 0;
@@ -137,17 +203,35 @@ private:
     std::unordered_map<int, bool> m_xtestDevices;
     std::unique_ptr<KeyboardLayout> m_keyboard;
     InjectionLog m_log;
+    // Exact only while releases are watched; the modifiers come from the server's state otherwise.
     HeldKeys m_held;
+    bool m_watchingReleases = false;
+    Clock::time_point m_watchReleasesUntil;
+    // Keys we pressed and have not released: their user's release is for the main thread.
+    std::set<std::uint32_t> m_fakedDown;
+    // The modifiers of the held keys as the server's keyboard state tells them.
+    unsigned int m_baseModifiers = 0;
+    bool m_receiving = false;
+    Screen m_screen;
+    std::deque<Delivery> m_pending;
+    bool m_deliveryPosted = false;
+    // Main thread only.
     Receiver m_receiver;
-    bool m_drainQueued = false;
+    std::function<void()> m_caughtUp;
+    int m_deliveryDepth = 0;
+    std::atomic<bool> m_ownWindowFocused = false;
     std::unique_ptr<QObject> m_context;
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    std::unique_ptr<QTimer> m_repeatTimer;
-    // The key that may be repeating, 0 for none, and when it went down.
+    // The key that may be repeating, 0 for none, when it went down, and when to look again.
     std::uint32_t m_repeatKey = 0;
-    std::chrono::steady_clock::time_point m_repeatPressedAt;
+    Clock::time_point m_repeatPressedAt;
+    std::optional<Clock::time_point> m_repeatCheckAt;
+    // When the events being handled were read.
+    Clock::time_point m_now;
     int m_repeatDelayMilliseconds = 0;
     bool m_autoRepeat = false;
+    int m_wakeFd = -1;
+    std::atomic<bool> m_stopping = false;
+    std::thread m_reader;
 };
 
 } // namespace wf
