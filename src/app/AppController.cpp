@@ -164,7 +164,8 @@ void AppController::wire()
     // Clicks may move the caret, paused or not.
     m_monitor.onReset = [weak] {
         if (auto self = weak.lock()) {
-            self->m_screen.takeOver();
+            // In place of the key the screen stopped at, maybe: that key is gone.
+            self->m_screen.takeOverAtEvent();
             self->m_engine.reset();
         }
     };
@@ -231,7 +232,7 @@ void AppController::setLaunchAtLogin(bool enabled)
 
 void AppController::handleKey(const InputEvent& event)
 {
-    const bool inBuffer = m_screen.takeOverAtKey();
+    const bool inBuffer = m_screen.takeOverAtEvent();
     if (m_paused || m_expander->isBusy()) {
         return;
     }

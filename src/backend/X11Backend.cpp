@@ -1,7 +1,6 @@
 #include "backend/X11Backend.h"
 
 #include <QGuiApplication>
-#include <QWindow>
 
 namespace wf {
 
@@ -25,8 +24,6 @@ X11Backend::X11Backend(std::unique_ptr<X11Session> session, QGuiApplication& app
 {
     // Typing into our own windows (the editor's fields) is never expanded.
     m_session->ownWindowFocused = [] { return QGuiApplication::focusWindow() != nullptr; };
-    QObject::connect(&application, &QGuiApplication::focusWindowChanged, &m_context,
-                     [this](QWindow* window) { m_session->setOwnWindowFocused(window != nullptr); });
     m_pasteboard.onIncompleteRead = [&log](const std::string& line) { log.write(line); };
 }
 

@@ -14,8 +14,6 @@
 #include "platform/x11/X11WindowFocus.h"
 #include "platform/x11/XTestKeyPoster.h"
 
-#include <QObject>
-
 #include <memory>
 
 class QGuiApplication;
@@ -46,7 +44,6 @@ private:
     std::unique_ptr<X11WindowFocus> m_focus;
     DesktopEntryNames m_appNames;
     X11FocusedApp m_focusedApp;
-    QObject m_context;
 };
 
 } // namespace wf

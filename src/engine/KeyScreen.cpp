@@ -70,7 +70,7 @@ void KeyScreen::takeOver()
     }
 }
 
-bool KeyScreen::takeOverAtKey()
+bool KeyScreen::takeOverAtEvent()
 {
     takeOver();
     const std::lock_guard<std::mutex> guard(m_mutex);

@@ -30,8 +30,8 @@ public:
     // On the main thread, before it uses its engine: the buffer the screen kept comes back into
     // it, and every event goes to the callback from now on.
     void takeOver();
-    // takeOver() for a key the callback got: true when that key is in the buffer already.
-    bool takeOverAtKey();
+    // takeOver() for an event the callback got: true when it is a key the buffer holds already.
+    bool takeOverAtEvent();
     // Held by the main thread while it edits the index, or the engine's length.
     std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(m_mutex); }
     // Under lock(): the screen's buffer keeps as many characters as the main thread's.

@@ -271,6 +271,15 @@ void X11Session::deliverPending()
 
 void X11Session::dispatch(const Delivery& delivery)
 {
+    if (delivery.typed && ownWindowFocused && ownWindowFocused()) {
+        // Typed into our own window: not text to expand.
+        InputEvent lost;
+        lost.type = EventType::textContextLost;
+        if (m_receiver) {
+            m_receiver(lost);
+        }
+        return;
+    }
     if (delivery.observed && onUserInput) {
         onUserInput(delivery.event, delivery.keycode, delivery.held);
     }
@@ -765,8 +774,8 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
     if (m_trackedFocus == 0) {
         trackFocus();
     }
-    if (m_ownWindowFocused || (m_trackedFocus == 0 && probeForeignGrab())) {
-        // Typed into another client's grab, or into our own window: not text to expand.
+    if (m_trackedFocus == 0 && probeForeignGrab()) {
+        // Typed into another client's grab: not text to expand.
         m_keyboard->resetCompose();
         m_repeatCheckAt.reset();
         InputEvent lost;
@@ -786,7 +795,7 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
             m_repeatCheckAt = m_repeatPressedAt + std::chrono::milliseconds(m_repeatDelayMilliseconds);
         }
     }
-    observeAndDeliver(event, keycode, serial);
+    observeAndDeliver(event, keycode, serial, true);
 }
 
 void X11Session::keyRelease(std::uint32_t keycode, unsigned long serial, int sourceId)
@@ -825,7 +834,7 @@ void X11Session::buttonPress(int button)
         event.type = EventType::otherMouseDown;
         break;
     }
-    observeAndDeliver(event, 0, 0);
+    observeAndDeliver(event, 0, 0, false);
 }
 
 void X11Session::repeatDelayPassed()
@@ -900,10 +909,12 @@ HeldKeys::Role X11Session::roleOf(std::uint32_t keycode) const
     }
 }
 
-void X11Session::observeAndDeliver(const InputEvent& event, std::uint32_t keycode, unsigned long serial)
+void X11Session::observeAndDeliver(const InputEvent& event, std::uint32_t keycode, unsigned long serial,
+                                   bool typed)
 {
     Delivery delivery;
     delivery.event = event;
+    delivery.typed = typed;
     delivery.keycode = keycode;
     // The serial is the last request the server had taken when it made the event.
     delivery.held = keycode != 0 && m_holdSerial != 0 && serial >= m_holdSerial &&

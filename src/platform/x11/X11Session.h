@@ -101,10 +101,9 @@ public:
     // receiver: its keycode (0 for a button) and whether it came while we held the keyboard.
     std::function<void(const InputEvent& event, std::uint32_t keycode, bool held)> onUserInput;
     // True while one of the program's own windows has the keyboard focus: what is typed there
-    // (an abbreviation in the editor, say) is the user's text, never something to expand.
+    // (an abbreviation in the editor, say) is the user's text, never something to expand. Asked
+    // on the main thread as each key reaches it.
     std::function<bool()> ownWindowFocused;
-    // The same, told by the main thread as it changes, for the reading thread.
-    void setOwnWindowFocused(bool focused) { m_ownWindowFocused = focused; }
 
 private:
     // One decoded event for the main thread's hooks and receiver.
@@ -112,6 +111,8 @@ private:
         InputEvent event;
         std::uint32_t keycode = 0;
         bool held = false;
+        // A key the user typed, to be told apart from the typing into our own windows.
+        bool typed = false;
         bool observed = false;
         bool received = false;
         bool released = false;
@@ -170,7 +171,7 @@ private:
     bool isXTestDevice(int deviceId);
     HeldKeys::Role roleOf(std::uint32_t keycode) const;
     void deliver(const InputEvent& event);
-    void observeAndDeliver(const InputEvent& event, std::uint32_t keycode, unsigned long serial);
+    void observeAndDeliver(const InputEvent& event, std::uint32_t keycode, unsigned long serial, bool typed);
     ModifierSet userModifiers() const;
     std::optional<WindowClass> classOf(unsigned long window);
     // 0 when the window is gone.
@@ -219,7 +220,6 @@ private:
     Receiver m_receiver;
     std::function<void()> m_caughtUp;
     int m_deliveryDepth = 0;
-    std::atomic<bool> m_ownWindowFocused = false;
     std::unique_ptr<QObject> m_context;
     // The key that may be repeating, 0 for none, when it went down, and when to look again.
     std::uint32_t m_repeatKey = 0;
