@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 
 // Xlib last: its macros (Bool, Status, None, KeyPress...) would break the Qt headers.
 #include <X11/XKBlib.h>
@@ -233,11 +234,8 @@ int X11Session::pollTimeoutMilliseconds() const
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
 }
 
-void X11Session::queue(Delivery delivery, bool urgent)
+void X11Session::queue(Delivery delivery)
 {
-    if (!urgent) {
-        return;
-    }
     m_pending.push_back(std::move(delivery));
     if (!m_deliveryPosted) {
         m_deliveryPosted = true;
@@ -795,7 +793,7 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
             m_repeatCheckAt = m_repeatPressedAt + std::chrono::milliseconds(m_repeatDelayMilliseconds);
         }
     }
-    observeAndDeliver(event, keycode, serial, true);
+    observeAndDeliver(std::move(event), keycode, serial, true);
 }
 
 void X11Session::keyRelease(std::uint32_t keycode, unsigned long serial, int sourceId)
@@ -808,10 +806,13 @@ void X11Session::keyRelease(std::uint32_t keycode, unsigned long serial, int sou
         m_repeatKey = 0;
     }
     // Only a key we hold down for the user needs the main thread's answer.
+    if (m_fakedDown.count(keycode) == 0) {
+        return;
+    }
     Delivery delivery;
     delivery.keycode = keycode;
     delivery.released = true;
-    queue(std::move(delivery), m_fakedDown.count(keycode) != 0);
+    queue(std::move(delivery));
 }
 
 void X11Session::buttonPress(int button)
@@ -834,7 +835,7 @@ void X11Session::buttonPress(int button)
         event.type = EventType::otherMouseDown;
         break;
     }
-    observeAndDeliver(event, 0, 0, false);
+    observeAndDeliver(std::move(event), 0, 0, false);
 }
 
 void X11Session::repeatDelayPassed()
@@ -909,11 +910,15 @@ HeldKeys::Role X11Session::roleOf(std::uint32_t keycode) const
     }
 }
 
-void X11Session::observeAndDeliver(const InputEvent& event, std::uint32_t keycode, unsigned long serial,
-                                   bool typed)
+void X11Session::observeAndDeliver(InputEvent event, std::uint32_t keycode, unsigned long serial, bool typed)
 {
+    // What the screen takes in needs nobody else: the hooks watch the typing only while an
+    // expansion runs, and then the screen passes everything.
+    if (m_screen && m_receiving && !m_screen(event)) {
+        return;
+    }
     Delivery delivery;
-    delivery.event = event;
+    delivery.event = std::move(event);
     delivery.typed = typed;
     delivery.keycode = keycode;
     // The serial is the last request the server had taken when it made the event.
@@ -921,20 +926,18 @@ void X11Session::observeAndDeliver(const InputEvent& event, std::uint32_t keycod
                     (m_releaseSerial == 0 || serial < m_releaseSerial);
     delivery.observed = true;
     delivery.received = m_receiving;
-    // What the screen takes in needs nobody else: the hooks watch the typing only while an
-    // expansion runs, and then the screen passes everything.
-    queue(std::move(delivery), !m_screen || !m_receiving || m_screen(event));
+    queue(std::move(delivery));
 }
 
 void X11Session::deliver(const InputEvent& event)
 {
-    if (!m_receiving) {
+    if (!m_receiving || (m_screen && !m_screen(event))) {
         return;
     }
     Delivery delivery;
     delivery.event = event;
     delivery.received = true;
-    queue(std::move(delivery), !m_screen || m_screen(event));
+    queue(std::move(delivery));
 }
 
 ModifierSet X11Session::userModifiers() const

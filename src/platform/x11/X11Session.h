@@ -131,7 +131,8 @@ private:
     void readEvents();
     void checkTimers();
     int pollTimeoutMilliseconds() const;
-    void queue(Delivery delivery, bool urgent);
+    // For the main thread, which is woken for it.
+    void queue(Delivery delivery);
     void fakeKeyLocked(std::uint32_t keycode, bool press, std::int64_t sourceUserData,
                        unsigned long delayMilliseconds = 0);
     bool probeForeignGrab();
@@ -171,7 +172,7 @@ private:
     bool isXTestDevice(int deviceId);
     HeldKeys::Role roleOf(std::uint32_t keycode) const;
     void deliver(const InputEvent& event);
-    void observeAndDeliver(const InputEvent& event, std::uint32_t keycode, unsigned long serial, bool typed);
+    void observeAndDeliver(InputEvent event, std::uint32_t keycode, unsigned long serial, bool typed);
     ModifierSet userModifiers() const;
     std::optional<WindowClass> classOf(unsigned long window);
     // 0 when the window is gone.
