@@ -13,8 +13,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 #include <utility>
 
@@ -153,6 +154,7 @@ X11Session::X11Session(Display* display)
         m_baseModifiers = state.base_mods;
     }
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     // Replies read so far may have brought events along: the thread looks first.
     m_reader = std::thread([this] { read(); });
 }
@@ -163,6 +165,7 @@ X11Session::~X11Session()
     wakeReader();
     m_reader.join();
     ::close(m_wakeFd);
+    ::close(m_timerFd);
     m_keyboard.reset();
     XCloseDisplay(m_display);
 }
@@ -177,27 +180,50 @@ void X11Session::wakeReader()
 
 void X11Session::read()
 {
-    const int connection = ConnectionNumber(m_display);
+    // epoll keeps both descriptors registered: a wake-up costs less than with poll.
+    const int waiter = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event connection{};
+    connection.events = EPOLLIN;
+    connection.data.fd = ConnectionNumber(m_display);
+    epoll_ctl(waiter, EPOLL_CTL_ADD, connection.data.fd, &connection);
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.fd = m_wakeFd;
+    epoll_ctl(waiter, EPOLL_CTL_ADD, m_wakeFd, &wake);
+    epoll_event timer{};
+    timer.events = EPOLLIN;
+    timer.data.fd = m_timerFd;
+    epoll_ctl(waiter, EPOLL_CTL_ADD, m_timerFd, &timer);
     std::unique_lock<std::mutex> lock(m_mutex);
+    bool due = false;
     while (!m_stopping) {
-        m_now = Clock::now();
         readEvents();
-        checkTimers();
-        const int timeout = pollTimeoutMilliseconds();
+        if (due) {
+            timerFired();
+        }
         lock.unlock();
-        pollfd fds[] = {{connection, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        if (::poll(fds, 2, timeout) < 0 && errno != EINTR) {
-            return;
+        epoll_event ready[3];
+        const int count = epoll_wait(waiter, ready, 3, -1);
+        if (count < 0 && errno != EINTR) {
+            break;
         }
-        if ((fds[1].revents & POLLIN) != 0) {
-            std::uint64_t count = 0;
-            [[maybe_unused]] const auto got = ::read(m_wakeFd, &count, sizeof count);
+        bool lost = false;
+        due = false;
+        for (int i = 0; i < count; ++i) {
+            if (ready[i].data.fd == m_wakeFd || ready[i].data.fd == m_timerFd) {
+                std::uint64_t times = 0;
+                [[maybe_unused]] const auto got = ::read(ready[i].data.fd, &times, sizeof times);
+                due = due || ready[i].data.fd == m_timerFd;
+            } else {
+                lost = lost || (ready[i].events & (EPOLLERR | EPOLLHUP)) != 0;
+            }
         }
-        if ((fds[0].revents & (POLLERR | POLLHUP)) != 0) {
-            return;
+        if (lost) {
+            break;
         }
         lock.lock();
     }
+    ::close(waiter);
 }
 
 void X11Session::readEvents()
@@ -211,27 +237,44 @@ void X11Session::readEvents()
     }
 }
 
-void X11Session::checkTimers()
+void X11Session::armTimer(Clock::time_point at)
 {
-    if (m_repeatCheckAt && m_now >= *m_repeatCheckAt) {
-        repeatDelayPassed();
+    // One timer for every check: it goes off at the earliest, and each check asks for its own
+    // time again if that is still to come.
+    if (m_timerDue && *m_timerDue <= at) {
+        return;
     }
-    if (m_watchingReleases && m_now >= m_watchReleasesUntil && m_fakedDown.empty() && !m_holding) {
-        stopWatchingReleases();
-    }
+    m_timerDue = at;
+    const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch());
+    itimerspec spec{};
+    spec.it_value.tv_sec = static_cast<time_t>(since.count() / 1'000'000'000);
+    // Zero would disarm the timer.
+    spec.it_value.tv_nsec = std::max<long>(static_cast<long>(since.count() % 1'000'000'000), 1);
+    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
 }
 
-int X11Session::pollTimeoutMilliseconds() const
+void X11Session::timerFired()
 {
-    std::optional<Clock::time_point> next = m_repeatCheckAt;
-    if (m_watchingReleases) {
-        next = next ? std::min(*next, m_watchReleasesUntil) : m_watchReleasesUntil;
+    m_timerDue.reset();
+    const auto now = Clock::now();
+    if (m_repeatCheckAt && now >= *m_repeatCheckAt) {
+        repeatDelayPassed(now);
     }
-    if (!next) {
-        return -1;
+    if (m_repeatCheckAt) {
+        armTimer(*m_repeatCheckAt);
     }
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - m_now);
-    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
+    if (!m_watchingReleases) {
+        return;
+    }
+    if (now >= m_watchReleasesUntil) {
+        if (m_fakedDown.empty() && !m_holding) {
+            stopWatchingReleases();
+            return;
+        }
+        // A key we hold for the user, or the held keyboard, still needs its releases.
+        m_watchReleasesUntil = now + releaseWatch();
+    }
+    armTimer(m_watchReleasesUntil);
 }
 
 void X11Session::queue(Delivery delivery)
@@ -356,13 +399,18 @@ void X11Session::selectRawEvents()
     XISelectEvents(m_display, m_root, masks, 2);
 }
 
+X11Session::Clock::duration X11Session::releaseWatch()
+{
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kReleaseWatchSeconds));
+}
+
 void X11Session::watchReleases()
 {
-    m_watchReleasesUntil = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                              std::chrono::duration<double>(kReleaseWatchSeconds));
+    m_watchReleasesUntil = Clock::now() + releaseWatch();
     if (m_watchingReleases || !m_listening) {
         return;
     }
+    armTimer(m_watchReleasesUntil);
     m_watchingReleases = true;
     selectRawEvents();
     // Asked after the selection: a key let go since comes as a release.
@@ -509,7 +557,6 @@ void X11Session::sync()
     XSync(m_display, False);
     {
         const std::lock_guard<std::mutex> guard(m_mutex);
-        m_now = Clock::now();
         readEvents();
     }
     deliverPending();
@@ -725,7 +772,7 @@ void X11Session::handleRawEvent(const RawEvent& raw, unsigned long serial)
         m_xtestDevices.clear();
         break;
     case XI_RawKeyPress:
-        keyPress(raw.detail, serial, raw.sourceid);
+        keyPress(raw.detail, serial, raw.sourceid, raw.time);
         break;
     case XI_RawKeyRelease:
         keyRelease(raw.detail, serial, raw.sourceid);
@@ -738,7 +785,7 @@ void X11Session::handleRawEvent(const RawEvent& raw, unsigned long serial)
     }
 }
 
-void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourceId)
+void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourceId, std::uint32_t time)
 {
     if (!m_keyboard) {
         return;
@@ -788,9 +835,12 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
     if (m_autoRepeat && m_keyboard->repeats(keycode)) {
         // One check for a run of keys, not one per key: it looks at the latest when it is due.
         m_repeatKey = keycode;
-        m_repeatPressedAt = m_now;
+        m_repeatPressedTime = time;
         if (!m_repeatCheckAt) {
-            m_repeatCheckAt = m_repeatPressedAt + std::chrono::milliseconds(m_repeatDelayMilliseconds);
+            m_repeatArmedAt = Clock::now();
+            m_repeatArmedTime = time;
+            m_repeatCheckAt = m_repeatArmedAt + std::chrono::milliseconds(m_repeatDelayMilliseconds);
+            armTimer(*m_repeatCheckAt);
         }
     }
     observeAndDeliver(std::move(event), keycode, serial, true);
@@ -838,15 +888,20 @@ void X11Session::buttonPress(int button)
     observeAndDeliver(std::move(event), 0, 0, false);
 }
 
-void X11Session::repeatDelayPassed()
+void X11Session::repeatDelayPassed(Clock::time_point now)
 {
     m_repeatCheckAt.reset();
     if (m_repeatKey == 0) {
         return;
     }
-    const auto due = m_repeatPressedAt + std::chrono::milliseconds(m_repeatDelayMilliseconds);
-    if (m_now < due) {
-        m_repeatCheckAt = due;
+    // The server's time now, from where it stood when the check was set: the keys carry its time.
+    const auto sinceArmed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_repeatArmedAt);
+    const std::uint32_t serverNow = m_repeatArmedTime + static_cast<std::uint32_t>(sinceArmed.count());
+    const std::int32_t held = static_cast<std::int32_t>(serverNow - m_repeatPressedTime);
+    if (held < m_repeatDelayMilliseconds) {
+        m_repeatArmedAt = now;
+        m_repeatArmedTime = serverNow;
+        m_repeatCheckAt = now + std::chrono::milliseconds(m_repeatDelayMilliseconds - held);
         return;
     }
     const std::uint32_t keycode = std::exchange(m_repeatKey, 0);

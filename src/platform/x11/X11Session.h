@@ -129,8 +129,9 @@ private:
     void wakeReader();
     void read();
     void readEvents();
-    void checkTimers();
-    int pollTimeoutMilliseconds() const;
+    void armTimer(Clock::time_point at);
+    void timerFired();
+    static Clock::duration releaseWatch();
     // For the main thread, which is woken for it.
     void queue(Delivery delivery);
     void fakeKeyLocked(std::uint32_t keycode, bool press, std::int64_t sourceUserData,
@@ -165,10 +166,10 @@ private:
     void handleFocusEvent();
     void trackFocus();
     void handleRawEvent(const RawEvent& raw, unsigned long serial);
-    void keyPress(std::uint32_t keycode, unsigned long serial, int sourceId);
+    void keyPress(std::uint32_t keycode, unsigned long serial, int sourceId, std::uint32_t time);
     void keyRelease(std::uint32_t keycode, unsigned long serial, int sourceId);
     void buttonPress(int button);
-    void repeatDelayPassed();
+    void repeatDelayPassed(Clock::time_point now);
     bool isXTestDevice(int deviceId);
     HeldKeys::Role roleOf(std::uint32_t keycode) const;
     void deliver(const InputEvent& event);
@@ -222,15 +223,19 @@ private:
     std::function<void()> m_caughtUp;
     int m_deliveryDepth = 0;
     std::unique_ptr<QObject> m_context;
-    // The key that may be repeating, 0 for none, when it went down, and when to look again.
+    // The key that may be repeating, 0 for none, and the server's time when it went down.
     std::uint32_t m_repeatKey = 0;
-    Clock::time_point m_repeatPressedAt;
+    std::uint32_t m_repeatPressedTime = 0;
+    // When to look at it again, and when that look was set, here and in the server's time.
     std::optional<Clock::time_point> m_repeatCheckAt;
-    // When the events being handled were read.
-    Clock::time_point m_now;
+    Clock::time_point m_repeatArmedAt;
+    std::uint32_t m_repeatArmedTime = 0;
+    // When the timer goes off next; none while it is not set.
+    std::optional<Clock::time_point> m_timerDue;
     int m_repeatDelayMilliseconds = 0;
     bool m_autoRepeat = false;
     int m_wakeFd = -1;
+    int m_timerFd = -1;
     std::atomic<bool> m_stopping = false;
     std::thread m_reader;
 };
