@@ -14,10 +14,12 @@ PLAIN = "the quick brown fox jumps over a lazy dog and keeps on running "
 
 class TypingPathTest(harness.DesktopTest):
     def test_an_abbreviation_typed_as_the_program_comes_up_expands_from_a_long_list(self):
-        _, _, editor = self.desktop.start_mousepad()
+        _, window, editor = self.desktop.start_mousepad()
         many = [snippet(f".f{n}", f"filler {n}") for n in range(LIST_SIZE)]
         # Last in the list: only a complete index finds it.
         self.desktop.start_wrenfold(many + [snippet(".sig", "Kind regards")])
+        # The tray icon docking may have taken the focus.
+        self.desktop.focus(window)
         self.desktop.type("a .sig b", delay_ms=10)
         editor.wait_text("a Kind regards b")
 

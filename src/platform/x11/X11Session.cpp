@@ -682,9 +682,23 @@ void X11Session::trackFocus()
     m_trackedFocus = focus;
 }
 
-void X11Session::handleFocusEvent()
+void X11Session::resetCompose()
 {
     m_keyboard->resetCompose();
+    m_composeIdle = true;
+}
+
+std::u16string X11Session::typeText(std::uint32_t keycode)
+{
+    std::u16string text = utf16(m_keyboard->type(keycode));
+    // Text comes only once no sequence is under way any more; none while one is.
+    m_composeIdle = !text.empty();
+    return text;
+}
+
+void X11Session::handleFocusEvent()
+{
+    resetCompose();
     m_repeatCheckAt.reset();
     InputEvent lost;
     lost.type = EventType::textContextLost;
@@ -743,6 +757,7 @@ void X11Session::handleKeyboardEvent(const WireEvent& event)
         const auto& state = reinterpret_cast<const XkbStateWire&>(event);
         if (state.deviceId == m_keyboard->deviceId()) {
             m_baseModifiers = state.baseMods;
+            m_keyTexts.clear();
             m_keyboard->updateMask(state.baseMods, state.latchedMods, state.lockedMods, state.baseGroup,
                                    state.latchedGroup, state.lockedGroup);
         }
@@ -753,6 +768,9 @@ void X11Session::handleKeyboardEvent(const WireEvent& event)
         // setxkbmap announces every keyboard device; only the core keyboard's map is ours.
         if (any.deviceId == m_keyboard->deviceId()) {
             m_keyboard->reload();
+            // The new keymap comes with no compose sequence under way.
+            m_keyTexts.clear();
+            m_composeIdle = true;
             readRepeatSettings();
         }
         break;
@@ -793,7 +811,7 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
     if (isXTestDevice(sourceId)) {
         if (const auto marker = m_log.take(serial, keycode, true)) {
             // Our own key: the application's compose state ends with it, and ours too.
-            m_keyboard->resetCompose();
+            resetCompose();
             const std::uint32_t keysym = m_keyboard->keysym(keycode);
             if (!KeyboardLayout::isModifierKeysym(keysym)) {
                 InputEvent event;
@@ -801,7 +819,7 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
                 event.sourceUserData = *marker;
                 if (*marker == kRetypedUserData) {
                     event.modifiers = userModifiers();
-                    event.text = utf16(m_keyboard->type(keycode));
+                    event.text = typeText(keycode);
                 }
                 deliver(event);
             }
@@ -811,7 +829,8 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
     if (m_watchingReleases) {
         m_held.press(keycode, roleOf(keycode));
     }
-    const std::uint32_t keysym = m_keyboard->keysym(keycode);
+    const KeyTextCache::Key* known = m_composeIdle ? m_keyTexts.find(keycode) : nullptr;
+    const std::uint32_t keysym = known != nullptr ? known->keysym : m_keyboard->keysym(keycode);
     if (KeyboardLayout::isModifierKeysym(keysym)) {
         return;
     }
@@ -821,7 +840,7 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
     }
     if (m_trackedFocus == 0 && probeForeignGrab()) {
         // Typed into another client's grab: not text to expand.
-        m_keyboard->resetCompose();
+        resetCompose();
         m_repeatCheckAt.reset();
         InputEvent lost;
         lost.type = EventType::textContextLost;
@@ -831,8 +850,19 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
     InputEvent event;
     event.modifiers = userModifiers();
     event.key = keyForKeysym(keysym);
-    event.text = utf16(m_keyboard->type(keycode));
-    if (m_autoRepeat && m_keyboard->repeats(keycode)) {
+    bool repeats = false;
+    if (known != nullptr) {
+        event.text = known->text;
+        repeats = known->repeats;
+    } else {
+        const bool fromIdle = m_composeIdle;
+        event.text = typeText(keycode);
+        repeats = m_keyboard->repeats(keycode);
+        if (fromIdle && m_composeIdle) {
+            m_keyTexts.store(keycode, {keysym, event.text, repeats});
+        }
+    }
+    if (m_autoRepeat && repeats) {
         // One check for a run of keys, not one per key: it looks at the latest when it is due.
         m_repeatKey = keycode;
         m_repeatPressedTime = time;

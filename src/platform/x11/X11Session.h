@@ -3,6 +3,7 @@
 #include "platform/InputEvent.h"
 #include "platform/x11/HeldKeys.h"
 #include "platform/x11/InjectionLog.h"
+#include "platform/x11/KeyTextCache.h"
 
 #include <atomic>
 #include <chrono>
@@ -164,6 +165,9 @@ private:
     unsigned long fullSerial(std::uint32_t sequence) const;
     void handleKeyboardEvent(const WireEvent& event);
     void handleFocusEvent();
+    void resetCompose();
+    // The key's text through the compose table, keeping track of whether a sequence is under way.
+    std::u16string typeText(std::uint32_t keycode);
     void trackFocus();
     void handleRawEvent(const RawEvent& raw, unsigned long serial);
     void keyPress(std::uint32_t keycode, unsigned long serial, int sourceId, std::uint32_t time);
@@ -205,6 +209,9 @@ private:
     unsigned long m_activeWindowAtom = 0;
     std::unordered_map<int, bool> m_xtestDevices;
     std::unique_ptr<KeyboardLayout> m_keyboard;
+    KeyTextCache m_keyTexts;
+    // No compose sequence is under way: what m_keyTexts holds is what the keys type now.
+    bool m_composeIdle = true;
     InjectionLog m_log;
     // Exact only while releases are watched; the modifiers come from the server's state otherwise.
     HeldKeys m_held;
