@@ -46,7 +46,7 @@ std::string beeftextFile()
 
 void decodeAndSummarise(benchmark::State& state, const std::string& name, const std::string& bytes)
 {
-    const std::vector<Snippet> current = Snippet::samples();
+    const SnippetList current(Snippet::samples());
     for (auto _ : state) {
         auto imported = SnippetImporter::decode(name, bytes);
         const auto summary = ImportSummary::of(current, std::get<ImportedList>(imported));

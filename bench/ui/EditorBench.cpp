@@ -151,7 +151,7 @@ void BM_Import(benchmark::State& state)
     auto editor = openEditor(program);
     const auto incoming = bench::realisticSnippets(state.range(0), 99);
     const std::string bytes = SnippetCodec::encodeList(incoming);
-    const std::vector<Snippet> samples = program.controller->store().snippets();
+    const std::vector<Snippet> samples = program.controller->store().snippets().toVector();
     for (auto _ : state) {
         auto decoded = SnippetCodec::decodeList(bytes);
         program.controller->store().merge(std::get<std::vector<Snippet>>(decoded));

@@ -60,7 +60,7 @@ void AppController::follow(const StoreChange& change)
     if (change.useCountOnly()) {
         return;
     }
-    const std::vector<Snippet>& snippets = m_store->snippets();
+    const SnippetList& snippets = m_store->snippets();
     if (change.kind == StoreChange::Kind::Reset) {
         startIndexing();
         return;
@@ -100,6 +100,7 @@ void AppController::startIndexing()
     m_screen.takeOver();
     auto lock = m_screen.lock();
     m_index.rebuild({});
+    m_index.reserve(m_store->snippets().size());
     lock.unlock();
     if (m_indexStep) {
         m_indexStep->cancel();
@@ -119,7 +120,7 @@ void AppController::scheduleIndexStep()
 
 void AppController::indexSome(std::size_t count)
 {
-    const std::vector<Snippet>& snippets = m_store->snippets();
+    const SnippetList& snippets = m_store->snippets();
     const std::size_t end = std::min(snippets.size(), m_index.size() + count);
     auto lock = m_screen.lock();
     while (m_index.size() < end) {

@@ -4,24 +4,22 @@
 #include "text/Graphemes.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cctype>
 
 namespace wf {
 
 namespace {
 
-constexpr std::int32_t kAsciiIds = 128;
-constexpr std::size_t kMinimumEdgeSlots = 64;
+// Opens a character that is not a printable ASCII byte; never a key of its own.
+constexpr char kMarked = '\x01';
+constexpr std::uint64_t kHashPrime = 0x100000001B3ULL;
+// Seven bits a byte: enough for any length of a std::size_t.
+constexpr std::size_t kLengthBytes = 10;
 
 bool isPrintableAscii(char c)
 {
     return c >= 0x20 && c < 0x7F;
-}
-
-bool hasRoomFor(std::size_t edges, std::size_t slots)
-{
-    return edges * 4 <= slots * 3;
 }
 
 } // namespace
@@ -31,143 +29,101 @@ AbbreviationIndex::AbbreviationIndex(const std::vector<Snippet>& snippets)
     rebuild(snippets);
 }
 
-std::int32_t AbbreviationIndex::characterId(const std::string& key) const
+void AbbreviationIndex::appendReversed(std::string& key, std::string_view character)
 {
-    if (key.size() == 1 && static_cast<unsigned char>(key[0]) < kAsciiIds) {
-        return static_cast<unsigned char>(key[0]);
+    if (character.size() == 1 && isPrintableAscii(character[0])) {
+        key.push_back(character[0]);
+        return;
     }
-    const auto found = m_characterIds.find(key);
-    return found == m_characterIds.end() ? kNone : found->second;
+    // Forward this is the mark, the length in groups of seven bits (all but the last flagged),
+    // then the bytes; written backwards.
+    std::array<char, kLengthBytes> length{};
+    std::size_t groups = 0;
+    for (std::size_t rest = character.size();; ++groups) {
+        length[groups] = static_cast<char>(rest & 0x7FU);
+        rest >>= 7U;
+        if (rest == 0) {
+            ++groups;
+            break;
+        }
+        length[groups] = static_cast<char>(length[groups] | 0x80);
+    }
+    key.append(character.rbegin(), character.rend());
+    for (std::size_t i = groups; i > 0; --i) {
+        key.push_back(length[i - 1]);
+    }
+    key.push_back(kMarked);
 }
 
-std::int32_t AbbreviationIndex::addCharacter(const std::string& key)
+std::uint64_t AbbreviationIndex::extendHash(std::uint64_t hash, std::string_view bytes)
 {
-    if (key.size() == 1 && static_cast<unsigned char>(key[0]) < kAsciiIds) {
-        return static_cast<unsigned char>(key[0]);
+    for (const char byte : bytes) {
+        hash = (hash ^ static_cast<unsigned char>(byte)) * kHashPrime;
     }
-    return m_characterIds.try_emplace(key, kAsciiIds + static_cast<std::int32_t>(m_characterIds.size()))
-        .first->second;
+    return hash;
 }
 
-std::size_t AbbreviationIndex::slotOf(std::int32_t node, std::int32_t character) const
+std::size_t AbbreviationIndex::bucketOf(std::uint64_t lastCharacterHash)
 {
-    // Fibonacci hashing: the high bits of the product spread consecutive nodes apart.
-    const std::uint64_t key =
-        (static_cast<std::uint64_t>(node) << 32) | static_cast<std::uint32_t>(character);
-    const int bits = std::countr_zero(m_edges.size());
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
+    return static_cast<std::size_t>((lastCharacterHash ^ (lastCharacterHash >> 29U)) % kLastCharacterBuckets);
 }
 
-std::int32_t AbbreviationIndex::child(std::int32_t node, std::int32_t character) const
+std::int32_t AbbreviationIndex::findEnding(std::string_view key, std::uint64_t hash) const
 {
-    if (m_edges.empty() || character == kNone) {
-        return kNone;
-    }
-    const std::size_t mask = m_edges.size() - 1;
-    for (std::size_t i = slotOf(node, character);; i = (i + 1) & mask) {
-        const Edge& edge = m_edges[i];
-        if (edge.to == kNone || (edge.node == static_cast<std::uint32_t>(node) &&
-                                 edge.character == static_cast<std::uint32_t>(character))) {
-            return edge.to;
-        }
-    }
+    return m_endingsByKey.find(
+        hash, [&](std::int32_t number) { return m_endings[static_cast<std::size_t>(number)].key == key; });
 }
 
-std::int32_t AbbreviationIndex::addChild(std::int32_t node, std::int32_t character)
+std::uint64_t AbbreviationIndex::entryHash(std::int32_t entry) const
 {
-    if (!hasRoomFor(m_edgeCount + 1, m_edges.size())) {
-        growEdges();
-    }
-    const std::size_t mask = m_edges.size() - 1;
-    for (std::size_t i = slotOf(node, character);; i = (i + 1) & mask) {
-        Edge& edge = m_edges[i];
-        if (edge.to == kNone) {
-            std::int32_t made = kNone;
-            if (m_freeNodes.empty()) {
-                made = static_cast<std::int32_t>(m_nodes.size());
-                m_nodes.emplace_back();
-            } else {
-                made = m_freeNodes.back();
-                m_freeNodes.pop_back();
-            }
-            m_nodes[static_cast<std::size_t>(made)] = Node{.parent = node, .character = character};
-            edge = Edge{static_cast<std::uint32_t>(node), static_cast<std::uint32_t>(character), made};
-            ++m_edgeCount;
-            return made;
-        }
-        if (edge.node == static_cast<std::uint32_t>(node) &&
-            edge.character == static_cast<std::uint32_t>(character)) {
-            return edge.to;
-        }
-    }
+    return UuidHash{}(m_entries[static_cast<std::size_t>(entry)].id);
 }
 
-void AbbreviationIndex::eraseEdge(std::int32_t node, std::int32_t character)
+std::uint64_t AbbreviationIndex::endingHash(std::int32_t ending) const
 {
-    const std::size_t mask = m_edges.size() - 1;
-    std::size_t hole = slotOf(node, character);
-    while (m_edges[hole].node != static_cast<std::uint32_t>(node) ||
-           m_edges[hole].character != static_cast<std::uint32_t>(character) || m_edges[hole].to == kNone) {
-        hole = (hole + 1) & mask;
-    }
-    // Backward-shift deletion: later edges of the same probe run move up, so no tombstones.
-    for (std::size_t next = (hole + 1) & mask; m_edges[next].to != kNone; next = (next + 1) & mask) {
-        const std::size_t home = slotOf(static_cast<std::int32_t>(m_edges[next].node),
-                                        static_cast<std::int32_t>(m_edges[next].character));
-        const bool movable = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
-        if (movable) {
-            m_edges[hole] = m_edges[next];
-            hole = next;
-        }
-    }
-    m_edges[hole] = Edge{};
-    --m_edgeCount;
+    return extendHash(kHashStart, m_endings[static_cast<std::size_t>(ending)].key);
 }
 
-void AbbreviationIndex::growEdges()
+std::int32_t AbbreviationIndex::entryOf(const Uuid& id) const
 {
-    std::vector<Edge> old(std::max(kMinimumEdgeSlots, m_edges.size() * 2));
-    old.swap(m_edges);
-    const std::size_t mask = m_edges.size() - 1;
-    for (const Edge& edge : old) {
-        if (edge.to == kNone) {
-            continue;
-        }
-        std::size_t i =
-            slotOf(static_cast<std::int32_t>(edge.node), static_cast<std::int32_t>(edge.character));
-        while (m_edges[i].to != kNone) {
-            i = (i + 1) & mask;
-        }
-        m_edges[i] = edge;
-    }
+    return m_ids.find(UuidHash{}(id), [&](std::int32_t number) {
+        return m_entries[static_cast<std::size_t>(number)].id == id;
+    });
 }
 
 void AbbreviationIndex::clear()
 {
-    m_nodes.assign(1, Node{});
-    m_freeNodes.clear();
     m_endings.clear();
     m_freeEndings.clear();
-    m_characterIds.clear();
-    m_edges.clear();
-    m_edgeCount = 0;
+    m_endingsByKey.clear();
     m_entries.clear();
     m_freeEntries.clear();
-    m_byId.clear();
+    m_ids.clear();
     m_liveSlots.clear();
     m_lengths.clear();
+    m_lastCharacters.fill(0);
+}
+
+void AbbreviationIndex::reserve(std::size_t count)
+{
+    m_entries.reserve(count);
+    m_ids.reserve(count, [this](std::int32_t entry) { return entryHash(entry); });
+    // Most abbreviations are distinct.
+    m_endings.reserve(count);
+    m_endingsByKey.reserve(count, [this](std::int32_t ending) { return endingHash(ending); });
+    m_liveSlots.reserve(count);
 }
 
 void AbbreviationIndex::rebuild(const std::vector<Snippet>& snippets)
 {
     clear();
-    m_entries.reserve(snippets.size());
-    m_byId.reserve(snippets.size());
+    const auto byEntry = [this](std::int32_t entry) { return entryHash(entry); };
+    reserve(snippets.size());
     // Every slot is live: the tree is summed up in one pass at the end, not per snippet.
     m_liveSlots.assign(snippets.size(), 1);
     for (std::size_t i = 0; i < snippets.size(); ++i) {
         const std::int32_t entry = newEntry(snippets[i], static_cast<std::uint32_t>(i));
-        m_byId.emplace(snippets[i].id, entry);
+        m_ids.insert(entry, UuidHash{}(snippets[i].id), byEntry);
         attach(entry, snippets[i]);
     }
     for (std::size_t i = 1; i <= m_liveSlots.size(); ++i) {
@@ -194,36 +150,32 @@ std::int32_t AbbreviationIndex::newEntry(const Snippet& snippet, std::uint32_t s
 
 void AbbreviationIndex::add(const Snippet& snippet)
 {
-    if (m_nodes.empty()) {
-        clear();
-    }
     const auto slot = static_cast<std::uint32_t>(m_liveSlots.size());
     addSlot();
     const std::int32_t entry = newEntry(snippet, slot);
-    m_byId.emplace(snippet.id, entry);
+    m_ids.insert(entry, UuidHash{}(snippet.id), [this](std::int32_t number) { return entryHash(number); });
     attach(entry, snippet);
 }
 
 void AbbreviationIndex::update(const Snippet& snippet)
 {
-    const auto found = m_byId.find(snippet.id);
-    if (found == m_byId.end()) {
+    const std::int32_t entry = entryOf(snippet.id);
+    if (entry == kNone) {
         return;
     }
-    detach(found->second);
-    attach(found->second, snippet);
+    detach(entry);
+    attach(entry, snippet);
 }
 
 void AbbreviationIndex::remove(const Uuid& id)
 {
-    const auto found = m_byId.find(id);
-    if (found == m_byId.end()) {
+    const std::int32_t entry = entryOf(id);
+    if (entry == kNone) {
         return;
     }
-    const std::int32_t entry = found->second;
     detach(entry);
     changeSlot(m_entries[static_cast<std::size_t>(entry)].slot, -1);
-    m_byId.erase(found);
+    m_ids.erase(entry, UuidHash{}(id), [this](std::int32_t number) { return entryHash(number); });
     m_freeEntries.push_back(entry);
 }
 
@@ -233,47 +185,54 @@ void AbbreviationIndex::attach(std::int32_t entryNumber, const Snippet& snippet)
         return;
     }
     const std::string& abbreviation = snippet.abbreviation;
-    std::int32_t node = 0;
-    ++m_nodes[0].uses;
+    m_key.clear();
+    std::size_t lastCharacterBytes = 0;
     std::int32_t characters = 0;
     bool wordLike = false;
     if (std::all_of(abbreviation.begin(), abbreviation.end(), isPrintableAscii)) {
         // Each printable ASCII byte is a character of its own and its own canonical form.
-        for (auto c = abbreviation.rbegin(); c != abbreviation.rend(); ++c) {
-            node = addChild(node, static_cast<unsigned char>(*c));
-            ++m_nodes[static_cast<std::size_t>(node)].uses;
-        }
+        m_key.assign(abbreviation.rbegin(), abbreviation.rend());
+        lastCharacterBytes = 1;
         characters = static_cast<std::int32_t>(abbreviation.size());
         wordLike = std::isalnum(static_cast<unsigned char>(abbreviation.front())) != 0;
     } else {
         m_characters.clear();
         m_segmenter.split(abbreviation, m_characters);
         for (auto c = m_characters.rbegin(); c != m_characters.rend(); ++c) {
-            node = addChild(node, addCharacter(text::normalized(*c)));
-            ++m_nodes[static_cast<std::size_t>(node)].uses;
+            appendReversed(m_key, text::normalized(*c));
+            if (c == m_characters.rbegin()) {
+                lastCharacterBytes = m_key.size();
+            }
         }
         characters = static_cast<std::int32_t>(m_characters.size());
         wordLike = text::isLetter(m_characters.front()) || text::isNumber(m_characters.front());
     }
     Entry& entry = m_entries[static_cast<std::size_t>(entryNumber)];
-    entry.node = node;
-    entry.characters = characters;
     entry.wordLike = wordLike;
-    ++m_lengths[entry.characters];
 
-    // Into the node's endings, kept in list order.
-    Node& end = m_nodes[static_cast<std::size_t>(node)];
-    if (end.ending == kNone) {
+    const std::uint64_t hash = extendHash(kHashStart, m_key);
+    std::int32_t endingNumber = findEnding(m_key, hash);
+    if (endingNumber == kNone) {
         if (m_freeEndings.empty()) {
-            end.ending = static_cast<std::int32_t>(m_endings.size());
+            endingNumber = static_cast<std::int32_t>(m_endings.size());
             m_endings.emplace_back();
         } else {
-            end.ending = m_freeEndings.back();
+            endingNumber = m_freeEndings.back();
             m_freeEndings.pop_back();
-            m_endings[static_cast<std::size_t>(end.ending)] = Ending{};
         }
+        Ending& made = m_endings[static_cast<std::size_t>(endingNumber)];
+        made = Ending{.key = m_key,
+                      .characters = characters,
+                      .bucket = static_cast<std::uint32_t>(
+                          bucketOf(extendHash(kHashStart, std::string_view(m_key).substr(0, lastCharacterBytes))))};
+        m_endingsByKey.insert(endingNumber, hash, [this](std::int32_t number) { return endingHash(number); });
+        ++m_lengths[characters];
+        ++m_lastCharacters[made.bucket];
     }
-    Ending& ending = m_endings[static_cast<std::size_t>(end.ending)];
+    entry.ending = endingNumber;
+
+    // Into the ending's entries, kept in list order.
+    Ending& ending = m_endings[static_cast<std::size_t>(endingNumber)];
     std::int32_t* link = &ending.entries;
     while (*link != kNone && m_entries[static_cast<std::size_t>(*link)].slot < entry.slot) {
         link = &m_entries[static_cast<std::size_t>(*link)].nextEnding;
@@ -286,45 +245,36 @@ void AbbreviationIndex::attach(std::int32_t entryNumber, const Snippet& snippet)
 void AbbreviationIndex::detach(std::int32_t entryNumber)
 {
     Entry& entry = m_entries[static_cast<std::size_t>(entryNumber)];
-    if (entry.node == kNone) {
+    if (entry.ending == kNone) {
         return;
     }
-    std::int32_t node = entry.node;
-    Node& end = m_nodes[static_cast<std::size_t>(node)];
-    Ending& ending = m_endings[static_cast<std::size_t>(end.ending)];
+    const std::int32_t endingNumber = entry.ending;
+    Ending& ending = m_endings[static_cast<std::size_t>(endingNumber)];
     std::int32_t* link = &ending.entries;
     while (*link != entryNumber) {
         link = &m_entries[static_cast<std::size_t>(*link)].nextEnding;
     }
     *link = entry.nextEnding;
+    entry.ending = kNone;
+    entry.nextEnding = kNone;
     refreshEarliest(ending);
-    if (ending.entries == kNone) {
-        m_freeEndings.push_back(end.ending);
-        end.ending = kNone;
+    if (ending.entries != kNone) {
+        return;
     }
-
-    const auto length = m_lengths.find(entry.characters);
+    m_endingsByKey.erase(endingNumber, extendHash(kHashStart, ending.key),
+                         [this](std::int32_t number) { return endingHash(number); });
+    const auto length = m_lengths.find(ending.characters);
     if (--length->second == 0) {
         m_lengths.erase(length);
     }
-    entry.node = kNone;
-    entry.nextEnding = kNone;
-
-    while (node != 0) {
-        Node& passed = m_nodes[static_cast<std::size_t>(node)];
-        const std::int32_t parent = passed.parent;
-        if (--passed.uses == 0) {
-            eraseEdge(parent, passed.character);
-            m_freeNodes.push_back(node);
-        }
-        node = parent;
-    }
-    --m_nodes[0].uses;
+    --m_lastCharacters[ending.bucket];
+    // A long key's buffer goes with it.
+    ending = Ending{};
+    m_freeEndings.push_back(endingNumber);
 }
 
 void AbbreviationIndex::refreshEarliest(Ending& ending) const
 {
-    ending.earliest = ending.entries;
     ending.earliestWithoutBoundary = kNone;
     for (std::int32_t e = ending.entries; e != kNone; e = m_entries[static_cast<std::size_t>(e)].nextEnding) {
         if (!m_entries[static_cast<std::size_t>(e)].wordLike) {

@@ -1,20 +1,23 @@
 #pragma once
 
+#include "engine/NumberTable.h"
 #include "model/Snippet.h"
 #include "model/Uuid.h"
 #include "text/GraphemeSegmenter.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace wf {
 
 // The enabled, non-empty abbreviations of a snippet list, arranged so a match costs the same
-// however long the list is. It mirrors the list's order and keeps only ids, never the texts:
-// a match names the snippet's id and its place in the list.
+// however long the list is. It mirrors the list's order and keeps ids and one compact key per
+// distinct abbreviation, never the snippets' texts: a match names the snippet's id and its place
+// in the list.
 class AbbreviationIndex {
 public:
     // The snippet a match found: its id and where it stands in the mirrored list.
@@ -28,6 +31,8 @@ public:
 
     // The whole list, in order; ids are unique in it.
     void rebuild(const std::vector<Snippet>& snippets);
+    // Room for this many snippets, so a list added one by one leaves no slack behind.
+    void reserve(std::size_t count);
     // One snippet appended at the end of the list: O(its abbreviation's length).
     void add(const Snippet& snippet);
     // The snippet with this id, in place, took a new abbreviation or enabled flag.
@@ -36,7 +41,7 @@ public:
     void remove(const Uuid& id);
 
     // How many snippets the mirrored list holds, enabled or not.
-    std::size_t size() const { return m_byId.size(); }
+    std::size_t size() const { return m_ids.size(); }
     // The most characters of an enabled abbreviation; 0 for none.
     std::int64_t longestAbbreviation() const;
 
@@ -44,80 +49,75 @@ private:
     friend class MatchEngine;
 
     static constexpr std::int32_t kNone = -1;
+    static constexpr std::uint64_t kHashStart = 0xCBF29CE484222325ULL;
+    // Buckets of the filter on an abbreviation's last character.
+    static constexpr std::size_t kLastCharacterBuckets = 4096;
 
-    // A trie over abbreviations read from their last character back, one canonical character per
-    // edge. A node at depth N ends the abbreviations of N characters spelled by its path.
-    struct Node {
-        std::int32_t parent = kNone;
-        std::int32_t character = kNone;
-        // Entries whose path runs through or ends here; a node nobody uses is freed.
-        std::uint32_t uses = 0;
-        // Its Ending while some abbreviation ends here, else kNone: most nodes end none.
-        std::int32_t ending = kNone;
-    };
+    // Appends one character's canonical key to a key read from its end: a printable ASCII byte
+    // stands for itself, any other character is marked and counted so no two spellings meet.
+    static void appendReversed(std::string& key, std::string_view character);
+    static std::uint64_t extendHash(std::uint64_t hash, std::string_view bytes);
+    static std::size_t bucketOf(std::uint64_t lastCharacterHash);
 
-    // The abbreviations that end at one node.
+    // Every entry with one canonical abbreviation.
     struct Ending {
-        // Earliest entry, and earliest whose first character skips the boundary test.
-        std::int32_t earliest = kNone;
-        std::int32_t earliestWithoutBoundary = kNone;
+        // The abbreviation's characters from the last one back, as appendReversed writes them.
+        std::string key;
+        std::int32_t characters = 0;
+        std::uint32_t bucket = 0;
         // All of them, earliest first, linked through Entry::nextEnding.
         std::int32_t entries = kNone;
-    };
-
-    struct Edge {
-        std::uint32_t node = 0;
-        std::uint32_t character = 0;
-        std::int32_t to = kNone;
+        // The earliest whose first character skips the boundary test.
+        std::int32_t earliestWithoutBoundary = kNone;
     };
 
     // One snippet of the list. Its slot grows with its place in the list.
     struct Entry {
         Uuid id;
         std::uint32_t slot = 0;
-        std::int32_t node = kNone;
+        std::int32_t ending = kNone;
         std::int32_t nextEnding = kNone;
-        std::int32_t characters = 0;
         bool wordLike = false;
     };
 
-    // A character's number: a one-byte ASCII key is its byte, others are numbered as they come.
-    std::int32_t characterId(const std::string& key) const;
-    std::int32_t addCharacter(const std::string& key);
-    std::int32_t child(std::int32_t node, std::int32_t character) const;
-    std::int32_t addChild(std::int32_t node, std::int32_t character);
-    void eraseEdge(std::int32_t node, std::int32_t character);
-    std::size_t slotOf(std::int32_t node, std::int32_t character) const;
-    void growEdges();
+    // The ending with this key, or kNone.
+    std::int32_t findEnding(std::string_view key, std::uint64_t hash) const;
+    // Whether some abbreviation may end with a character of this hash.
+    bool mayEndWith(std::uint64_t lastCharacterHash) const
+    {
+        return m_lastCharacters[bucketOf(lastCharacterHash)] > 0;
+    }
 
     void clear();
     std::int32_t newEntry(const Snippet& snippet, std::uint32_t slot);
+    std::int32_t entryOf(const Uuid& id) const;
     void attach(std::int32_t entry, const Snippet& snippet);
     void detach(std::int32_t entry);
     void refreshEarliest(Ending& ending) const;
+    std::uint64_t entryHash(std::int32_t entry) const;
+    std::uint64_t endingHash(std::int32_t ending) const;
 
     // Live slots before this one, so the list position of an entry is known in O(log n).
     std::size_t position(std::uint32_t slot) const;
     void addSlot();
     void changeSlot(std::uint32_t slot, std::int32_t delta);
 
-    std::vector<Node> m_nodes;
-    std::vector<std::int32_t> m_freeNodes;
     std::vector<Ending> m_endings;
     std::vector<std::int32_t> m_freeEndings;
-    std::unordered_map<std::string, std::int32_t> m_characterIds;
-    // Open addressing on (node, character), at most three quarters full.
-    std::vector<Edge> m_edges;
-    std::size_t m_edgeCount = 0;
+    NumberTable m_endingsByKey;
     std::vector<Entry> m_entries;
     std::vector<std::int32_t> m_freeEntries;
-    std::unordered_map<Uuid, std::int32_t, UuidHash> m_byId;
+    NumberTable m_ids;
     // A Fenwick tree over slots: 1 for a slot still in the list.
     std::vector<std::int32_t> m_liveSlots;
-    // Enabled abbreviations by character count.
+    // Distinct enabled abbreviations by character count.
     std::map<std::int64_t, std::int64_t> m_lengths;
+    // Distinct enabled abbreviations by the bucket of their last character: most keys typed end
+    // no abbreviation, and this says so at once.
+    std::array<std::uint32_t, kLastCharacterBuckets> m_lastCharacters{};
     text::GraphemeSegmenter m_segmenter;
     std::vector<std::string> m_characters;
+    std::string m_key;
 };
 
 } // namespace wf

@@ -180,34 +180,45 @@ std::optional<Snippet> MatchEngine::match(const std::vector<Snippet>& snippets) 
 
 std::optional<AbbreviationIndex::Hit> MatchEngine::match(const AbbreviationIndex& index) const
 {
-    if (index.m_nodes.empty()) {
+    const std::size_t size = m_characters.size();
+    const auto deepest = std::min<std::size_t>(size, static_cast<std::size_t>(index.longestAbbreviation()));
+    if (deepest == 0) {
         return std::nullopt;
     }
-    std::int32_t winner = AbbreviationIndex::kNone;
-    std::int32_t node = 0;
-    const std::size_t size = m_characters.size();
-    // Deeper nodes end longer abbreviations, so the last candidate found wins.
-    for (std::size_t depth = 1; depth <= size; ++depth) {
-        node = index.child(node, index.characterId(m_characters[size - depth].key));
-        if (node == AbbreviationIndex::kNone) {
-            break;
+    m_reversedKey.clear();
+    m_depthHashes.clear();
+    m_depthBytes.clear();
+    std::uint64_t hash = AbbreviationIndex::kHashStart;
+    for (std::size_t depth = 1; depth <= deepest; ++depth) {
+        const std::size_t from = m_reversedKey.size();
+        AbbreviationIndex::appendReversed(m_reversedKey, m_characters[size - depth].key);
+        hash = AbbreviationIndex::extendHash(hash, std::string_view(m_reversedKey).substr(from));
+        if (depth == 1 && !index.mayEndWith(hash)) {
+            return std::nullopt;
         }
-        const std::int32_t ends = index.m_nodes[static_cast<std::size_t>(node)].ending;
-        if (ends == AbbreviationIndex::kNone) {
+        m_depthHashes.push_back(hash);
+        m_depthBytes.push_back(m_reversedKey.size());
+    }
+    // Longer abbreviations win, so the first candidate found from the longest down is the one.
+    for (auto length = index.m_lengths.rbegin(); length != index.m_lengths.rend(); ++length) {
+        const auto depth = static_cast<std::size_t>(length->first);
+        if (depth > deepest) {
             continue;
         }
-        const auto& found = index.m_endings[static_cast<std::size_t>(ends)];
+        const std::int32_t found = index.findEnding(std::string_view(m_reversedKey).substr(0, m_depthBytes[depth - 1]),
+                                                    m_depthHashes[depth - 1]);
+        if (found == AbbreviationIndex::kNone) {
+            continue;
+        }
+        const auto& ending = index.m_endings[static_cast<std::size_t>(found)];
         const bool boundary = depth == size || !m_characters[size - depth - 1].wordCharacter;
-        const std::int32_t candidate = boundary ? found.earliest : found.earliestWithoutBoundary;
+        const std::int32_t candidate = boundary ? ending.entries : ending.earliestWithoutBoundary;
         if (candidate != AbbreviationIndex::kNone) {
-            winner = candidate;
+            const auto& entry = index.m_entries[static_cast<std::size_t>(candidate)];
+            return AbbreviationIndex::Hit{entry.id, index.position(entry.slot)};
         }
     }
-    if (winner == AbbreviationIndex::kNone) {
-        return std::nullopt;
-    }
-    const auto& entry = index.m_entries[static_cast<std::size_t>(winner)];
-    return AbbreviationIndex::Hit{entry.id, index.position(entry.slot)};
+    return std::nullopt;
 }
 
 } // namespace wf

@@ -57,6 +57,11 @@ private:
     std::deque<Character> m_characters;
     std::int64_t m_maxLength = kDefaultMaxLength;
     mutable text::GraphemeSegmenter m_segmenter;
+    // The buffer's last characters as the index spells its keys, and per depth the key's hash and
+    // length: kept between matches so a key typed allocates nothing.
+    mutable std::string m_reversedKey;
+    mutable std::vector<std::uint64_t> m_depthHashes;
+    mutable std::vector<std::size_t> m_depthBytes;
 };
 
 } // namespace wf

@@ -82,7 +82,7 @@ bool SnippetSearch::warmUp(std::size_t count)
     if (!m_stale) {
         return true;
     }
-    const std::vector<Snippet>& snippets = m_store.snippets();
+    const SnippetList& snippets = m_store.snippets();
     if (!m_building) {
         m_built.clear();
         m_built.reserve(snippets.size());
@@ -178,7 +178,7 @@ std::vector<std::size_t> SnippetSearch::search(std::string_view query, std::size
         }
     }
 
-    const std::vector<Snippet>& snippets = m_store.snippets();
+    const SnippetList& snippets = m_store.snippets();
     const auto better = [&snippets](const Match& a, const Match& b) {
         if (a.inAbbreviationOrLabel != b.inAbbreviationOrLabel) {
             return a.inAbbreviationOrLabel;

@@ -495,6 +495,29 @@ std::variant<std::vector<Snippet>, DecodeError> read(Shape shape, std::string_vi
     }
 }
 
+template <typename List> std::string encodedList(const List& snippets)
+{
+    if (snippets.empty()) {
+        return std::string(SnippetCodec::kEmptyList);
+    }
+    std::size_t size = SnippetCodec::kListStart.size() + SnippetCodec::kListEnd.size();
+    for (const Snippet& snippet : snippets) {
+        size += encodedSizeGuess(snippet) + SnippetCodec::kSeparator.size();
+    }
+    std::string out;
+    out.reserve(size);
+    out.append(SnippetCodec::kListStart);
+    for (std::size_t i = 0; i < snippets.size(); ++i) {
+        if (i > 0) {
+            out.append(SnippetCodec::kSeparator);
+        }
+        out.append(kMemberIndent);
+        appendObject(out, snippets[i], kMemberIndent);
+    }
+    out.append(SnippetCodec::kListEnd);
+    return out;
+}
+
 } // namespace
 
 std::string SnippetCodec::encode(const Snippet& snippet)
@@ -507,34 +530,18 @@ std::string SnippetCodec::encode(const Snippet& snippet)
 
 std::string SnippetCodec::encodeList(const std::vector<Snippet>& snippets)
 {
-    if (snippets.empty()) {
-        return std::string(kEmptyList);
-    }
-    std::size_t size = kListStart.size() + kListEnd.size();
-    for (const Snippet& snippet : snippets) {
-        size += encodedSizeGuess(snippet) + kSeparator.size();
-    }
-    std::string out;
-    out.reserve(size);
-    out.append(kListStart);
-    for (std::size_t i = 0; i < snippets.size(); ++i) {
-        if (i > 0) {
-            out.append(kSeparator);
-        }
-        out.append(kMemberIndent);
-        appendObject(out, snippets[i], kMemberIndent);
-    }
-    out.append(kListEnd);
-    return out;
+    return encodedList(snippets);
 }
 
-std::string SnippetCodec::encodeElement(const Snippet& snippet)
+std::string SnippetCodec::encodeList(const SnippetList& snippets)
 {
-    std::string out;
-    out.reserve(encodedSizeGuess(snippet) + kMemberIndent.size());
+    return encodedList(snippets);
+}
+
+void SnippetCodec::appendElement(std::string& out, const Snippet& snippet)
+{
     out.append(kMemberIndent);
     appendObject(out, snippet, kMemberIndent);
-    return out;
 }
 
 std::variant<Snippet, DecodeError> SnippetCodec::decode(std::string_view json)

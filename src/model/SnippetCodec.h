@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Snippet.h"
+#include "model/SnippetList.h"
 
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -24,8 +25,9 @@ public:
     static std::string encode(const Snippet& snippet);
     // The bytes of the snippets file and of an export.
     static std::string encodeList(const std::vector<Snippet>& snippets);
-    // One element of encodeList as it stands in the list, without the separator.
-    static std::string encodeElement(const Snippet& snippet);
+    static std::string encodeList(const SnippetList& snippets);
+    // Appends one element of encodeList as it stands in the list, without the separator.
+    static void appendElement(std::string& out, const Snippet& snippet);
     // What encodeList writes around and between the elements.
     static constexpr std::string_view kEmptyList = "[]\n";
     static constexpr std::string_view kListStart = "[\n";

@@ -3,7 +3,7 @@
 #include "model/AtomicFile.h"
 #include "model/SnippetCodec.h"
 
-#include <functional>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace wf {
@@ -12,6 +12,32 @@ namespace {
 
 enum Member : std::size_t { kAbbreviation, kLabel, kContent, kEnabled, kUseCount };
 constexpr std::size_t kMemberCount = 5;
+
+bool sameMember(const Snippet& a, const Snippet& b, std::size_t member)
+{
+    switch (member) {
+    case kAbbreviation:
+        return a.abbreviation == b.abbreviation;
+    case kLabel:
+        return a.label == b.label;
+    case kContent:
+        return a.content == b.content;
+    case kEnabled:
+        return a.enabled == b.enabled;
+    default:
+        return a.useCount == b.useCount;
+    }
+}
+
+bool sameMembers(const Snippet& a, const Snippet& b)
+{
+    for (std::size_t member = 0; member < kMemberCount; ++member) {
+        if (!sameMember(a, b, member)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 void copyMember(Snippet& to, const Snippet& from, std::size_t member)
 {
@@ -62,7 +88,7 @@ void SnippetFileSync::start(FileWatcher& watcher)
     if (m_store.filePath().empty()) {
         return;
     }
-    m_base = hashesOfList(m_store.snippets());
+    m_base = m_store.savedRows();
     m_knownFile = identityOf(m_store.filePath());
     const std::weak_ptr<SnippetFileSync> weak = weak_from_this();
     m_movedAsideSubscription = m_store.fileMovedAside().subscribe([weak] {
@@ -77,21 +103,14 @@ void SnippetFileSync::start(FileWatcher& watcher)
     });
 }
 
-SnippetFileSync::MemberHashes SnippetFileSync::hashesOf(const Snippet& snippet)
+SnippetFileSync::ById SnippetFileSync::baseById() const
 {
-    const std::hash<std::string> text;
-    return {text(snippet.abbreviation), text(snippet.label), text(snippet.content),
-            std::hash<bool>{}(snippet.enabled), std::hash<std::int64_t>{}(snippet.useCount)};
-}
-
-SnippetFileSync::Hashes SnippetFileSync::hashesOfList(const std::vector<Snippet>& snippets)
-{
-    Hashes hashes;
-    hashes.reserve(snippets.size());
-    for (const Snippet& snippet : snippets) {
-        hashes.emplace(snippet.id, hashesOf(snippet));
+    ById byId;
+    byId.reserve(m_base->size());
+    for (const SnippetList::Row& row : *m_base) {
+        byId.emplace(row->id, row.get());
     }
-    return hashes;
+    return byId;
 }
 
 std::optional<SnippetFileSync::FileIdentity> SnippetFileSync::identityOf(const std::filesystem::path& file)
@@ -110,23 +129,19 @@ void SnippetFileSync::aboutToWrite(std::uint64_t sequence)
 {
     // An outside edit not read yet would be overwritten: it is taken in first. With a write of
     // ours in flight the file may be that one, so only then is this left to the watch.
-    if (m_pendingWrites.empty() && identityOf(m_store.filePath()) != m_knownFile) {
+    if (m_handedOver <= m_landed && identityOf(m_store.filePath()) != m_knownFile) {
         if (m_settle) {
             m_settle->cancel();
         }
         check();
     }
-    m_pendingWrites.emplace_back(sequence, hashesOfList(m_store.snippets()));
+    m_handedOver = std::max(m_handedOver, sequence);
 }
 
 void SnippetFileSync::written(std::uint64_t sequence)
 {
-    while (!m_pendingWrites.empty() && m_pendingWrites.front().first <= sequence) {
-        if (m_pendingWrites.front().first == sequence) {
-            m_base = std::move(m_pendingWrites.front().second);
-        }
-        m_pendingWrites.erase(m_pendingWrites.begin());
-    }
+    m_landed = std::max(m_landed, sequence);
+    m_base = m_store.savedRows();
     m_knownFile = identityOf(m_store.filePath());
 }
 
@@ -166,20 +181,24 @@ void SnippetFileSync::check()
     }
     m_undecodableOutside = false;
     auto outside = std::get<std::vector<Snippet>>(std::move(decoded));
-    bool localChanges = m_store.snippets().size() != m_base.size();
-    for (std::size_t i = 0; !localChanges && i < m_store.snippets().size(); ++i) {
-        const Snippet& local = m_store.snippets()[i];
-        const auto base = m_base.find(local.id);
-        localChanges = base == m_base.end() || base->second != hashesOf(local);
+    const SnippetList::Rows& localRows = m_store.snippets().rows();
+    bool localChanges = localRows != *m_base;
+    if (localChanges && localRows.size() == m_base->size()) {
+        const ById base = baseById();
+        localChanges = false;
+        for (std::size_t i = 0; !localChanges && i < localRows.size(); ++i) {
+            const auto found = base.find(localRows[i]->id);
+            localChanges = found == base.end() || !sameMembers(*found->second, *localRows[i]);
+        }
     }
     if (!localChanges) {
-        m_base = hashesOfList(outside);
         m_store.adoptFromFile(std::move(outside));
+        m_base = m_store.savedRows();
         return;
     }
     std::vector<std::string> both;
     std::vector<Snippet> merged = withLocalChanges(outside, both);
-    m_base = hashesOfList(outside);
+    m_base = std::make_shared<const SnippetList::Rows>(SnippetList(std::move(outside)).rows());
     m_store.setSnippets(std::move(merged));
     if (!both.empty()) {
         tell("The snippets file was changed outside Wrenfold while changes made here were not saved yet. "
@@ -191,7 +210,8 @@ void SnippetFileSync::check()
 std::vector<Snippet> SnippetFileSync::withLocalChanges(const std::vector<Snippet>& outside,
                                                        std::vector<std::string>& both) const
 {
-    const std::vector<Snippet>& local = m_store.snippets();
+    const SnippetList& local = m_store.snippets();
+    const ById baseOf = baseById();
     std::unordered_map<Uuid, std::size_t, UuidHash> localIndex;
     localIndex.reserve(local.size());
     for (std::size_t i = 0; i < local.size(); ++i) {
@@ -203,31 +223,29 @@ std::vector<Snippet> SnippetFileSync::withLocalChanges(const std::vector<Snippet
     for (const Snippet& theirs : outside) {
         inOutside.emplace(theirs.id, true);
         const auto mine = localIndex.find(theirs.id);
-        const auto base = m_base.find(theirs.id);
+        const auto base = baseOf.find(theirs.id);
         if (mine == localIndex.end()) {
             // Deleted here: the deletion stands, though the other side changed it too.
-            if (base == m_base.end()) {
+            if (base == baseOf.end()) {
                 merged.push_back(theirs);
-            } else if (hashesOf(theirs) != base->second) {
+            } else if (!sameMembers(theirs, *base->second)) {
                 both.push_back(theirs.abbreviation);
             }
             continue;
         }
         const Snippet& ours = local[mine->second];
-        if (base == m_base.end()) {
+        if (base == baseOf.end()) {
             merged.push_back(ours);
             continue;
         }
         Snippet result = theirs;
-        const MemberHashes oursHashes = hashesOf(ours);
-        const MemberHashes theirsHashes = hashesOf(theirs);
+        const Snippet& was = *base->second;
         bool conflict = false;
         for (std::size_t member = 0; member < kMemberCount; ++member) {
-            if (oursHashes[member] == base->second[member]) {
+            if (sameMember(ours, was, member)) {
                 continue;
             }
-            conflict = conflict || (theirsHashes[member] != base->second[member] &&
-                                    theirsHashes[member] != oursHashes[member]);
+            conflict = conflict || (!sameMember(theirs, was, member) && !sameMember(theirs, ours, member));
             copyMember(result, ours, member);
         }
         if (conflict) {
@@ -239,10 +257,10 @@ std::vector<Snippet> SnippetFileSync::withLocalChanges(const std::vector<Snippet
         if (inOutside.count(ours.id) != 0) {
             continue;
         }
-        const auto base = m_base.find(ours.id);
-        if (base == m_base.end()) {
+        const auto base = baseOf.find(ours.id);
+        if (base == baseOf.end()) {
             merged.push_back(ours);
-        } else if (hashesOf(ours) != base->second) {
+        } else if (!sameMembers(ours, *base->second)) {
             // Deleted there, changed here: the change is kept.
             both.push_back(ours.abbreviation);
             merged.push_back(ours);

@@ -6,7 +6,6 @@
 #include "platform/FileWatcher.h"
 #include "platform/MainQueue.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -39,15 +38,13 @@ public:
 
     // The store hands over a write of its list as it is now, numbered by its change sequence.
     void aboutToWrite(std::uint64_t sequence);
-    // That write landed: the file holds the list as it was handed over.
+    // That write landed: the file holds the store's saved rows.
     void written(std::uint64_t sequence);
     // The store kept aside a file that an outside edit had made undecodable, and the notice says so.
     bool explainedMoveAside() const { return m_explainedMoveAside; }
 
 private:
-    // Per member, so a change on one side and another member's change on the other both stay.
-    using MemberHashes = std::array<std::size_t, 5>;
-    using Hashes = std::unordered_map<Uuid, MemberHashes, UuidHash>;
+    using ById = std::unordered_map<Uuid, const Snippet*, UuidHash>;
     // Which file is there: a rename gives a new one, a write in place a new size or time.
     struct FileIdentity {
         std::uint64_t device = 0;
@@ -58,7 +55,8 @@ private:
         friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
     };
     static std::optional<FileIdentity> identityOf(const std::filesystem::path& file);
-    static Hashes hashesOfList(const std::vector<Snippet>& snippets);
+    // The file's list by id, made only when an outside edit is taken in.
+    ById baseById() const;
 
     SnippetFileSync(SnippetStore& store, MainQueue& mainQueue);
     void start(FileWatcher& watcher);
@@ -71,7 +69,6 @@ private:
     void tell(std::string notice);
     void movedAside();
 
-    static MemberHashes hashesOf(const Snippet& snippet);
 
     SnippetStore& m_store;
     MainQueue& m_mainQueue;
@@ -79,10 +76,12 @@ private:
     std::shared_ptr<WorkItem> m_settle;
     // The file as last read or written.
     std::optional<FileIdentity> m_knownFile;
-    // The list as the file holds it, by id.
-    Hashes m_base;
-    // The lists of the writes handed over and not landed yet, by sequence number.
-    std::vector<std::pair<std::uint64_t, Hashes>> m_pendingWrites;
+    // The list as the file holds it: rows shared with the store, so an unchanged snippet costs
+    // a pointer and compares by it.
+    SnippetList::SharedRows m_base;
+    // The last write handed over and the last that landed, by change sequence number.
+    std::uint64_t m_handedOver = 0;
+    std::uint64_t m_landed = 0;
     std::optional<std::string> m_notice;
     ChangeSignal m_noticeChanged;
     bool m_undecodableOutside = false;

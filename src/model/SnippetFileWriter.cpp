@@ -71,19 +71,19 @@ SnippetFileWriter::~SnippetFileWriter()
     m_thread.join();
 }
 
-void SnippetFileWriter::reset(std::vector<Snippet> snippets)
+void SnippetFileWriter::reset(SnippetList::Rows rows)
 {
     Command command;
     command.kind = Command::Kind::Reset;
-    command.snippets = std::move(snippets);
+    command.rows = std::move(rows);
     post(std::move(command));
 }
 
-void SnippetFileWriter::resetBorrowing(const std::vector<Snippet>& snippets)
+void SnippetFileWriter::release(SnippetList::SharedRows rows)
 {
     Command command;
-    command.kind = Command::Kind::Reset;
-    command.borrowed = &snippets;
+    command.kind = Command::Kind::Release;
+    command.released = std::move(rows);
     post(std::move(command));
 }
 
@@ -95,7 +95,7 @@ void SnippetFileWriter::setMoveAsideFirst(bool moveAside)
     post(std::move(command));
 }
 
-void SnippetFileWriter::apply(const StoreChange& change, const std::vector<Snippet>& snippets)
+void SnippetFileWriter::apply(const StoreChange& change, const SnippetList& snippets)
 {
     bool removes = false;
     bool others = false;
@@ -104,7 +104,7 @@ void SnippetFileWriter::apply(const StoreChange& change, const std::vector<Snipp
     }
     // Positions before and after a change cannot be mixed in one pass.
     if (change.kind == StoreChange::Kind::Reset || (removes && others)) {
-        reset(snippets);
+        reset(snippets.rows());
         return;
     }
     for (auto entry = change.snippets.rbegin(); entry != change.snippets.rend() && removes; ++entry) {
@@ -119,7 +119,7 @@ void SnippetFileWriter::apply(const StoreChange& change, const std::vector<Snipp
             command.kind =
                 entry.kind == SnippetChange::Kind::Added ? Command::Kind::Insert : Command::Kind::Put;
             command.index = entry.index;
-            command.snippets = {snippets[entry.index]};
+            command.row = snippets.row(entry.index);
             post(std::move(command));
         }
     }
@@ -192,31 +192,28 @@ void SnippetFileWriter::run()
 void SnippetFileWriter::execute(Command& command)
 {
     switch (command.kind) {
-    case Command::Kind::Reset: {
-        const std::vector<Snippet>& snippets =
-            command.borrowed != nullptr ? *command.borrowed : command.snippets;
-        m_elements.clear();
-        m_elements.reserve(snippets.size());
-        for (const Snippet& snippet : snippets) {
-            m_elements.push_back(SnippetCodec::encodeElement(snippet));
-        }
+    case Command::Kind::Reset:
+        m_rows = std::make_shared<SnippetList::Rows>(std::move(command.rows));
         break;
-    }
     case Command::Kind::Put:
-        if (command.index < m_elements.size()) {
-            m_elements[command.index] = SnippetCodec::encodeElement(command.snippets.front());
+        if (command.index < m_rows->size()) {
+            ownRows()[command.index] = std::move(command.row);
         }
         break;
     case Command::Kind::Insert:
-        if (command.index <= m_elements.size()) {
-            m_elements.insert(m_elements.begin() + static_cast<std::ptrdiff_t>(command.index),
-                              SnippetCodec::encodeElement(command.snippets.front()));
+        if (command.index <= m_rows->size()) {
+            SnippetList::Rows& rows = ownRows();
+            rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(command.index), std::move(command.row));
         }
         break;
     case Command::Kind::Erase:
-        if (command.index < m_elements.size()) {
-            m_elements.erase(m_elements.begin() + static_cast<std::ptrdiff_t>(command.index));
+        if (command.index < m_rows->size()) {
+            SnippetList::Rows& rows = ownRows();
+            rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(command.index));
         }
+        break;
+    case Command::Kind::Release:
+        command.released.reset();
         break;
     case Command::Kind::Write: {
         Result result = writeFile(command.sequence, command.now);
@@ -240,17 +237,18 @@ void SnippetFileWriter::execute(Command& command)
 
 bool SnippetFileWriter::writeElements(int fd) const
 {
-    if (m_elements.empty()) {
+    const SnippetList::Rows& rows = *m_rows;
+    if (rows.empty()) {
         return AtomicFile::writeAll(fd, SnippetCodec::kEmptyList);
     }
     std::string buffer;
     buffer.reserve(kWriteChunkBytes * 2);
     buffer.append(SnippetCodec::kListStart);
-    for (std::size_t i = 0; i < m_elements.size(); ++i) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) {
             buffer.append(SnippetCodec::kSeparator);
         }
-        buffer.append(m_elements[i]);
+        SnippetCodec::appendElement(buffer, *rows[i]);
         if (buffer.size() >= kWriteChunkBytes) {
             if (!AtomicFile::writeAll(fd, buffer)) {
                 return false;
@@ -262,12 +260,21 @@ bool SnippetFileWriter::writeElements(int fd) const
     return AtomicFile::writeAll(fd, buffer);
 }
 
+SnippetList::Rows& SnippetFileWriter::ownRows()
+{
+    // Only this thread hands out shares, so a count of one cannot grow meanwhile.
+    if (m_rows.use_count() > 1) {
+        m_rows = std::make_shared<SnippetList::Rows>(*m_rows);
+    }
+    return *m_rows;
+}
+
 // A temporary file next to the target, written, flushed and renamed over it: a crash leaves
 // the old file or the new one, never part of one.
 SnippetFileWriter::Result SnippetFileWriter::writeFile(std::uint64_t sequence,
                                                        std::chrono::system_clock::time_point now)
 {
-    Result result{.sequence = sequence, .error = std::nullopt, .movedAside = std::nullopt};
+    Result result{.sequence = sequence, .error = std::nullopt, .movedAside = std::nullopt, .rows = {}};
     if (m_moveAsideFirst) {
         // The user's unreadable file is kept under another name; if that fails it stays where
         // it is and nothing is written.
@@ -314,6 +321,7 @@ SnippetFileWriter::Result SnippetFileWriter::writeFile(std::uint64_t sequence,
     }
     ::close(fd);
     AtomicFile::syncFolder(target.parent_path());
+    result.rows = m_rows;
     return result;
 }
 

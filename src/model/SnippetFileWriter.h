@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/SaveError.h"
-#include "model/Snippet.h"
+#include "model/SnippetList.h"
 #include "model/StoreChange.h"
 
 #include <chrono>
@@ -19,8 +19,9 @@
 namespace wf {
 
 // Writes the snippets file on a thread of its own, one write at a time and in order. It keeps
-// its own encoded copy of the list, brought up to date by each change, so handing over a change
-// costs the main thread only the changed snippets.
+// its own rows of the list, sharing the store's immutable snippets and brought up to date by each
+// change, so handing over a change costs the main thread only the changed snippets and a write
+// encodes on the thread without copying any text.
 class SnippetFileWriter {
 public:
     // What one write came to.
@@ -30,6 +31,8 @@ public:
         std::optional<SaveError> error;
         // Where an undecodable file was moved before this write replaced it.
         std::optional<std::filesystem::path> movedAside;
+        // What a write that succeeded put in the file.
+        SnippetList::SharedRows rows;
     };
 
     // A temporary file is named after the file, then this, then six random characters.
@@ -44,12 +47,11 @@ public:
     SnippetFileWriter& operator=(const SnippetFileWriter&) = delete;
 
     // The whole list, as after a reset.
-    void reset(std::vector<Snippet> snippets);
-    // The whole list, read in place on the thread: the caller changes nothing in it until
-    // wait() has returned once.
-    void resetBorrowing(const std::vector<Snippet>& snippets);
+    void reset(SnippetList::Rows rows);
     // One change, with `snippets` the list after it.
-    void apply(const StoreChange& change, const std::vector<Snippet>& snippets);
+    void apply(const StoreChange& change, const SnippetList& snippets);
+    // Lets go of rows on the thread, where freeing a large list keeps no key waiting.
+    void release(SnippetList::SharedRows rows);
     // Whether the file there must be kept under another name before the next write replaces it.
     void setMoveAsideFirst(bool moveAside);
     // Writes the list as handed over so far; `now` names a moved-aside file.
@@ -63,11 +65,12 @@ public:
 
 private:
     struct Command {
-        enum class Kind { Reset, Put, Insert, Erase, Write, Sweep, MoveAside, Stop };
+        enum class Kind { Reset, Put, Insert, Erase, Release, Write, Sweep, MoveAside, Stop };
         Kind kind = Kind::Stop;
         std::size_t index = 0;
-        std::vector<Snippet> snippets;
-        const std::vector<Snippet>* borrowed = nullptr;
+        SnippetList::Rows rows;
+        SnippetList::Row row;
+        SnippetList::SharedRows released;
         std::uint64_t sequence = 0;
         std::chrono::system_clock::time_point now;
         std::filesystem::file_time_type startedAt;
@@ -79,10 +82,12 @@ private:
     void execute(Command& command);
     Result writeFile(std::uint64_t sequence, std::chrono::system_clock::time_point now);
     bool writeElements(int fd) const;
+    // The rows to change in place, copied first while a result still shares them.
+    SnippetList::Rows& ownRows();
 
     const std::filesystem::path m_file;
     // Only the thread touches these two.
-    std::vector<std::string> m_elements;
+    std::shared_ptr<SnippetList::Rows> m_rows = std::make_shared<SnippetList::Rows>();
     bool m_moveAsideFirst;
 
     std::mutex m_mutex;

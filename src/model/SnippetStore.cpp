@@ -178,7 +178,7 @@ void SnippetStore::load(std::optional<fs::path> dataFolder)
 {
     if (!dataFolder) {
         // Nowhere to keep a file: the samples live in memory only.
-        m_snippets = Snippet::samples();
+        m_snippets = SnippetList(Snippet::samples());
         recountStatistics();
         m_loaded = true;
         return;
@@ -200,7 +200,7 @@ void SnippetStore::load(std::optional<fs::path> dataFolder)
                 SnippetCodec::decodeList(std::string_view(file->data.get(), file->size), file->capacity);
             file->data.reset();
             if (auto* snippets = std::get_if<std::vector<Snippet>>(&list)) {
-                m_snippets = std::move(*snippets);
+                m_snippets = SnippetList(std::move(*snippets));
                 decoded = true;
             } else {
                 m_systemLog.write("The snippets file " + m_filePath.string() + " could not be used (" +
@@ -213,7 +213,7 @@ void SnippetStore::load(std::optional<fs::path> dataFolder)
         }
     }
     if (!decoded) {
-        m_snippets = Snippet::samples();
+        m_snippets = SnippetList(Snippet::samples());
     }
     indexIds();
     recountStatistics();
@@ -221,9 +221,8 @@ void SnippetStore::load(std::optional<fs::path> dataFolder)
 
     m_writer = std::make_unique<SnippetFileWriter>(m_filePath, exists && !decoded);
     m_writer->sweepStaleTemporaries(startedAt);
-    // The writer encodes the loaded list in place; changes wait for it (see stopLending).
-    m_writer->resetBorrowing(m_snippets);
-    m_lendingList = true;
+    m_writer->reset(m_snippets.rows());
+    m_savedRows = std::make_shared<const SnippetList::Rows>(m_snippets.rows());
     if (!exists) {
         // A first run leaves a file behind before anything else happens.
         m_changeSequence = 1;
@@ -233,8 +232,7 @@ void SnippetStore::load(std::optional<fs::path> dataFolder)
 
 void SnippetStore::setSnippets(std::vector<Snippet> snippets)
 {
-    stopLending();
-    m_snippets = std::move(snippets);
+    m_snippets = SnippetList(std::move(snippets));
     indexIds();
     recountStatistics();
     changed(StoreChange{.kind = StoreChange::Kind::Reset, .snippets = {}});
@@ -242,20 +240,19 @@ void SnippetStore::setSnippets(std::vector<Snippet> snippets)
 
 void SnippetStore::replaceSnippet(const Snippet& edited)
 {
-    stopLending();
     const auto index = indexOf(edited.id);
     if (!index) {
         return;
     }
-    Snippet& current = m_snippets[*index];
+    const Snippet& current = m_snippets[*index];
     SnippetChange change{.kind = SnippetChange::Kind::Updated,
                          .id = edited.id,
                          .index = *index,
                          .members = SnippetChange::difference(current, edited),
                          .previous = current};
     addToStatistics(current, -1);
-    current = edited;
-    addToStatistics(current, 1);
+    m_snippets.replace(*index, edited);
+    addToStatistics(m_snippets[*index], 1);
     changed(StoreChange{.kind = StoreChange::Kind::Edit, .snippets = {std::move(change)}});
 }
 
@@ -271,15 +268,6 @@ void SnippetStore::changed(const StoreChange& change)
     m_snippetsChanged.notify();
     if (m_loaded) {
         scheduleSave();
-    }
-}
-
-void SnippetStore::stopLending()
-{
-    if (m_lendingList) {
-        // Only a change in the first moments after loading a large list waits here.
-        m_writer->wait();
-        m_lendingList = false;
     }
 }
 
@@ -306,9 +294,14 @@ void SnippetStore::indexIds()
     m_positions.reserve(m_snippets.size());
     m_removalsSinceIndexed = 0;
     for (std::size_t i = 0; i < m_snippets.size(); ++i) {
-        while (!m_positions.try_emplace(m_snippets[i].id, i).second) {
-            m_snippets[i].id = Uuid::random();
+        if (m_positions.try_emplace(m_snippets[i].id, i).second) {
+            continue;
         }
+        Snippet renamed = m_snippets[i];
+        do {
+            renamed.id = Uuid::random();
+        } while (!m_positions.try_emplace(renamed.id, i).second);
+        m_snippets.replace(i, std::move(renamed));
     }
 }
 
@@ -346,12 +339,11 @@ std::int64_t SnippetStore::keystrokesSaved() const
 
 void SnippetStore::recordUse(const Uuid& id)
 {
-    stopLending();
     const auto index = indexOf(id);
     if (!index) {
         return;
     }
-    Snippet& snippet = m_snippets[*index];
+    const Snippet& snippet = m_snippets[*index];
     if (snippet.useCount == kMax) {
         return;
     }
@@ -361,14 +353,15 @@ void SnippetStore::recordUse(const Uuid& id)
                          .members = SnippetChange::kUseCount,
                          .previous = snippet};
     addToStatistics(snippet, -1);
-    ++snippet.useCount;
-    addToStatistics(snippet, 1);
+    Snippet used = snippet;
+    ++used.useCount;
+    m_snippets.replace(*index, std::move(used));
+    addToStatistics(m_snippets[*index], 1);
     changed(StoreChange{.kind = StoreChange::Kind::Edit, .snippets = {std::move(change)}});
 }
 
 Snippet SnippetStore::addNew()
 {
-    stopLending();
     // Only numbers up to one past the list's length can be the first free one.
     const std::size_t limit = m_snippets.size() + 1;
     std::vector<bool> taken(limit + 1, false);
@@ -380,7 +373,7 @@ Snippet SnippetStore::addNew()
         ++n;
     }
     Snippet snippet{.abbreviation = kNewAbbreviationPrefix + std::to_string(n), .label = "", .content = ""};
-    m_snippets.push_back(snippet);
+    m_snippets.append(snippet);
     m_positions.emplace(snippet.id, m_snippets.size() - 1);
     changed(StoreChange{.kind = StoreChange::Kind::Edit,
                         .snippets = {SnippetChange{.kind = SnippetChange::Kind::Added,
@@ -393,7 +386,6 @@ Snippet SnippetStore::addNew()
 
 void SnippetStore::remove(const Uuid& given)
 {
-    stopLending();
     // A copy: the caller's may live in the element about to go.
     const Uuid id = given;
     StoreChange change{.kind = StoreChange::Kind::Edit, .snippets = {}};
@@ -403,8 +395,8 @@ void SnippetStore::remove(const Uuid& given)
                                                 .id = id,
                                                 .index = *index,
                                                 .members = SnippetChange::kAllMembers,
-                                                .previous = std::move(m_snippets[*index])});
-        m_snippets.erase(m_snippets.begin() + static_cast<std::ptrdiff_t>(*index));
+                                                .previous = m_snippets[*index]});
+        m_snippets.erase(*index);
         m_positions.erase(id);
         if (++m_removalsSinceIndexed > kRemovalsBeforeReindexing) {
             indexIds();
@@ -431,7 +423,6 @@ std::vector<std::string> SnippetStore::conflicts(const Snippet& snippet) const
 
 void SnippetStore::merge(const std::vector<Snippet>& incoming)
 {
-    stopLending();
     if (incoming.empty()) {
         return;
     }
@@ -453,10 +444,10 @@ void SnippetStore::merge(const std::vector<Snippet>& incoming)
             added.id = Uuid::random();
             added.useCount = 0;
             m_positions.emplace(added.id, m_snippets.size());
-            m_snippets.push_back(std::move(added));
+            m_snippets.append(std::move(added));
             continue;
         }
-        Snippet& target = m_snippets[found->second];
+        Snippet target = m_snippets[found->second];
         if (found->second < firstAdded) {
             before.try_emplace(found->second, target);
             addToStatistics(target, -1);
@@ -466,6 +457,7 @@ void SnippetStore::merge(const std::vector<Snippet>& incoming)
         if (found->second < firstAdded) {
             addToStatistics(target, 1);
         }
+        m_snippets.replace(found->second, std::move(target));
     }
 
     StoreChange change{.kind = StoreChange::Kind::Batch, .snippets = {}};
@@ -525,13 +517,13 @@ void SnippetStore::setWriteHooks(std::function<void(std::uint64_t)> beforeWrite,
 
 void SnippetStore::adoptFromFile(std::vector<Snippet> snippets)
 {
-    stopLending();
-    m_snippets = std::move(snippets);
+    m_snippets = SnippetList(std::move(snippets));
     indexIds();
     recountStatistics();
     if (m_writer) {
         m_writer->setMoveAsideFirst(false);
-        m_writer->reset(m_snippets);
+        m_writer->reset(m_snippets.rows());
+        m_writer->release(std::exchange(m_savedRows, std::make_shared<const SnippetList::Rows>(m_snippets.rows())));
     }
     if (m_saveWork) {
         m_saveWork->cancel();
@@ -611,9 +603,12 @@ void SnippetStore::collectResults()
             scheduleRetry();
         } else {
             m_savedSequence = std::max(m_savedSequence, result.sequence);
+            SnippetList::SharedRows previous = std::exchange(m_savedRows, std::move(result.rows));
             if (m_written) {
                 m_written(result.sequence);
             }
+            // Listeners have let go of the previous rows by now: the last hold goes on the thread.
+            m_writer->release(std::move(previous));
             m_retrySeconds = kFirstRetrySeconds;
             if (m_retryWork) {
                 m_retryWork->cancel();

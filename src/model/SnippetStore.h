@@ -2,6 +2,7 @@
 
 #include "model/SaveError.h"
 #include "model/Snippet.h"
+#include "model/SnippetList.h"
 #include "model/StoreChange.h"
 #include "model/StoreChangeSignal.h"
 #include "model/Uuid.h"
@@ -53,7 +54,7 @@ public:
     SnippetStore(const SnippetStore&) = delete;
     SnippetStore& operator=(const SnippetStore&) = delete;
 
-    const std::vector<Snippet>& snippets() const { return m_snippets; }
+    const SnippetList& snippets() const { return m_snippets; }
     // Replaces the whole list (a Reset notice); later duplicate ids get fresh ones.
     void setSnippets(std::vector<Snippet> snippets);
     // Writes one edited element back over the element with its id (an Updated notice).
@@ -86,6 +87,8 @@ public:
     // Called on the main thread as each write is handed over (the daily copy, the watch for
     // outside edits) and as each one lands, with the change sequence number it covers.
     void setWriteHooks(std::function<void(std::uint64_t)> beforeWrite, std::function<void(std::uint64_t)> written);
+    // The rows the file holds as this program last read, adopted or wrote it; never null.
+    const SnippetList::SharedRows& savedRows() const { return m_savedRows; }
     // The list the file holds after an outside edit (a Reset notice); nothing is saved.
     void adoptFromFile(std::vector<Snippet> snippets);
     // The file was changed outside into something undecodable: it is kept aside before the next save.
@@ -117,8 +120,6 @@ private:
     void watchWrites();
     void collectResults();
     void scheduleRetry();
-    // Waits until the writer no longer reads the list in place, before the list changes.
-    void stopLending();
     std::optional<std::size_t> indexOf(const Uuid& id);
     // Takes every snippet's position; a later snippet with an id already seen gets a fresh one.
     void indexIds();
@@ -128,7 +129,8 @@ private:
     MainQueue& m_mainQueue;
     const Clock& m_clock;
     SystemLog& m_systemLog;
-    std::vector<Snippet> m_snippets;
+    SnippetList m_snippets;
+    SnippetList::SharedRows m_savedRows = std::make_shared<const SnippetList::Rows>();
     // Where each id was when last seen; removals since then shifted it by at most their number.
     std::unordered_map<Uuid, std::size_t, UuidHash> m_positions;
     std::size_t m_removalsSinceIndexed = 0;
@@ -138,8 +140,6 @@ private:
     std::uint64_t m_changeSequence = 0;
     std::uint64_t m_savedSequence = 0;
     std::size_t m_writesInFlight = 0;
-    // The writer still reads m_snippets in place.
-    bool m_lendingList = false;
     double m_retrySeconds = kFirstRetrySeconds;
     // Exact sums, so they can follow every change and still equal a recount; read saturated.
     WideSum m_totalExpansions = 0;

@@ -284,7 +284,7 @@ void EditorView::redrawSelection()
 
 void EditorView::redrawDetail()
 {
-    const std::vector<Snippet>& snippets = m_store.snippets();
+    const SnippetList& snippets = m_store.snippets();
     const auto selected = m_selection
                               ? std::find_if(snippets.begin(), snippets.end(),
                                              [this](const Snippet& s) { return s.id == *m_selection; })

@@ -5,6 +5,7 @@
 #include <QChar>
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <optional>
 #include <string_view>
@@ -112,6 +113,8 @@ void appendFolded(std::string_view utf8, std::string& out)
     }
 }
 
+constexpr std::uint8_t kAllMembersFolded = 0b111;
+
 } // namespace
 
 SnippetFilterModel::SnippetFilterModel(SnippetListModel& source, QObject* parent)
@@ -137,12 +140,24 @@ SnippetFilterModel::Haystack SnippetFilterModel::haystackOf(int sourceRow) const
 {
     const Snippet& snippet = m_source.snippetAt(sourceRow);
     Haystack haystack;
-    haystack.text.reserve(snippet.abbreviation.size() + snippet.label.size() + snippet.content.size());
-    appendFolded(snippet.abbreviation, haystack.text);
-    haystack.labelStart = static_cast<std::uint32_t>(haystack.text.size());
-    appendFolded(snippet.label, haystack.text);
-    haystack.contentStart = static_cast<std::uint32_t>(haystack.text.size());
-    appendFolded(snippet.content, haystack.text);
+    const std::string* members[] = {&snippet.abbreviation, &snippet.label, &snippet.content};
+    std::string folded;
+    for (std::size_t member = 0; member < std::size(members); ++member) {
+        if (member == 1) {
+            haystack.labelStart = static_cast<std::uint32_t>(folded.size());
+        } else if (member == 2) {
+            haystack.contentStart = static_cast<std::uint32_t>(folded.size());
+        }
+        const std::size_t start = folded.size();
+        appendFolded(*members[member], folded);
+        if (std::string_view(folded).substr(start) == *members[member]) {
+            folded.resize(start);
+        } else {
+            haystack.foldedMembers = static_cast<std::uint8_t>(haystack.foldedMembers | (1U << member));
+        }
+    }
+    // Exactly as long as it is: a large list keeps no slack per row.
+    haystack.folded.assign(folded);
     return haystack;
 }
 
@@ -168,15 +183,24 @@ bool SnippetFilterModel::accepts(int sourceRow) const
         return true;
     }
     const Haystack& haystack = m_haystacks[static_cast<std::size_t>(sourceRow)];
-    const std::string_view text = haystack.text;
-    // A find that runs from one text into the next does not count; look on past it.
-    for (std::size_t at = text.find(m_needle); at != std::string_view::npos;
-         at = text.find(m_needle, at + 1)) {
-        const std::size_t end = at + m_needle.size();
-        const bool inAbbreviation = end <= haystack.labelStart;
-        const bool inLabel = at >= haystack.labelStart && end <= haystack.contentStart;
-        const bool inContent = at >= haystack.contentStart;
-        if (inAbbreviation || inLabel || inContent) {
+    const std::string_view folded = haystack.folded;
+    const std::string_view texts[] = {
+        folded.substr(0, haystack.labelStart),
+        folded.substr(haystack.labelStart, haystack.contentStart - haystack.labelStart),
+        folded.substr(haystack.contentStart)};
+    // The folded texts first: they are at hand, the snippet's own are one more step away.
+    for (std::size_t member = 0; member < std::size(texts); ++member) {
+        if ((haystack.foldedMembers & (1U << member)) != 0 && texts[member].find(m_needle) != std::string_view::npos) {
+            return true;
+        }
+    }
+    if (haystack.foldedMembers == kAllMembersFolded) {
+        return false;
+    }
+    const Snippet& snippet = m_source.snippetAt(sourceRow);
+    const std::string* members[] = {&snippet.abbreviation, &snippet.label, &snippet.content};
+    for (std::size_t member = 0; member < std::size(members); ++member) {
+        if ((haystack.foldedMembers & (1U << member)) == 0 && members[member]->find(m_needle) != std::string::npos) {
             return true;
         }
     }

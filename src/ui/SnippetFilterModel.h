@@ -14,7 +14,8 @@ class SnippetListModel;
 
 // The rows whose abbreviation, label or content holds the search text, case aside, in list
 // order. Each snippet's texts are case-folded once and kept, so a search key only scans them;
-// a longer search that holds the previous one scans only the rows still shown. The folding is
+// a text that folds to itself is not kept twice but scanned in the store's immutable row. A
+// longer search that holds the previous one scans only the rows still shown. The folding is
 // done in short steps while the window is idle, ahead of the first search.
 class SnippetFilterModel : public QAbstractProxyModel {
     Q_OBJECT
@@ -33,11 +34,14 @@ public:
     QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
 
 private:
-    // A snippet's three texts folded and joined, with where the second and third begin.
+    // The folded forms of a snippet's texts that differ from the texts, joined, with where the
+    // label's and the content's begin; the others are read in the snippet itself.
     struct Haystack {
-        std::string text;
+        std::string folded;
         std::uint32_t labelStart = 0;
         std::uint32_t contentStart = 0;
+        // Bit 0, 1, 2: the abbreviation's, label's, content's folded form is in `folded`.
+        std::uint8_t foldedMembers = 0;
     };
 
     Haystack haystackOf(int sourceRow) const;

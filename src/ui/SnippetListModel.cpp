@@ -122,7 +122,7 @@ void SnippetListModel::follow(const StoreChange& change)
     }
 
     // New snippets are appended: one insertion for all of them.
-    const std::vector<Snippet>& snippets = m_store.snippets();
+    const SnippetList& snippets = m_store.snippets();
     if (added > 0) {
         if (m_ids.size() + added != snippets.size()) {
             restart();

@@ -99,7 +99,7 @@ void BackupRestoreTest::listsNewestFirstWithDatesAndCounts()
 void BackupRestoreTest::restoreReplacesTheListAfterConfirmingAndCanBeTakenBack()
 {
     UiFixture fixture;
-    const std::vector<wf::Snippet> before = fixture.store().snippets();
+    const std::vector<wf::Snippet> before = fixture.store().snippets().toVector();
     writeBackup(fixture, "snippets-2024-03-01.json", {UiFixture::snippet(".old", "from the backup")});
     wf::EditorView editor(*fixture.controller, *fixture.settingsOpener);
     auto* dialog = open(editor);
@@ -121,7 +121,7 @@ void BackupRestoreTest::restoreReplacesTheListAfterConfirmingAndCanBeTakenBack()
 void BackupRestoreTest::cancellingTheConfirmationChangesNothing()
 {
     UiFixture fixture;
-    const std::vector<wf::Snippet> before = fixture.store().snippets();
+    const std::vector<wf::Snippet> before = fixture.store().snippets().toVector();
     writeBackup(fixture, "snippets-2024-03-01.json", {UiFixture::snippet(".old", "from the backup")});
     wf::EditorView editor(*fixture.controller, *fixture.settingsOpener);
     auto* dialog = open(editor);

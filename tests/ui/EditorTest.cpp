@@ -325,7 +325,7 @@ void EditorTest::selectionGoneFromTheStoreShowsTheEmptyState()
     UiFixture fixture;
     Editor editor(fixture);
     QVERIFY(editor.select(QStringLiteral(".date")));
-    std::vector<wf::Snippet> rest = fixture.store().snippets();
+    std::vector<wf::Snippet> rest = fixture.store().snippets().toVector();
     rest.pop_back();
     fixture.store().setSnippets(rest);
     QCOMPARE(editor.shown(), QStringLiteral("(empty state)"));
@@ -557,7 +557,7 @@ void EditorTest::anOutsideEditKeepsTheSelection()
     UiFixture fixture;
     Editor editor(fixture);
     QVERIFY(editor.select(QStringLiteral(".ty")));
-    std::vector<wf::Snippet> snippets = fixture.store().snippets();
+    std::vector<wf::Snippet> snippets = fixture.store().snippets().toVector();
     snippets.erase(snippets.begin());
     for (wf::Snippet& snippet : snippets) {
         if (snippet.abbreviation == ".ty") {

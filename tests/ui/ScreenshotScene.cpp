@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     wf::SimPlatform platform(std::filesystem::path(data.path().toStdString()));
     const auto controller = wf::AppController::create(platform.services());
 
-    std::vector<wf::Snippet> snippets = controller->store().snippets();
+    std::vector<wf::Snippet> snippets = controller->store().snippets().toVector();
     snippets[0].useCount = 12;
     snippets[2].useCount = 31;
     snippets[3].enabled = false;

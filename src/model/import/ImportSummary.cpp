@@ -6,7 +6,7 @@
 
 namespace wf {
 
-ImportSummary ImportSummary::of(const std::vector<Snippet>& current, const ImportedList& imported)
+ImportSummary ImportSummary::of(const SnippetList& current, const ImportedList& imported)
 {
     ImportSummary summary;
     summary.m_format = imported.format;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Snippet.h"
+#include "model/SnippetList.h"
 #include "model/import/ImportedList.h"
 
 #include <cstddef>
@@ -17,7 +17,7 @@ public:
 
     // Counted by the merge rule: an abbreviation already there, or added earlier by the same
     // import, is replaced; any other is added.
-    static ImportSummary of(const std::vector<Snippet>& current, const ImportedList& imported);
+    static ImportSummary of(const SnippetList& current, const ImportedList& imported);
 
     std::size_t added() const { return m_added; }
     std::size_t replaced() const { return m_replaced; }

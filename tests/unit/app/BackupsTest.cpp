@@ -105,7 +105,7 @@ TEST_F(BackupsTest, ARestoreIsTakenBackByRestoringTheCopyMadeJustBeforeIt)
 {
     start();
     changeAndSave("before the restore");
-    const std::vector<Snippet> current = controller->store().snippets();
+    const std::vector<Snippet> current = controller->store().snippets().toVector();
     SnippetBackups& backups = controller->backups();
 
     auto listed = backups.list();

@@ -179,7 +179,7 @@ TEST_F(ControllerLifecycleTest, HooksAndPollDoNotKeepTheControllerAlive)
     EXPECT_TRUE(weak.expired());
 
     // The views may hold the store longer; its notices no longer reach the controller.
-    store->setSnippets(store->snippets());
+    store->setSnippets(store->snippets().toVector());
     platform.keyboard.type("hello .ty");
     platform.mouse.press();
     platform.mainQueue.advance(3 * AppController::kPermissionPollIntervalSeconds);

@@ -54,7 +54,7 @@ protected:
 
     std::vector<Snippet> edited(const std::string& abbreviation, const std::string& content)
     {
-        std::vector<Snippet> snippets = controller->store().snippets();
+        std::vector<Snippet> snippets = controller->store().snippets().toVector();
         for (Snippet& snippet : snippets) {
             if (snippet.abbreviation == abbreviation) {
                 snippet.content = content;
@@ -182,7 +182,7 @@ TEST_F(OutsideEditTest, AnEditNotSeenYetIsTakenInBeforeASaveCouldOverwriteIt)
 
 TEST_F(OutsideEditTest, AnUndecodableEditIsNotTakenOverAndKeptAsideOnlyWhenWrenfoldChangesASnippet)
 {
-    const std::vector<Snippet> before = controller->store().snippets();
+    const std::vector<Snippet> before = controller->store().snippets().toVector();
     const std::string bad = R"([{"abbreviation": ".a", "content": "x"}, {"abbreviation": ".b"}])";
     TempFolder::write(file(), bad);
     platform.fileWatcher.changed(file());

@@ -156,7 +156,7 @@ TEST_F(SnippetSearchTest, KeptStateAgreesWithAFreshSearchOverRandomEditsAndTypin
             m_store->recordUse(m_store->snippets()[random() % m_store->snippets().size()].id);
             break;
         case 2: {
-            auto reordered = m_store->snippets();
+            auto reordered = m_store->snippets().toVector();
             std::shuffle(reordered.begin(), reordered.end(), random);
             reordered.pop_back();
             reordered.push_back(snippet(text(2), text(2), text(4), 1));

@@ -238,7 +238,7 @@ TEST(SnippetImporter, AFileOfNoKnownFormatGivesTheOwnFormatsMessage)
 
 TEST(ImportSummary, CountsFollowTheMergeRuleAndNameEverySkip)
 {
-    const std::vector<Snippet> current{Snippet{.abbreviation = ":hi", .label = "", .content = "old"}};
+    const SnippetList current({Snippet{.abbreviation = ":hi", .label = "", .content = "old"}});
     ImportedList list{.format = "espanso",
                       .snippets = {Snippet{.abbreviation = ":hi", .label = "", .content = "new"},
                                    Snippet{.abbreviation = ":a", .label = "", .content = "1"},

@@ -272,7 +272,7 @@ TEST(SnippetCodec, WritesEveryMemberSortedAndPrettyPrinted)
                                                    "    \"useCount\": 0\n"
                                                    "  }\n"
                                                    "]\n");
-    EXPECT_EQ(SnippetCodec::encodeList({}), "[]\n");
+    EXPECT_EQ(SnippetCodec::encodeList(std::vector<Snippet>{}), "[]\n");
 }
 
 TEST(SnippetCodec, TextThatIsNotUtf8IsWrittenWithReplacementCharacters)

@@ -47,7 +47,7 @@ class SnippetStoreNotices : public SnippetStoreChangesTest, public testing::With
 TEST_P(SnippetStoreNotices, SayWhichSnippetsAndMembersChanged)
 {
     auto store = seeded({snippet(".a", "one", 1), snippet(".b", "two"), snippet(".c", "three")});
-    const std::vector<Snippet> before = store->snippets();
+    const std::vector<Snippet> before = store->snippets().toVector();
     std::vector<StoreChange> notices;
     int simpleNotices = 0;
     auto detailed = store->changes().subscribe([&](const StoreChange& change) { notices.push_back(change); });
@@ -157,7 +157,7 @@ Snippet withId(const SnippetStore& store, const Uuid& id)
     return found == list.end() ? Snippet{} : *found;
 }
 
-std::int64_t recountedExpansions(const std::vector<Snippet>& snippets)
+std::int64_t recountedExpansions(const SnippetList& snippets)
 {
     std::int64_t total = 0;
     for (const Snippet& s : snippets) {
@@ -166,7 +166,7 @@ std::int64_t recountedExpansions(const std::vector<Snippet>& snippets)
     return total;
 }
 
-std::int64_t recountedKeystrokes(const std::vector<Snippet>& snippets)
+std::int64_t recountedKeystrokes(const SnippetList& snippets)
 {
     std::int64_t total = 0;
     for (const Snippet& s : snippets) {

@@ -9,11 +9,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <random>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace wf {
@@ -158,11 +160,61 @@ TEST_F(SnippetStoreSafetyTest, AWriteInFlightIsFollowedByTheLatestStateAtQuit)
 
     // Gone while a write is in flight: the write still lands whole.
     store->remove(store->snippets()[3].id);
-    const std::vector<Snippet> last = store->snippets();
+    const std::vector<Snippet> last = store->snippets().toVector();
     m_queue.advance(SnippetStore::kSaveDelaySeconds);
     store.reset();
     EXPECT_EQ(fileSnippets(), last);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"snippets.json"});
+}
+
+// Every kind of change lands between writes and while one is in flight: each landed write holds
+// the list as it was handed over, and the rows it reports stay as written whatever follows.
+TEST_F(SnippetStoreSafetyTest, EditsWhileWritesAreInFlightLandExactlyAsTheListWas)
+{
+    auto store = seeded(manySnippets(3000));
+    std::mt19937 random(20261222);
+    const auto any = [&] { return std::uniform_int_distribution<std::size_t>(0, store->snippets().size() - 1)(random); };
+    std::vector<std::pair<SnippetList::SharedRows, std::vector<Snippet>>> landed;
+    for (int step = 0; step < 60; ++step) {
+        switch (std::uniform_int_distribution<int>(0, 5)(random)) {
+        case 0:
+            store->addNew();
+            break;
+        case 1: {
+            Snippet edited = store->snippets()[any()];
+            edited.content += " edited";
+            store->replaceSnippet(edited);
+            break;
+        }
+        case 2:
+            store->remove(store->snippets()[any()].id);
+            break;
+        case 3:
+            store->recordUse(store->snippets()[any()].id);
+            break;
+        case 4:
+            store->merge({snippet(store->snippets()[any()].abbreviation, "merged"),
+                          snippet(".m" + std::to_string(step), "new")});
+            break;
+        default: {
+            std::vector<Snippet> reversed(store->snippets().rbegin(), store->snippets().rend());
+            store->setSnippets(std::move(reversed));
+        }
+        }
+        // Half the steps start the delayed write and change the list again while it runs.
+        if (step % 2 == 0) {
+            m_queue.advance(SnippetStore::kSaveDelaySeconds);
+            continue;
+        }
+        store->saveNow();
+        ASSERT_EQ(fileSnippets(), store->snippets()) << "after step " << step;
+        ASSERT_EQ(*store->savedRows(), store->snippets().rows()) << "after step " << step;
+        landed.emplace_back(store->savedRows(), store->snippets().toVector());
+    }
+    for (const auto& [rows, list] : landed) {
+        EXPECT_TRUE(std::equal(rows->begin(), rows->end(), list.begin(), list.end(),
+                               [](const SnippetList::Row& row, const Snippet& snippet) { return *row == snippet; }));
+    }
 }
 
 TEST_F(SnippetStoreSafetyTest, OnlyOurOwnStaleTemporaryFilesAreSweptAtStart)

@@ -37,7 +37,7 @@ Snippet snippet(std::string abbreviation, std::string content = "body", std::int
                    .useCount = useCount};
 }
 
-std::vector<std::string> abbreviationsOf(const std::vector<Snippet>& snippets)
+std::vector<std::string> abbreviationsOf(const auto& snippets)
 {
     std::vector<std::string> abbreviations;
     abbreviations.reserve(snippets.size());
@@ -528,7 +528,7 @@ TEST_F(SnippetStoreTest, MergeStaysRightWhenAnObserverChangesTheList)
     bool once = true;
     auto subscription = store->snippetsChanged().subscribe([&] {
         if (std::exchange(once, false)) {
-            auto snippets = store->snippets();
+            auto snippets = store->snippets().toVector();
             snippets.insert(snippets.begin(), snippet(".b", "front"));
             store->setSnippets(std::move(snippets));
         }
