@@ -1002,6 +1002,9 @@ void X11Session::observeAndDeliver(InputEvent event, std::uint32_t keycode, unsi
     if (m_screen && m_receiving && !m_screen(event)) {
         return;
     }
+    // The main thread may act on it: an expansion will want to know which keys are held, and
+    // that is asked here, not between its look at the typing and its keys.
+    watchReleases();
     Delivery delivery;
     delivery.event = std::move(event);
     delivery.typed = typed;
