@@ -147,6 +147,7 @@ X11Session::X11Session(Display* display)
     m_activeWindowAtom = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
     m_latestSerial = NextRequest(m_display) - 1;
     queryExtensions();
+    m_decoder = KeyboardLayout::create(m_connection);
     m_keyboard = KeyboardLayout::create(m_connection);
     readRepeatSettings();
     XkbStateRec state{};
@@ -166,6 +167,7 @@ X11Session::~X11Session()
     m_reader.join();
     ::close(m_wakeFd);
     ::close(m_timerFd);
+    m_decoder.reset();
     m_keyboard.reset();
     XCloseDisplay(m_display);
 }
@@ -377,7 +379,7 @@ void X11Session::readRepeatSettings()
 
 bool X11Session::hasInputExtensions() const
 {
-    return m_hasXi22 && m_hasXTest && m_keyboard != nullptr;
+    return m_hasXi22 && m_hasXTest && m_decoder != nullptr && m_keyboard != nullptr;
 }
 
 void X11Session::selectRawEvents()
@@ -440,6 +442,22 @@ bool X11Session::keyIsDown(std::uint32_t keycode)
     char keys[32] = {};
     XQueryKeymap(m_display, keys);
     return keycode < kKeycodeCount && isDown(keys, keycode);
+}
+
+KeyboardLayout* X11Session::keyboard()
+{
+    // The main thread's own copy, brought up to what the reading thread has seen.
+    const std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_keyboard && std::exchange(m_keyboardReload, false)) {
+        m_keyboard->reload();
+    }
+    if (m_keyboard && m_keyboardMask) {
+        const KeyboardMask& mask = *m_keyboardMask;
+        m_keyboard->updateMask(mask.base, mask.latched, mask.locked, mask.baseGroup, mask.latchedGroup,
+                               mask.lockedGroup);
+        m_keyboardMask.reset();
+    }
+    return m_keyboard.get();
 }
 
 HeldKeys X11Session::heldKeys()
@@ -684,13 +702,13 @@ void X11Session::trackFocus()
 
 void X11Session::resetCompose()
 {
-    m_keyboard->resetCompose();
+    m_decoder->resetCompose();
     m_composeIdle = true;
 }
 
 std::u16string X11Session::typeText(std::uint32_t keycode)
 {
-    std::u16string text = utf16(m_keyboard->type(keycode));
+    std::u16string text = utf16(m_decoder->type(keycode));
     // Text comes only once no sequence is under way any more; none while one is.
     m_composeIdle = !text.empty();
     return text;
@@ -748,26 +766,29 @@ unsigned long X11Session::fullSerial(std::uint32_t sequence) const
 
 void X11Session::handleKeyboardEvent(const WireEvent& event)
 {
-    if (!m_keyboard) {
+    if (!m_decoder) {
         return;
     }
     const auto& any = reinterpret_cast<const XkbEventHead&>(event);
     switch (any.xkbType) {
     case kXkbStateNotify: {
         const auto& state = reinterpret_cast<const XkbStateWire&>(event);
-        if (state.deviceId == m_keyboard->deviceId()) {
+        if (state.deviceId == m_decoder->deviceId()) {
             m_baseModifiers = state.baseMods;
             m_keyTexts.clear();
-            m_keyboard->updateMask(state.baseMods, state.latchedMods, state.lockedMods, state.baseGroup,
-                                   state.latchedGroup, state.lockedGroup);
+            m_decoder->updateMask(state.baseMods, state.latchedMods, state.lockedMods, state.baseGroup,
+                                  state.latchedGroup, state.lockedGroup);
+            m_keyboardMask = {state.baseMods, state.latchedMods, state.lockedMods, state.baseGroup,
+                              state.latchedGroup, state.lockedGroup};
         }
         break;
     }
     case kXkbNewKeyboardNotify:
     case kXkbMapNotify:
         // setxkbmap announces every keyboard device; only the core keyboard's map is ours.
-        if (any.deviceId == m_keyboard->deviceId()) {
-            m_keyboard->reload();
+        if (any.deviceId == m_decoder->deviceId()) {
+            m_decoder->reload();
+            m_keyboardReload = true;
             // The new keymap comes with no compose sequence under way.
             m_keyTexts.clear();
             m_composeIdle = true;
@@ -805,14 +826,14 @@ void X11Session::handleRawEvent(const RawEvent& raw, unsigned long serial)
 
 void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourceId, std::uint32_t time)
 {
-    if (!m_keyboard) {
+    if (!m_decoder) {
         return;
     }
     if (isXTestDevice(sourceId)) {
         if (const auto marker = m_log.take(serial, keycode, true)) {
             // Our own key: the application's compose state ends with it, and ours too.
             resetCompose();
-            const std::uint32_t keysym = m_keyboard->keysym(keycode);
+            const std::uint32_t keysym = m_decoder->keysym(keycode);
             if (!KeyboardLayout::isModifierKeysym(keysym)) {
                 InputEvent event;
                 event.key = keyForKeysym(keysym);
@@ -830,7 +851,7 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
         m_held.press(keycode, roleOf(keycode));
     }
     const KeyTextCache::Key* known = m_composeIdle ? m_keyTexts.find(keycode) : nullptr;
-    const std::uint32_t keysym = known != nullptr ? known->keysym : m_keyboard->keysym(keycode);
+    const std::uint32_t keysym = known != nullptr ? known->keysym : m_decoder->keysym(keycode);
     if (KeyboardLayout::isModifierKeysym(keysym)) {
         return;
     }
@@ -857,7 +878,7 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
     } else {
         const bool fromIdle = m_composeIdle;
         event.text = typeText(keycode);
-        repeats = m_keyboard->repeats(keycode);
+        repeats = m_decoder->repeats(keycode);
         if (fromIdle && m_composeIdle) {
             m_keyTexts.store(keycode, {keysym, event.text, repeats});
         }
@@ -966,10 +987,10 @@ bool X11Session::isXTestDevice(int deviceId)
 
 HeldKeys::Role X11Session::roleOf(std::uint32_t keycode) const
 {
-    if (!m_keyboard) {
+    if (!m_decoder) {
         return HeldKeys::Role::none;
     }
-    switch (m_keyboard->baseKeysym(keycode)) {
+    switch (m_decoder->baseKeysym(keycode)) {
     case XKB_KEY_Shift_L:
     case XKB_KEY_Shift_R:
         return HeldKeys::Role::shift;

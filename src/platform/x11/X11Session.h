@@ -92,7 +92,8 @@ public:
     bool isTransientFor(unsigned long window, unsigned long owner);
 
     WindowClass focusedWindowClass();
-    KeyboardLayout* keyboard() const { return m_keyboard.get(); }
+    // For the main thread: the layout and state as the latest events have told them.
+    KeyboardLayout* keyboard();
     // What the user holds now. Releases are watched from the first call on, for a while.
     HeldKeys heldKeys();
 
@@ -208,6 +209,19 @@ private:
     unsigned long m_xtestDeviceAtom = 0;
     unsigned long m_activeWindowAtom = 0;
     std::unordered_map<int, bool> m_xtestDevices;
+    // The reading thread's keyboard, which types the keys; the main thread has a copy of its own.
+    std::unique_ptr<KeyboardLayout> m_decoder;
+    struct KeyboardMask {
+        std::uint32_t base;
+        std::uint32_t latched;
+        std::uint32_t locked;
+        std::int32_t baseGroup;
+        std::int32_t latchedGroup;
+        std::int32_t lockedGroup;
+    };
+    // What the main thread's copy has still to take in.
+    std::optional<KeyboardMask> m_keyboardMask;
+    bool m_keyboardReload = false;
     std::unique_ptr<KeyboardLayout> m_keyboard;
     KeyTextCache m_keyTexts;
     // No compose sequence is under way: what m_keyTexts holds is what the keys type now.
