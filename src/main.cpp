@@ -7,6 +7,7 @@
 #include "backend/SessionProbe.h"
 #include "backend/X11Backend.h"
 #include "model/SettingsStore.h"
+#include "model/SnippetLoader.h"
 #include "platform/linux/ExitHook.h"
 #include "platform/linux/SyslogSystemLog.h"
 #include "platform/linux/SystemClock.h"
@@ -155,12 +156,21 @@ int main(int argc, char** argv)
                                         fileWatcher,
                                         input.focusedApp,
                                         wf::XdgPaths::configHome()};
-    const std::shared_ptr<wf::AppController> controller = wf::AppController::create(platform);
+    // The tray icon comes before the list, which is read on a thread of its own and handed over
+    // when it is in. The file is watched from here on, so no outside edit is missed.
+    const std::shared_ptr<wf::AppController> controller = wf::AppController::createLoading(platform);
 
     wf::LinkStatePublisher publisher(link, controller, *choice.kind == wf::BackendKind::inputMethod);
     wf::AccessSettingsOpener settingsOpener(*controller, wf::GnomeInputSources::open(),
                                             [] { return wf::IbusComponentLocation::isInstalled(); });
     wf::WrenfoldApp ui(controller, instance, settingsOpener);
+    // Started after the icon: reading beside the start would slow it down.
+    const wf::SnippetLoader loader(mainQueue, controller->store().filePath(),
+                                   [weak = std::weak_ptr(controller)](wf::LoadedSnippets loaded) {
+                                       if (const auto owner = weak.lock()) {
+                                           owner->listLoaded(std::move(loaded));
+                                       }
+                                   });
     // On GNOME's Wayland the components' only input method is IBus, whose engine gets the
     // clipboard from the program, which may read it only in an X11 session.
     if (*choice.kind == wf::BackendKind::inputMethod && QGuiApplication::platformName() != QLatin1String("xcb") &&
@@ -182,20 +192,22 @@ int main(int argc, char** argv)
     // With the input-method backend only a component can type: the choice goes into the field
     // that has the focus next.
     const bool throughComponents = *choice.kind == wf::BackendKind::inputMethod;
-    const auto openFromMenu = [&picker, &link, throughComponents] {
-        if (!throughComponents) {
-            picker.open();
-            return;
-        }
-        picker.open(std::nullopt, [&link](const wf::Snippet& snippet) {
-            link.sendPickerChoice({std::string(wf::link::kFocusedFieldRequest), snippet.id, snippet.content});
+    const auto openFromMenu = [&ui, &picker, &link, throughComponents] {
+        ui.whenListLoaded([&picker, &link, throughComponents] {
+            if (!throughComponents) {
+                picker.open();
+                return;
+            }
+            picker.open(std::nullopt, [&link](const wf::Snippet& snippet) {
+                link.sendPickerChoice({std::string(wf::link::kFocusedFieldRequest), snippet.id, snippet.content});
+            });
         });
     };
     QObject::connect(&ui, &wf::WrenfoldApp::insertSnippetRequested, &picker, openFromMenu);
     QObject::connect(&ui, &wf::WrenfoldApp::preferencesRequested, &preferences,
                      &wf::PreferencesDialog::present);
     if (shortcut != nullptr) {
-        shortcut->onActivated = [&picker] { picker.open(); };
+        shortcut->onActivated = [&ui, &picker] { ui.whenListLoaded([&picker] { picker.open(); }); };
         if (const auto problem = shortcut->setShortcut(settings.settings().pickerShortcut())) {
             tell(QString::fromStdString(problem->description));
         }
@@ -204,13 +216,15 @@ int main(int argc, char** argv)
     publisher.setPickerShortcut(settings.settings().pickerShortcut());
     const auto shortcutSubscription = settings.changed().subscribe(
         [&publisher, &settings] { publisher.setPickerShortcut(settings.settings().pickerShortcut()); });
-    link.onPickerRequested = [&picker, &link](const wf::link::PickerRequestMessage& request) {
+    link.onPickerRequested = [&ui, &picker, &link](const wf::link::PickerRequestMessage& request) {
         std::optional<QRect> caret;
         if (request.caret) {
             caret = QRect(request.caret->x, request.caret->y, request.caret->width, request.caret->height);
         }
-        picker.open(caret, [&link, requestId = request.requestId](const wf::Snippet& snippet) {
-            link.sendPickerChoice({requestId, snippet.id, snippet.content});
+        ui.whenListLoaded([&picker, &link, caret, requestId = request.requestId] {
+            picker.open(caret, [&link, requestId](const wf::Snippet& snippet) {
+                link.sendPickerChoice({requestId, snippet.id, snippet.content});
+            });
         });
     };
 

@@ -12,14 +12,23 @@ namespace wf {
 
 std::shared_ptr<AppController> AppController::create(const PlatformServices& platform)
 {
-    std::shared_ptr<AppController> controller(new AppController(platform));
+    std::shared_ptr<AppController> controller(new AppController(
+        platform, SnippetStore::create(platform.mainQueue, platform.clock, platform.systemLog, platform.dataFolder)));
     controller->wire();
     return controller;
 }
 
-AppController::AppController(const PlatformServices& platform)
-    : m_platform(platform),
-      m_store(SnippetStore::create(platform.mainQueue, platform.clock, platform.systemLog, platform.dataFolder)),
+std::shared_ptr<AppController> AppController::createLoading(const PlatformServices& platform)
+{
+    std::shared_ptr<AppController> controller(new AppController(
+        platform,
+        SnippetStore::createUnloaded(platform.mainQueue, platform.clock, platform.systemLog, platform.dataFolder)));
+    controller->wire();
+    return controller;
+}
+
+AppController::AppController(const PlatformServices& platform, std::shared_ptr<SnippetStore> store)
+    : m_platform(platform), m_store(std::move(store)),
       m_launchAtLogin(platform.loginItem.status() == LoginItem::kStatusEnabled),
       m_screen(m_index, m_engine, [this] { return mainState(); }), m_monitor(platform.eventTaps),
       m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords,
@@ -92,6 +101,24 @@ void AppController::follow(const StoreChange& change)
         m_index.add(snippets[one.index]);
     }
     fitBufferToAbbreviations();
+}
+
+void AppController::listLoaded(LoadedSnippets loaded)
+{
+    if (m_store->isLoaded()) {
+        return;
+    }
+    m_store->adoptLoaded(std::move(loaded));
+    // An abbreviation completed while the list was on its way expands now, as its last key
+    // would have made it; the buffer holds nothing typed while paused or during an expansion.
+    if (m_paused || m_expander->isBusy() || m_engine.buffer().empty()) {
+        return;
+    }
+    if (m_indexStep) {
+        m_indexStep->cancel();
+    }
+    indexSome(m_store->snippets().size());
+    matchTyped();
 }
 
 void AppController::startIndexing()
@@ -247,6 +274,11 @@ void AppController::handleKey(const InputEvent& event)
         }
         indexSome(m_store->snippets().size());
     }
+    matchTyped();
+}
+
+void AppController::matchTyped()
+{
     const auto hit = m_engine.match(m_index);
     if (!hit) {
         return;

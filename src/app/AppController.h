@@ -32,7 +32,13 @@ public:
     static constexpr const char* kBackupFolderName = "backups";
     static constexpr const char* kLaunchAtLoginErrorPrefix = "Wrenfold launch-at-login error: ";
 
+    // With the snippets file read and decoded before it returns.
     static std::shared_ptr<AppController> create(const PlatformServices& platform);
+    // With an empty store that saves nothing until listLoaded() hands it what was read
+    // elsewhere; keys typed meanwhile are kept and matched once the list is in.
+    static std::shared_ptr<AppController> createLoading(const PlatformServices& platform);
+    // The snippets file as read, for a controller made by createLoading().
+    void listLoaded(LoadedSnippets loaded);
 
     SnippetStore& store() { return *m_store; }
     const std::shared_ptr<SnippetStore>& sharedStore() const { return m_store; }
@@ -62,10 +68,12 @@ public:
     bool isMonitorRunning() const { return m_monitor.isRunning(); }
 
 private:
-    explicit AppController(const PlatformServices& platform);
+    AppController(const PlatformServices& platform, std::shared_ptr<SnippetStore> store);
     void wire();
     void pollPermission();
     void handleKey(const InputEvent& event);
+    // Expands the snippet whose abbreviation the typed characters end with, if any.
+    void matchTyped();
     void expand(const Snippet& snippet, std::int64_t deleting);
     void setTrusted(bool trusted);
     void follow(const StoreChange& change);

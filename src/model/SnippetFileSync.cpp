@@ -88,9 +88,16 @@ void SnippetFileSync::start(FileWatcher& watcher)
     if (m_store.filePath().empty()) {
         return;
     }
-    m_base = m_store.savedRows();
-    m_knownFile = identityOf(m_store.filePath());
     const std::weak_ptr<SnippetFileSync> weak = weak_from_this();
+    if (m_store.isLoaded()) {
+        takeLoadedList();
+    } else {
+        m_loadedSubscription = m_store.listLoaded().subscribe([weak] {
+            if (auto self = weak.lock()) {
+                self->takeLoadedList();
+            }
+        });
+    }
     m_movedAsideSubscription = m_store.fileMovedAside().subscribe([weak] {
         if (auto self = weak.lock()) {
             self->movedAside();
@@ -145,8 +152,24 @@ void SnippetFileSync::written(std::uint64_t sequence)
     m_knownFile = identityOf(m_store.filePath());
 }
 
+void SnippetFileSync::takeLoadedList()
+{
+    m_base = m_store.savedRows();
+    m_knownFile = identityOf(m_store.filePath());
+    if (m_touchedWhileLoading) {
+        // The file may have changed after the read: it is read again, whatever it looks like.
+        m_knownFile.reset();
+        fileTouched();
+    }
+}
+
 void SnippetFileSync::fileTouched()
 {
+    if (!m_store.isLoaded()) {
+        // Nothing to compare with yet; the watch is set before the read, so no edit goes unseen.
+        m_touchedWhileLoading = true;
+        return;
+    }
     if (m_settle) {
         m_settle->cancel();
     }

@@ -60,6 +60,8 @@ private:
 
     SnippetFileSync(SnippetStore& store, MainQueue& mainQueue);
     void start(FileWatcher& watcher);
+    // The store's list is in: it is what the file holds.
+    void takeLoadedList();
     void fileTouched();
     void check();
 
@@ -86,7 +88,10 @@ private:
     ChangeSignal m_noticeChanged;
     bool m_undecodableOutside = false;
     bool m_explainedMoveAside = false;
+    // The file changed while the store's list was still being read.
+    bool m_touchedWhileLoading = false;
     ChangeSignal::Subscription m_movedAsideSubscription;
+    ChangeSignal::Subscription m_loadedSubscription;
 };
 
 } // namespace wf

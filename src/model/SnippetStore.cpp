@@ -169,61 +169,88 @@ SnippetStore::~SnippetStore()
 std::shared_ptr<SnippetStore> SnippetStore::create(MainQueue& mainQueue, const Clock& clock,
                                                    SystemLog& systemLog, std::optional<fs::path> dataFolder)
 {
-    std::shared_ptr<SnippetStore> store(new SnippetStore(mainQueue, clock, systemLog));
-    store->load(std::move(dataFolder));
+    auto store = createUnloaded(mainQueue, clock, systemLog, std::move(dataFolder));
+    store->adoptLoaded(readFile(store->m_filePath));
     return store;
 }
 
-void SnippetStore::load(std::optional<fs::path> dataFolder)
+std::shared_ptr<SnippetStore> SnippetStore::createUnloaded(MainQueue& mainQueue, const Clock& clock,
+                                                           SystemLog& systemLog, std::optional<fs::path> dataFolder)
+{
+    std::shared_ptr<SnippetStore> store(new SnippetStore(mainQueue, clock, systemLog));
+    store->placeFile(std::move(dataFolder));
+    return store;
+}
+
+void SnippetStore::placeFile(std::optional<fs::path> dataFolder)
 {
     if (!dataFolder) {
         // Nowhere to keep a file: the samples live in memory only.
-        m_snippets = SnippetList(Snippet::samples());
-        recountStatistics();
-        m_loaded = true;
         return;
     }
-    const auto startedAt = fs::file_time_type::clock::now();
     const fs::path folder = *dataFolder / kFolderName;
     std::error_code ignored;
     fs::create_directories(folder, ignored);
     m_filePath = folder / kFileName;
+}
 
+LoadedSnippets SnippetStore::readFile(const fs::path& file)
+{
+    LoadedSnippets loaded;
+    loaded.startedAt = fs::file_time_type::clock::now();
+    if (file.empty()) {
+        return loaded;
+    }
     // A link whose target is missing (a dotfile manager that has not deployed yet) counts as no
     // file: the first save creates its target.
-    const bool exists = fs::exists(fs::status(m_filePath, ignored));
-    bool decoded = false;
-    if (exists) {
-        auto bytes = readWhole(m_filePath);
-        if (auto* file = std::get_if<FileBytes>(&bytes)) {
-            auto list =
-                SnippetCodec::decodeList(std::string_view(file->data.get(), file->size), file->capacity);
-            file->data.reset();
-            if (auto* snippets = std::get_if<std::vector<Snippet>>(&list)) {
-                m_snippets = SnippetList(std::move(*snippets));
-                decoded = true;
-            } else {
-                m_systemLog.write("The snippets file " + m_filePath.string() + " could not be used (" +
-                                  std::get<DecodeError>(list).description +
-                                  "); it is kept beside the new one.");
-            }
+    std::error_code ignored;
+    loaded.fileExisted = fs::exists(fs::status(file, ignored));
+    if (!loaded.fileExisted) {
+        return loaded;
+    }
+    auto bytes = readWhole(file);
+    if (auto* read = std::get_if<FileBytes>(&bytes)) {
+        auto list = SnippetCodec::decodeList(std::string_view(read->data.get(), read->size), read->capacity);
+        read->data.reset();
+        if (auto* snippets = std::get_if<std::vector<Snippet>>(&list)) {
+            // The rows are made here too, so the main thread only takes them over.
+            loaded.snippets = SnippetList(std::move(*snippets));
         } else {
-            m_systemLog.write("The snippets file " + m_filePath.string() + " was not read (" +
-                              std::get<1>(bytes) + "); it is kept beside the new one.");
+            loaded.problem = "The snippets file " + file.string() + " could not be used (" +
+                             std::get<DecodeError>(list).description + "); it is kept beside the new one.";
         }
+    } else {
+        loaded.problem = "The snippets file " + file.string() + " was not read (" + std::get<1>(bytes) +
+                         "); it is kept beside the new one.";
     }
-    if (!decoded) {
-        m_snippets = SnippetList(Snippet::samples());
+    return loaded;
+}
+
+void SnippetStore::adoptLoaded(LoadedSnippets loaded)
+{
+    if (m_loaded) {
+        return;
     }
+    if (!loaded.problem.empty()) {
+        m_systemLog.write(loaded.problem);
+    }
+    const bool decoded = loaded.snippets.has_value();
+    m_snippets = decoded ? std::move(*loaded.snippets) : SnippetList(Snippet::samples());
     indexIds();
     recountStatistics();
     m_loaded = true;
 
-    m_writer = std::make_unique<SnippetFileWriter>(m_filePath, exists && !decoded);
-    m_writer->sweepStaleTemporaries(startedAt);
-    m_writer->reset(m_snippets.rows());
-    m_savedRows = std::make_shared<const SnippetList::Rows>(m_snippets.rows());
-    if (!exists) {
+    if (!m_filePath.empty()) {
+        m_writer = std::make_unique<SnippetFileWriter>(m_filePath, loaded.fileExisted && !decoded);
+        m_writer->sweepStaleTemporaries(loaded.startedAt);
+        m_writer->reset(m_snippets.rows());
+        m_savedRows = std::make_shared<const SnippetList::Rows>(m_snippets.rows());
+    }
+    const StoreChange change{.kind = StoreChange::Kind::Reset, .snippets = {}};
+    m_changes.notify(change);
+    m_snippetsChanged.notify();
+    m_listLoaded.notify();
+    if (m_writer && !loaded.fileExisted) {
         // A first run leaves a file behind before anything else happens.
         m_changeSequence = 1;
         saveNow();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/LoadedSnippets.h"
 #include "model/SaveError.h"
 #include "model/Snippet.h"
 #include "model/SnippetList.h"
@@ -31,8 +32,8 @@ struct StoreError {
     std::string description;
 };
 
-// Owns the one list of snippets, loads it at creation and writes it 0.4 s after each change,
-// on a thread of its own.
+// Owns the one list of snippets, loads it (at creation, or as read on another thread) and
+// writes it 0.4 s after each change, on a thread of its own.
 class SnippetStore : public std::enable_shared_from_this<SnippetStore> {
 public:
     static constexpr double kSaveDelaySeconds = 0.4;
@@ -50,6 +51,17 @@ public:
     static std::shared_ptr<SnippetStore> create(MainQueue& mainQueue, const Clock& clock,
                                                 SystemLog& systemLog,
                                                 std::optional<std::filesystem::path> dataFolder);
+    // An empty store for that file that saves nothing until adoptLoaded() hands it the list.
+    static std::shared_ptr<SnippetStore> createUnloaded(MainQueue& mainQueue, const Clock& clock,
+                                                        SystemLog& systemLog,
+                                                        std::optional<std::filesystem::path> dataFolder);
+    // Reads and decodes the file; touches nothing else, so any thread may call it.
+    static LoadedSnippets readFile(const std::filesystem::path& file);
+    // Takes over what readFile() gave (a Reset notice, then listLoaded()); once only.
+    void adoptLoaded(LoadedSnippets loaded);
+    bool isLoaded() const { return m_loaded; }
+    // Raised once, when the list is in.
+    ChangeSignal& listLoaded() { return m_listLoaded; }
     ~SnippetStore();
     SnippetStore(const SnippetStore&) = delete;
     SnippetStore& operator=(const SnippetStore&) = delete;
@@ -112,7 +124,7 @@ private:
     __extension__ typedef __int128 WideSum;
 
     SnippetStore(MainQueue& mainQueue, const Clock& clock, SystemLog& systemLog);
-    void load(std::optional<std::filesystem::path> dataFolder);
+    void placeFile(std::optional<std::filesystem::path> dataFolder);
     // The list changed: statistics follow, observers are told and, once loaded, a save is scheduled.
     void changed(const StoreChange& change);
     void scheduleSave();
@@ -154,6 +166,7 @@ private:
     StoreChangeSignal m_changes;
     ChangeSignal m_fileMovedAside;
     ChangeSignal m_saveStateChanged;
+    ChangeSignal m_listLoaded;
     std::function<void(std::uint64_t)> m_beforeWrite;
     std::function<void(std::uint64_t)> m_written;
 };

@@ -19,6 +19,8 @@ public:
     virtual std::shared_ptr<WorkItem> runAfter(double delaySeconds, std::function<void()> block) = 0;
     // Runs the block every interval until the returned item is cancelled.
     virtual std::shared_ptr<WorkItem> runEvery(double intervalSeconds, std::function<void()> block) = 0;
+    // Runs the block soon on the main thread; the one member any thread may call.
+    virtual void post(std::function<void()> block) = 0;
 };
 
 } // namespace wf

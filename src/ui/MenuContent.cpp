@@ -87,6 +87,12 @@ void MenuContent::refresh()
     }
 
     const SnippetStore& store = m_controller.store();
+    // Counts of a list not read yet would be wrong: the line says it is on its way instead.
+    m_keystrokesSaved->setVisible(store.isLoaded());
+    if (!store.isLoaded()) {
+        m_snippetCount->setText(QStringLiteral("Loading snippets\u2026"));
+        return;
+    }
     const auto count = static_cast<long long>(store.snippets().size());
     m_snippetCount->setText(QString::asprintf("%lld snippets \u00B7 %lld expansions", count,
                                               static_cast<long long>(store.totalExpansions())));

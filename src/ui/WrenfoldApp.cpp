@@ -22,6 +22,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include <utility>
+
 namespace wf {
 
 WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstance& instance,
@@ -48,6 +50,11 @@ WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstan
     connect(&instance, &SingleInstance::activationRequested, this, &WrenfoldApp::openEditor);
 
     SnippetStore& store = m_controller->store();
+    m_loadedSubscription = store.listLoaded().subscribe([this] {
+        for (const auto& action : std::exchange(m_afterLoad, {})) {
+            action();
+        }
+    });
     auto* saveFailureNotice = new SaveFailureNotice(store, this);
     saveFailureNotice->setObjectName(QStringLiteral("saveFailureNotice"));
     connect(saveFailureNotice, &SaveFailureNotice::failed, this,
@@ -66,7 +73,21 @@ WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstan
 
 WrenfoldApp::~WrenfoldApp() = default;
 
+void WrenfoldApp::whenListLoaded(std::function<void()> action)
+{
+    if (m_controller->store().isLoaded()) {
+        action();
+    } else {
+        m_afterLoad.push_back(std::move(action));
+    }
+}
+
 void WrenfoldApp::openEditor()
+{
+    whenListLoaded([this] { showEditor(); });
+}
+
+void WrenfoldApp::showEditor()
 {
     if (!m_editor) {
         m_editor = std::make_unique<EditorView>(*m_controller, m_settingsOpener);

@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QSystemTrayIcon;
 
@@ -34,8 +36,11 @@ public:
                 AccessSettingsOpener& settingsOpener, QObject* parent = nullptr);
     ~WrenfoldApp() override;
 
-    // Makes the editor the first time, brings it forward every time.
+    // Makes the editor the first time, brings it forward every time; asked while the list is
+    // still being read, it opens once the list is in.
     void openEditor();
+    // Runs the action now, or once the store's list is in: nothing shows a list not read yet.
+    void whenListLoaded(std::function<void()> action);
     // The running backend cannot read the clipboard: the editor's snippet form says so.
     void setClipboardUnreadable() { m_clipboardReadable = false; }
     // Writes what is still waiting to be saved, then ends the event loop; when the save fails,
@@ -52,6 +57,7 @@ signals:
     void preferencesRequested();
 
 private:
+    void showEditor();
     void showIcon();
     void showMenuAtIcon();
     void tellFileMovedAside();
@@ -72,6 +78,8 @@ private:
     bool m_clipboardReadable = true;
     ChangeSignal::Subscription m_movedAsideSubscription;
     ChangeSignal::Subscription m_outsideEditSubscription;
+    ChangeSignal::Subscription m_loadedSubscription;
+    std::vector<std::function<void()>> m_afterLoad;
     QPointer<QMessageBox> m_outsideEditNotice;
 };
 

@@ -1,7 +1,12 @@
 // The program's end of the input-method link on a private session bus of its own: what attached
 // components get, what it broadcasts, and what it refuses.
+#include "app/AppController.h"
 #include "link/LinkCodec.h"
+#include "model/SnippetCodec.h"
 #include "platform/im/LinkService.h"
+#include "platform/im/LinkStatePublisher.h"
+#include "platform/sim/SimPlatform.h"
+#include "support/TempFolder.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -145,6 +150,32 @@ TEST_F(LinkServiceTest, BroadcastsEachChangedStateOnce)
     ASSERT_EQ(recorder.states.size(), 2U);
     EXPECT_EQ(std::get<link::StateMessage>(link::LinkCodec::decodeState(recorder.states[0])), sampleState(false));
     EXPECT_EQ(std::get<link::StateMessage>(link::LinkCodec::decodeState(recorder.states[1])), sampleState(true));
+}
+
+TEST_F(LinkServiceTest, NoListIsPublishedBeforeTheProgramHasReadIt)
+{
+    TempFolder folder;
+    const std::filesystem::path file = folder.path() / "Wrenfold" / "snippets.json";
+    const link::StateMessage expected = sampleState(false);
+    TempFolder::write(file, SnippetCodec::encodeList(expected.snippets));
+    SimPlatform platform(folder.path());
+    platform.accessPermission.setGranted(true);
+    const auto controller = AppController::createLoading(platform.services());
+    LinkStatePublisher publisher(*m_service, controller, true);
+    SignalRecorder recorder;
+    ASSERT_TRUE(m_client->connect(QString(), q(link::kObjectPath), q(link::kInterface), q(link::kStateChangedSignal),
+                                  &recorder, SLOT(record(QString))));
+
+    // Components keep the first state, in which nothing expands, while the list is read.
+    const QDBusMessage reply = attach();
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(std::get<link::StateMessage>(link::LinkCodec::decodeState(reply.arguments().value(0).toString().toStdString())),
+              link::StateMessage{});
+    EXPECT_TRUE(recorder.states.empty());
+
+    controller->listLoaded(SnippetStore::readFile(file));
+    ASSERT_TRUE(pumpUntil([&] { return !recorder.states.empty(); }));
+    EXPECT_EQ(std::get<link::StateMessage>(link::LinkCodec::decodeState(recorder.states.front())), expected);
 }
 
 TEST_F(LinkServiceTest, ReportsCountOnlyFromAttachedComponentsAndMalformedCallsAreRefused)

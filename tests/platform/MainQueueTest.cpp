@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace wf {
 namespace {
@@ -53,6 +55,26 @@ TEST(QtMainQueueTest, RepeatingBlockRunsUntilCancelledEvenFromInside)
     });
     runLoopFor(100);
     EXPECT_EQ(runs, 3);
+}
+
+TEST(QtMainQueueTest, BlocksPostedFromAnotherThreadRunOnTheQueuesThreadInOrder)
+{
+    QtMainQueue queue;
+    std::string order;
+    std::vector<std::thread::id> ranOn;
+    std::thread poster([&queue, &order, &ranOn] {
+        for (const char* step : {"a", "b", "c"}) {
+            queue.post([&order, &ranOn, step] {
+                order += step;
+                ranOn.push_back(std::this_thread::get_id());
+            });
+        }
+    });
+    poster.join();
+    EXPECT_EQ(order, "");
+    runLoopFor(50);
+    EXPECT_EQ(order, "abc");
+    EXPECT_EQ(ranOn, std::vector<std::thread::id>(3, std::this_thread::get_id()));
 }
 
 } // namespace

@@ -45,6 +45,7 @@ class AppTest : public QObject {
     Q_OBJECT
 private slots:
     void withoutTrayTheEditorOpensWithTheMenu();
+    void whileTheListLoadsTheMenuSaysSoAndTheEditorWaits();
     void openingAgainBringsTheSameWindowForward();
     void pauseFlipsTheTrayIcon();
     void quitWritesTheChangeStillWaiting();
@@ -69,6 +70,32 @@ void AppTest::withoutTrayTheEditorOpensWithTheMenu()
     QCOMPARE(menus.size(), 1);
     QCOMPARE(UiFixture::describe(*menus.first()->menu()), UiFixture::describe(*app.app.menu()));
     QCOMPARE(UiFixture::describe(*menus.first()->menu()).last(), QStringLiteral("Quit Wrenfold <Ctrl+Q>"));
+}
+
+void AppTest::whileTheListLoadsTheMenuSaysSoAndTheEditorWaits()
+{
+    UiFixture fixture(true, std::nullopt, std::string("[{\"abbreviation\": \".a\", \"content\": \"alpha\"}]"), true);
+    wf::FixtureApp app(fixture);
+    wf::MenuContent& menu = *app.app.menu();
+    menu.popup(QPoint(0, 0));
+    const QStringList loading = UiFixture::describe(menu);
+    QVERIFY2(loading.contains(QStringLiteral("(Loading snippets\u2026)")), qPrintable(loading.join('\n')));
+    QVERIFY2(!loading.join('\n').contains(QStringLiteral("keystrokes")), qPrintable(loading.join('\n')));
+    // Without a tray the editor opens at start, and a second start asks for it too.
+    app.app.openEditor();
+    QCOMPARE(app.app.editor(), nullptr);
+    QCOMPARE(editorWindows(), 0);
+
+    // The open menu shows the counts as soon as they are known.
+    fixture.listArrives();
+    const QStringList loaded = UiFixture::describe(menu);
+    menu.hide();
+    QCOMPARE(editorWindows(), 1);
+    QVERIFY2(loaded.contains(QStringLiteral("(1 snippets \u00B7 0 expansions)")), qPrintable(loaded.join('\n')));
+    QVERIFY2(loaded.contains(QStringLiteral("(\u2248 0 keystrokes saved)")), qPrintable(loaded.join('\n')));
+    auto* list = app.app.editor()->findChild<QListView*>();
+    QVERIFY(list != nullptr);
+    QCOMPARE(list->model()->rowCount(), 1);
 }
 
 void AppTest::openingAgainBringsTheSameWindowForward()

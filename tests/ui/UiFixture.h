@@ -25,8 +25,9 @@ namespace wf {
 // The real controller and store on the simulated platform, over a data folder of its own.
 class UiFixture {
 public:
+    // listLater: started as the program starts, with the list handed over by listArrives().
     explicit UiFixture(bool trusted = true, std::optional<std::vector<Snippet>> snippets = std::nullopt,
-                       const std::optional<std::string>& fileBeforeStart = std::nullopt)
+                       const std::optional<std::string>& fileBeforeStart = std::nullopt, bool listLater = false)
         : m_folder(), platform(std::filesystem::path(m_folder.path().toStdString()))
     {
         if (fileBeforeStart) {
@@ -34,7 +35,8 @@ public:
             writeFile(snippetsFile(), *fileBeforeStart);
         }
         platform.accessPermission.setGranted(trusted);
-        controller = AppController::create(platform.services());
+        controller = listLater ? AppController::createLoading(platform.services())
+                               : AppController::create(platform.services());
         // Not a GNOME desktop: "Open Settings" takes the controller's way.
         settingsOpener = std::make_unique<AccessSettingsOpener>(*controller, nullptr, [] { return false; });
         if (snippets) {
@@ -43,6 +45,8 @@ public:
     }
 
     SnippetStore& store() { return controller->store(); }
+    // The file as the loader thread reads it, handed over.
+    void listArrives() { controller->listLoaded(SnippetStore::readFile(snippetsFile())); }
     std::filesystem::path folder() const { return m_folder.path().toStdString(); }
     std::filesystem::path snippetsFile() const { return folder() / "Wrenfold" / "snippets.json"; }
 

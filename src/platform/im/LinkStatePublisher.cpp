@@ -37,6 +37,8 @@ LinkStatePublisher::LinkStatePublisher(LinkService& service, const std::shared_p
             schedule();
         }
     });
+    // Until the list is in, components keep the link's first state, which expands nothing.
+    m_loadedSubscription = controller->store().listLoaded().subscribe([this] { publishNow(); });
     m_controllerSubscription = controller->changed().subscribe([this] { schedule(); });
     m_exclusionsSubscription = controller->exclusions().changed().subscribe([this] { schedule(); });
     m_service.onExpansion = [weak = m_controller](const Uuid& id) {
@@ -70,7 +72,7 @@ void LinkStatePublisher::schedule()
 void LinkStatePublisher::publishNow()
 {
     const auto controller = m_controller.lock();
-    if (!controller) {
+    if (!controller || !controller->store().isLoaded()) {
         return;
     }
     link::StateMessage state;

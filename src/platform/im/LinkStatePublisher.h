@@ -34,6 +34,7 @@ private:
     std::string m_pickerShortcut;
     QTimer m_timer;
     ChangeSignal::Subscription m_storeSubscription;
+    ChangeSignal::Subscription m_loadedSubscription;
     ChangeSignal::Subscription m_controllerSubscription;
     ChangeSignal::Subscription m_exclusionsSubscription;
 };

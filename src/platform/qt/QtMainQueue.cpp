@@ -48,6 +48,12 @@ std::shared_ptr<WorkItem> QtMainQueue::runEvery(double intervalSeconds, std::fun
     return schedule(intervalSeconds, true, std::move(block));
 }
 
+void QtMainQueue::post(std::function<void()> block)
+{
+    // A queued call is delivered on the thread of the receiver, whatever thread posts it.
+    QMetaObject::invokeMethod(&m_timers, std::move(block), Qt::QueuedConnection);
+}
+
 std::shared_ptr<WorkItem> QtMainQueue::schedule(double seconds, bool repeating, std::function<void()> block)
 {
     // The timer, not the returned item, keeps the block: a caller may drop the item and still

@@ -15,6 +15,7 @@ public:
 
     std::shared_ptr<WorkItem> runAfter(double delaySeconds, std::function<void()> block) override;
     std::shared_ptr<WorkItem> runEvery(double intervalSeconds, std::function<void()> block) override;
+    void post(std::function<void()> block) override;
 
 private:
     std::shared_ptr<WorkItem> schedule(double seconds, bool repeating, std::function<void()> block);

@@ -58,8 +58,27 @@ std::shared_ptr<WorkItem> SimMainQueue::schedule(std::int64_t delayNanoseconds,
     return item;
 }
 
+void SimMainQueue::post(std::function<void()> block)
+{
+    const std::lock_guard lock(m_postedMutex);
+    m_posted.push_back(std::move(block));
+}
+
+void SimMainQueue::takePosted()
+{
+    std::vector<std::function<void()>> posted;
+    {
+        const std::lock_guard lock(m_postedMutex);
+        posted.swap(m_posted);
+    }
+    for (auto& block : posted) {
+        schedule(0, 0, std::move(block));
+    }
+}
+
 void SimMainQueue::advance(double seconds)
 {
+    takePosted();
     const std::int64_t end = m_now + toNanoseconds(seconds);
     while (!m_pending->empty() && m_pending->begin()->first.first <= end) {
         auto due = m_pending->extract(m_pending->begin());
