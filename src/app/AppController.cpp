@@ -108,6 +108,8 @@ void AppController::listLoaded(LoadedSnippets loaded)
     if (m_store->isLoaded()) {
         return;
     }
+    // What was typed meanwhile, in the screen's buffer maybe, is matched here.
+    m_screen.takeOver();
     m_store->adoptLoaded(std::move(loaded));
     // An abbreviation completed while the list was on its way expands now, as its last key
     // would have made it; the buffer holds nothing typed while paused or during an expansion.
