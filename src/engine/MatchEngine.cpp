@@ -12,6 +12,9 @@ namespace wf {
 
 namespace {
 
+// The platform hands over at most this many UTF-16 units of a key's text.
+constexpr std::size_t kMaxKeyTextUnits = 8;
+
 bool isAsciiByte(char byte)
 {
     return static_cast<unsigned char>(byte) < 0x80;
@@ -50,6 +53,12 @@ void MatchEngine::setMaxLength(std::int64_t maxLength)
     m_maxLength = maxLength;
 }
 
+void MatchEngine::takeBufferOf(const MatchEngine& other)
+{
+    m_characters = other.m_characters;
+    m_maxLength = other.m_maxLength;
+}
+
 void MatchEngine::reset()
 {
     m_characters.clear();
@@ -60,6 +69,26 @@ void MatchEngine::backspace()
     if (!m_characters.empty()) {
         m_characters.pop_back();
     }
+}
+
+bool MatchEngine::type(const InputEvent& event)
+{
+    // The caret may have moved, so the typed word is over.
+    if (event.modifiers.hasAnyOf(Modifier::command | Modifier::control) || isNavigationOrLineKey(event.key)) {
+        reset();
+        return false;
+    }
+    if (event.key == Key::backspace) {
+        backspace();
+        return false;
+    }
+    // A dead key types nothing and leaves the buffer alone.
+    if (event.text.empty()) {
+        return false;
+    }
+    const std::u16string_view units(event.text.data(), std::min(event.text.size(), kMaxKeyTextUnits));
+    append(text::utf16ToUtf8(units));
+    return true;
 }
 
 void MatchEngine::add(std::string text)
