@@ -10,13 +10,6 @@
 
 namespace wf {
 
-namespace {
-
-// The platform hands over at most this many UTF-16 units of a key's text.
-constexpr std::size_t kMaxKeyTextUnits = 8;
-
-} // namespace
-
 std::shared_ptr<AppController> AppController::create(const PlatformServices& platform)
 {
     std::shared_ptr<AppController> controller(new AppController(
@@ -37,7 +30,7 @@ std::shared_ptr<AppController> AppController::createLoading(const PlatformServic
 AppController::AppController(const PlatformServices& platform, std::shared_ptr<SnippetStore> store)
     : m_platform(platform), m_store(std::move(store)),
       m_launchAtLogin(platform.loginItem.status() == LoginItem::kStatusEnabled),
-      m_monitor(platform.eventTaps),
+      m_screen(m_index, m_engine, [this] { return mainState(); }), m_monitor(platform.eventTaps),
       m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords,
                                   platform.expansionSchedule))
 {
@@ -83,6 +76,7 @@ void AppController::follow(const StoreChange& change)
     }
     // The index covers the list's first m_index.size() snippets: what lies beyond is read
     // when indexing reaches it, and is no business of the index yet.
+    auto lock = m_screen.lock();
     for (const SnippetChange& one : change.snippets) {
         if (one.kind == SnippetChange::Kind::Removed) {
             m_index.remove(one.id);
@@ -100,6 +94,7 @@ void AppController::follow(const StoreChange& change)
         }
         // The index appends only; a snippet placed before its end means starting over.
         if (one.index < m_index.size()) {
+            lock.unlock();
             startIndexing();
             return;
         }
@@ -113,6 +108,8 @@ void AppController::listLoaded(LoadedSnippets loaded)
     if (m_store->isLoaded()) {
         return;
     }
+    // What was typed meanwhile, in the screen's buffer maybe, is matched here.
+    m_screen.takeOver();
     m_store->adoptLoaded(std::move(loaded));
     // An abbreviation completed while the list was on its way expands now, as its last key
     // would have made it; the buffer holds nothing typed while paused or during an expansion.
@@ -128,8 +125,12 @@ void AppController::listLoaded(LoadedSnippets loaded)
 
 void AppController::startIndexing()
 {
+    // Until the index is whole again only the main thread can tell a match.
+    m_screen.takeOver();
+    auto lock = m_screen.lock();
     m_index.rebuild({});
     m_index.reserve(m_store->snippets().size());
+    lock.unlock();
     if (m_indexStep) {
         m_indexStep->cancel();
     }
@@ -150,10 +151,12 @@ void AppController::indexSome(std::size_t count)
 {
     const SnippetList& snippets = m_store->snippets();
     const std::size_t end = std::min(snippets.size(), m_index.size() + count);
+    auto lock = m_screen.lock();
     while (m_index.size() < end) {
         m_index.add(snippets[m_index.size()]);
     }
     fitBufferToAbbreviations();
+    lock.unlock();
     if (m_index.size() < snippets.size()) {
         scheduleIndexStep();
     } else {
@@ -167,7 +170,15 @@ void AppController::indexSome(std::size_t count)
 void AppController::fitBufferToAbbreviations()
 {
     // One character more than the longest, so its boundary test still sees what came before.
-    m_engine.setMaxLength(std::max(MatchEngine::kDefaultMaxLength, m_index.longestAbbreviation() + 1));
+    const std::int64_t length = std::max(MatchEngine::kDefaultMaxLength, m_index.longestAbbreviation() + 1);
+    m_engine.setMaxLength(length);
+    m_screen.setMaxLength(length);
+}
+
+KeyScreen::MainState AppController::mainState() const
+{
+    return {!m_expander->isBusy() && m_expansionAhead.expired() && m_index.size() == m_store->snippets().size(),
+            m_paused};
 }
 
 void AppController::wire()
@@ -183,9 +194,12 @@ void AppController::wire()
     // Clicks may move the caret, paused or not.
     m_monitor.onReset = [weak] {
         if (auto self = weak.lock()) {
+            // In place of the key the screen stopped at, maybe: that key is gone.
+            self->m_screen.takeOverAtEvent();
             self->m_engine.reset();
         }
     };
+    m_monitor.setScreen(&m_screen);
     requestAccess(true);
     m_timer = m_platform.mainQueue.runEvery(kPermissionPollIntervalSeconds, [weak] {
         if (auto self = weak.lock()) {
@@ -196,6 +210,7 @@ void AppController::wire()
 
 void AppController::setPaused(bool paused)
 {
+    m_screen.takeOver();
     m_paused = paused;
     m_changed.notify();
 }
@@ -247,28 +262,13 @@ void AppController::setLaunchAtLogin(bool enabled)
 
 void AppController::handleKey(const InputEvent& event)
 {
+    const bool inBuffer = m_screen.takeOverAtEvent();
     if (m_paused || m_expander->isBusy()) {
         return;
     }
-    if (event.modifiers.hasAnyOf(Modifier::command | Modifier::control)) {
-        m_engine.reset();
+    if (!inBuffer && !m_engine.type(event)) {
         return;
     }
-    // The caret may have moved, so the typed word is over.
-    if (isNavigationOrLineKey(event.key)) {
-        m_engine.reset();
-        return;
-    }
-    if (event.key == Key::backspace) {
-        m_engine.backspace();
-        return;
-    }
-    // A dead key types nothing and leaves the buffer alone.
-    if (event.text.empty()) {
-        return;
-    }
-    const std::u16string_view units(event.text.data(), std::min(event.text.size(), kMaxKeyTextUnits));
-    m_engine.append(text::utf16ToUtf8(units));
     if (m_index.size() < m_store->snippets().size()) {
         // Typed before indexing is done: the rest now, so this key is matched against everything.
         if (m_indexStep) {
@@ -295,10 +295,13 @@ void AppController::matchTyped()
     // The copy as it is at the match: a later edit or delete does not change this expansion.
     Snippet snippet = m_store->snippets()[hit->position];
     const std::int64_t deleting = text::graphemeCount(snippet.abbreviation);
-    m_platform.expansionSchedule.whenMayErase(kExpansionDelaySeconds,
-                                              [self = shared_from_this(), snippet = std::move(snippet), deleting] {
-                                                  self->expand(snippet, deleting);
-                                              });
+    auto ahead = std::make_shared<bool>();
+    m_expansionAhead = ahead;
+    m_platform.expansionSchedule.whenMayErase(
+        kExpansionDelaySeconds,
+        [self = shared_from_this(), snippet = std::move(snippet), deleting, ahead = std::move(ahead)] {
+            self->expand(snippet, deleting);
+        });
 }
 
 bool AppController::insert(const Uuid& id)
@@ -313,6 +316,7 @@ bool AppController::insert(const Uuid& id)
         return false;
     }
     // What was typed before no longer ends at the caret.
+    m_screen.takeOver();
     m_engine.reset();
     expand(Snippet(*chosen), 0);
     return true;

@@ -4,6 +4,7 @@
 #include "engine/AbbreviationIndex.h"
 #include "engine/Expander.h"
 #include "engine/KeyMonitor.h"
+#include "engine/KeyScreen.h"
 #include "engine/MatchEngine.h"
 #include "model/SettingsStore.h"
 #include "model/SnippetBackups.h"
@@ -80,6 +81,7 @@ private:
     void startIndexing();
     void scheduleIndexStep();
     void indexSome(std::size_t count);
+    KeyScreen::MainState mainState() const;
 
     PlatformServices m_platform;
     std::shared_ptr<SnippetStore> m_store;
@@ -95,8 +97,12 @@ private:
     // Follows every change of the store's abbreviations; the buffer holds the longest of them.
     AbbreviationIndex m_index;
     std::shared_ptr<WorkItem> m_indexStep;
+    // Holds the buffer while the typing needs nothing of the main thread; outlives the monitor.
+    KeyScreen m_screen;
     KeyMonitor m_monitor;
     std::shared_ptr<Expander> m_expander;
+    // Alive from a match until its expansion has started or been called off.
+    std::weak_ptr<void> m_expansionAhead;
     std::shared_ptr<WorkItem> m_timer;
     ChangeSignal::Subscription m_storeSubscription;
     ChangeSignal m_changed;

@@ -223,10 +223,13 @@ void AbbreviationIndex::attach(std::int32_t entryNumber, const Snippet& snippet)
         Ending& made = m_endings[static_cast<std::size_t>(endingNumber)];
         made = Ending{.key = m_key,
                       .characters = characters,
-                      .bucket = static_cast<std::uint32_t>(
-                          bucketOf(extendHash(kHashStart, std::string_view(m_key).substr(0, lastCharacterBytes))))};
+                      .bucket = static_cast<std::uint32_t>(bucketOf(
+                          extendHash(kHashStart, std::string_view(m_key).substr(0, lastCharacterBytes))))};
         m_endingsByKey.insert(endingNumber, hash, [this](std::int32_t number) { return endingHash(number); });
-        ++m_lengths[characters];
+        if (m_lengths.size() <= static_cast<std::size_t>(characters)) {
+            m_lengths.resize(static_cast<std::size_t>(characters) + 1, 0);
+        }
+        ++m_lengths[static_cast<std::size_t>(characters)];
         ++m_lastCharacters[made.bucket];
     }
     entry.ending = endingNumber;
@@ -263,9 +266,9 @@ void AbbreviationIndex::detach(std::int32_t entryNumber)
     }
     m_endingsByKey.erase(endingNumber, extendHash(kHashStart, ending.key),
                          [this](std::int32_t number) { return endingHash(number); });
-    const auto length = m_lengths.find(ending.characters);
-    if (--length->second == 0) {
-        m_lengths.erase(length);
+    --m_lengths[static_cast<std::size_t>(ending.characters)];
+    while (!m_lengths.empty() && m_lengths.back() == 0) {
+        m_lengths.pop_back();
     }
     --m_lastCharacters[ending.bucket];
     // A long key's buffer goes with it.
@@ -286,7 +289,7 @@ void AbbreviationIndex::refreshEarliest(Ending& ending) const
 
 std::int64_t AbbreviationIndex::longestAbbreviation() const
 {
-    return m_lengths.empty() ? 0 : m_lengths.rbegin()->first;
+    return m_lengths.empty() ? 0 : static_cast<std::int64_t>(m_lengths.size() - 1);
 }
 
 std::size_t AbbreviationIndex::position(std::uint32_t slot) const

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "engine/NumberTable.h"
+#include "model/NumberTable.h"
 #include "model/Snippet.h"
 #include "model/Uuid.h"
 #include "text/GraphemeSegmenter.h"
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +15,8 @@ namespace wf {
 
 // The enabled, non-empty abbreviations of a snippet list, arranged so a match costs the same
 // however long the list is. It mirrors the list's order and keeps ids and one compact key per
-// distinct abbreviation, never the snippets' texts: a match names the snippet's id and its place
-// in the list.
+// distinct abbreviation in flat tables, no node per character and no label or content: a match
+// names the snippet's id and its place in the list.
 class AbbreviationIndex {
 public:
     // The snippet a match found: its id and where it stands in the mirrored list.
@@ -110,8 +109,9 @@ private:
     NumberTable m_ids;
     // A Fenwick tree over slots: 1 for a slot still in the list.
     std::vector<std::int32_t> m_liveSlots;
-    // Distinct enabled abbreviations by character count.
-    std::map<std::int64_t, std::int64_t> m_lengths;
+    // How many distinct enabled abbreviations have each character count; the last is the
+    // longest, so the vector is no longer than that.
+    std::vector<std::uint32_t> m_lengths;
     // Distinct enabled abbreviations by the bucket of their last character: most keys typed end
     // no abbreviation, and this says so at once.
     std::array<std::uint32_t, kLastCharacterBuckets> m_lastCharacters{};

@@ -17,9 +17,18 @@ bool KeyMonitor::start()
     if (!tap) {
         return false;
     }
+    tap->setScreen(m_screen);
     tap->enable();
     m_tap = std::move(tap);
     return true;
+}
+
+void KeyMonitor::setScreen(EventScreen* screen)
+{
+    m_screen = screen;
+    if (m_tap) {
+        m_tap->setScreen(screen);
+    }
 }
 
 void KeyMonitor::handle(const InputEvent& event)

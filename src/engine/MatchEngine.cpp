@@ -12,6 +12,9 @@ namespace wf {
 
 namespace {
 
+// The platform hands over at most this many UTF-16 units of a key's text.
+constexpr std::size_t kMaxKeyTextUnits = 8;
+
 bool isAsciiByte(char byte)
 {
     return static_cast<unsigned char>(byte) < 0x80;
@@ -50,6 +53,12 @@ void MatchEngine::setMaxLength(std::int64_t maxLength)
     m_maxLength = maxLength;
 }
 
+void MatchEngine::takeBufferOf(const MatchEngine& other)
+{
+    m_characters = other.m_characters;
+    m_maxLength = other.m_maxLength;
+}
+
 void MatchEngine::reset()
 {
     m_characters.clear();
@@ -60,6 +69,26 @@ void MatchEngine::backspace()
     if (!m_characters.empty()) {
         m_characters.pop_back();
     }
+}
+
+bool MatchEngine::type(const InputEvent& event)
+{
+    // The caret may have moved, so the typed word is over.
+    if (event.modifiers.hasAnyOf(Modifier::command | Modifier::control) || isNavigationOrLineKey(event.key)) {
+        reset();
+        return false;
+    }
+    if (event.key == Key::backspace) {
+        backspace();
+        return false;
+    }
+    // A dead key types nothing and leaves the buffer alone.
+    if (event.text.empty()) {
+        return false;
+    }
+    const std::u16string_view units(event.text.data(), std::min(event.text.size(), kMaxKeyTextUnits));
+    append(text::utf16ToUtf8(units));
+    return true;
 }
 
 void MatchEngine::add(std::string text)
@@ -171,13 +200,12 @@ std::optional<AbbreviationIndex::Hit> MatchEngine::match(const AbbreviationIndex
         m_depthBytes.push_back(m_reversedKey.size());
     }
     // Longer abbreviations win, so the first candidate found from the longest down is the one.
-    for (auto length = index.m_lengths.rbegin(); length != index.m_lengths.rend(); ++length) {
-        const auto depth = static_cast<std::size_t>(length->first);
-        if (depth > deepest) {
+    for (std::size_t depth = deepest; depth > 0; --depth) {
+        if (index.m_lengths[depth] == 0) {
             continue;
         }
-        const std::int32_t found = index.findEnding(std::string_view(m_reversedKey).substr(0, m_depthBytes[depth - 1]),
-                                                    m_depthHashes[depth - 1]);
+        const std::int32_t found = index.findEnding(
+            std::string_view(m_reversedKey).substr(0, m_depthBytes[depth - 1]), m_depthHashes[depth - 1]);
         if (found == AbbreviationIndex::kNone) {
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include "engine/AbbreviationIndex.h"
 #include "model/Snippet.h"
+#include "platform/InputEvent.h"
 #include "text/GraphemeSegmenter.h"
 
 #include <cstdint>
@@ -23,9 +24,16 @@ public:
     std::int64_t maxLength() const { return m_maxLength; }
     void setMaxLength(std::int64_t maxLength);
 
+    // The other's characters and length, keeping this engine's own segmenter.
+    void takeBufferOf(const MatchEngine& other);
+
     void reset();
     void append(std::string_view text);
     void backspace();
+    // What a typed key does to the buffer: a shortcut or a navigation key starts afresh,
+    // BackSpace takes a character back, text is appended. True when text was appended, so a
+    // match may end here.
+    bool type(const InputEvent& event);
 
     // The plain rule: one pass over the list in order.
     std::optional<Snippet> match(const std::vector<Snippet>& snippets) const;

@@ -71,7 +71,6 @@ private:
     void tell(std::string notice);
     void movedAside();
 
-
     SnippetStore& m_store;
     MainQueue& m_mainQueue;
     std::shared_ptr<WorkItem> m_watch;

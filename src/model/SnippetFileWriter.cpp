@@ -71,7 +71,7 @@ SnippetFileWriter::~SnippetFileWriter()
     m_thread.join();
 }
 
-void SnippetFileWriter::reset(SnippetList::Rows rows)
+void SnippetFileWriter::reset(SnippetList::SharedRows rows)
 {
     Command command;
     command.kind = Command::Kind::Reset;
@@ -83,7 +83,7 @@ void SnippetFileWriter::release(SnippetList::SharedRows rows)
 {
     Command command;
     command.kind = Command::Kind::Release;
-    command.released = std::move(rows);
+    command.rows = std::move(rows);
     post(std::move(command));
 }
 
@@ -104,7 +104,7 @@ void SnippetFileWriter::apply(const StoreChange& change, const SnippetList& snip
     }
     // Positions before and after a change cannot be mixed in one pass.
     if (change.kind == StoreChange::Kind::Reset || (removes && others)) {
-        reset(snippets.rows());
+        reset(std::make_shared<const SnippetList::Rows>(snippets.rows()));
         return;
     }
     for (auto entry = change.snippets.rbegin(); entry != change.snippets.rend() && removes; ++entry) {
@@ -193,27 +193,28 @@ void SnippetFileWriter::execute(Command& command)
 {
     switch (command.kind) {
     case Command::Kind::Reset:
-        m_rows = std::make_shared<SnippetList::Rows>(std::move(command.rows));
+        m_borrowed = std::move(command.rows);
+        m_rows.reset();
         break;
     case Command::Kind::Put:
-        if (command.index < m_rows->size()) {
+        if (command.index < rows().size()) {
             ownRows()[command.index] = std::move(command.row);
         }
         break;
     case Command::Kind::Insert:
-        if (command.index <= m_rows->size()) {
-            SnippetList::Rows& rows = ownRows();
-            rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(command.index), std::move(command.row));
+        if (command.index <= rows().size()) {
+            SnippetList::Rows& own = ownRows();
+            own.insert(own.begin() + static_cast<std::ptrdiff_t>(command.index), std::move(command.row));
         }
         break;
     case Command::Kind::Erase:
-        if (command.index < m_rows->size()) {
-            SnippetList::Rows& rows = ownRows();
-            rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(command.index));
+        if (command.index < rows().size()) {
+            SnippetList::Rows& own = ownRows();
+            own.erase(own.begin() + static_cast<std::ptrdiff_t>(command.index));
         }
         break;
     case Command::Kind::Release:
-        command.released.reset();
+        command.rows.reset();
         break;
     case Command::Kind::Write: {
         Result result = writeFile(command.sequence, command.now);
@@ -237,18 +238,18 @@ void SnippetFileWriter::execute(Command& command)
 
 bool SnippetFileWriter::writeElements(int fd) const
 {
-    const SnippetList::Rows& rows = *m_rows;
-    if (rows.empty()) {
+    const SnippetList::Rows& written = rows();
+    if (written.empty()) {
         return AtomicFile::writeAll(fd, SnippetCodec::kEmptyList);
     }
     std::string buffer;
     buffer.reserve(kWriteChunkBytes * 2);
     buffer.append(SnippetCodec::kListStart);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t i = 0; i < written.size(); ++i) {
         if (i > 0) {
             buffer.append(SnippetCodec::kSeparator);
         }
-        SnippetCodec::appendElement(buffer, *rows[i]);
+        SnippetCodec::appendElement(buffer, *written[i]);
         if (buffer.size() >= kWriteChunkBytes) {
             if (!AtomicFile::writeAll(fd, buffer)) {
                 return false;
@@ -262,8 +263,11 @@ bool SnippetFileWriter::writeElements(int fd) const
 
 SnippetList::Rows& SnippetFileWriter::ownRows()
 {
-    // Only this thread hands out shares, so a count of one cannot grow meanwhile.
-    if (m_rows.use_count() > 1) {
+    if (m_borrowed) {
+        m_rows = std::make_shared<SnippetList::Rows>(*m_borrowed);
+        m_borrowed.reset();
+    } else if (m_rows.use_count() > 1) {
+        // Only this thread hands out shares, so a count of one cannot grow meanwhile.
         m_rows = std::make_shared<SnippetList::Rows>(*m_rows);
     }
     return *m_rows;
@@ -321,7 +325,7 @@ SnippetFileWriter::Result SnippetFileWriter::writeFile(std::uint64_t sequence,
     }
     ::close(fd);
     AtomicFile::syncFolder(target.parent_path());
-    result.rows = m_rows;
+    result.rows = m_borrowed ? m_borrowed : m_rows;
     return result;
 }
 

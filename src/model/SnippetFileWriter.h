@@ -46,8 +46,8 @@ public:
     SnippetFileWriter(const SnippetFileWriter&) = delete;
     SnippetFileWriter& operator=(const SnippetFileWriter&) = delete;
 
-    // The whole list, as after a reset.
-    void reset(SnippetList::Rows rows);
+    // The whole list, as after a reset; shared with the caller until the first change.
+    void reset(SnippetList::SharedRows rows);
     // One change, with `snippets` the list after it.
     void apply(const StoreChange& change, const SnippetList& snippets);
     // Lets go of rows on the thread, where freeing a large list keeps no key waiting.
@@ -68,9 +68,8 @@ private:
         enum class Kind { Reset, Put, Insert, Erase, Release, Write, Sweep, MoveAside, Stop };
         Kind kind = Kind::Stop;
         std::size_t index = 0;
-        SnippetList::Rows rows;
         SnippetList::Row row;
-        SnippetList::SharedRows released;
+        SnippetList::SharedRows rows;
         std::uint64_t sequence = 0;
         std::chrono::system_clock::time_point now;
         std::filesystem::file_time_type startedAt;
@@ -82,11 +81,14 @@ private:
     void execute(Command& command);
     Result writeFile(std::uint64_t sequence, std::chrono::system_clock::time_point now);
     bool writeElements(int fd) const;
-    // The rows to change in place, copied first while a result still shares them.
+    const SnippetList::Rows& rows() const { return m_borrowed ? *m_borrowed : *m_rows; }
+    // The rows to change in place, copied first while someone else still holds them.
     SnippetList::Rows& ownRows();
 
     const std::filesystem::path m_file;
-    // Only the thread touches these two.
+    // Only the thread touches these three. The rows of the last reset, until a change copies
+    // them into m_rows; one of the two is always null.
+    SnippetList::SharedRows m_borrowed;
     std::shared_ptr<SnippetList::Rows> m_rows = std::make_shared<SnippetList::Rows>();
     bool m_moveAsideFirst;
 

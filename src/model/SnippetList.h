@@ -91,7 +91,6 @@ public:
     void replace(std::size_t index, Snippet snippet);
     void append(Snippet snippet);
     void erase(std::size_t index);
-    void reserve(std::size_t count) { m_rows.reserve(count); }
 
     friend bool operator==(const SnippetList& list, const std::vector<Snippet>& snippets);
 

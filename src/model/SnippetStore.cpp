@@ -243,8 +243,8 @@ void SnippetStore::adoptLoaded(LoadedSnippets loaded)
     if (!m_filePath.empty()) {
         m_writer = std::make_unique<SnippetFileWriter>(m_filePath, loaded.fileExisted && !decoded);
         m_writer->sweepStaleTemporaries(loaded.startedAt);
-        m_writer->reset(m_snippets.rows());
         m_savedRows = std::make_shared<const SnippetList::Rows>(m_snippets.rows());
+        m_writer->reset(m_savedRows);
     }
     const StoreChange change{.kind = StoreChange::Kind::Reset, .snippets = {}};
     m_changes.notify(change);
@@ -298,37 +298,36 @@ void SnippetStore::changed(const StoreChange& change)
     }
 }
 
-std::optional<std::size_t> SnippetStore::indexOf(const Uuid& id)
+std::uint64_t SnippetStore::idHashAt(std::int32_t position) const
 {
-    const auto found = m_positions.find(id);
-    if (found == m_positions.end()) {
+    return UuidHash{}(m_snippets[static_cast<std::size_t>(position)].id);
+}
+
+std::optional<std::size_t> SnippetStore::indexOf(const Uuid& id) const
+{
+    const std::int32_t found = m_positions.find(UuidHash{}(id), [&](std::int32_t position) {
+        return m_snippets[static_cast<std::size_t>(position)].id == id;
+    });
+    if (found == NumberTable::kNone) {
         return std::nullopt;
     }
-    // Removals since the positions were taken only moved snippets towards the front.
-    const std::size_t known = found->second;
-    for (std::size_t back = 0; back <= m_removalsSinceIndexed && back <= known; ++back) {
-        if (known - back < m_snippets.size() && m_snippets[known - back].id == id) {
-            found->second = known - back;
-            return found->second;
-        }
-    }
-    return std::nullopt;
+    return static_cast<std::size_t>(found);
 }
 
 void SnippetStore::indexIds()
 {
+    const auto hashAt = [this](std::int32_t position) { return idHashAt(position); };
     m_positions.clear();
-    m_positions.reserve(m_snippets.size());
-    m_removalsSinceIndexed = 0;
+    m_positions.reserve(m_snippets.size(), hashAt);
     for (std::size_t i = 0; i < m_snippets.size(); ++i) {
-        if (m_positions.try_emplace(m_snippets[i].id, i).second) {
-            continue;
+        if (indexOf(m_snippets[i].id)) {
+            Snippet renamed = m_snippets[i];
+            do {
+                renamed.id = Uuid::random();
+            } while (indexOf(renamed.id));
+            m_snippets.replace(i, std::move(renamed));
         }
-        Snippet renamed = m_snippets[i];
-        do {
-            renamed.id = Uuid::random();
-        } while (!m_positions.try_emplace(renamed.id, i).second);
-        m_snippets.replace(i, std::move(renamed));
+        m_positions.insert(static_cast<std::int32_t>(i), UuidHash{}(m_snippets[i].id), hashAt);
     }
 }
 
@@ -401,7 +400,8 @@ Snippet SnippetStore::addNew()
     }
     Snippet snippet{.abbreviation = kNewAbbreviationPrefix + std::to_string(n), .label = "", .content = ""};
     m_snippets.append(snippet);
-    m_positions.emplace(snippet.id, m_snippets.size() - 1);
+    m_positions.insert(static_cast<std::int32_t>(m_snippets.size() - 1), UuidHash{}(snippet.id),
+                       [this](std::int32_t position) { return idHashAt(position); });
     changed(StoreChange{.kind = StoreChange::Kind::Edit,
                         .snippets = {SnippetChange{.kind = SnippetChange::Kind::Added,
                                                    .id = snippet.id,
@@ -423,11 +423,11 @@ void SnippetStore::remove(const Uuid& given)
                                                 .index = *index,
                                                 .members = SnippetChange::kAllMembers,
                                                 .previous = m_snippets[*index]});
+        const auto removed = static_cast<std::int32_t>(*index);
+        m_positions.erase(removed, UuidHash{}(id),
+                          [this](std::int32_t position) { return idHashAt(position); });
         m_snippets.erase(*index);
-        m_positions.erase(id);
-        if (++m_removalsSinceIndexed > kRemovalsBeforeReindexing) {
-            indexIds();
-        }
+        m_positions.closeGap(removed);
     }
     changed(change);
 }
@@ -470,8 +470,10 @@ void SnippetStore::merge(const std::vector<Snippet>& incoming)
             Snippet added = snippet;
             added.id = Uuid::random();
             added.useCount = 0;
-            m_positions.emplace(added.id, m_snippets.size());
+            const std::uint64_t hash = UuidHash{}(added.id);
             m_snippets.append(std::move(added));
+            m_positions.insert(static_cast<std::int32_t>(m_snippets.size() - 1), hash,
+                               [this](std::int32_t position) { return idHashAt(position); });
             continue;
         }
         Snippet target = m_snippets[found->second];
@@ -549,8 +551,10 @@ void SnippetStore::adoptFromFile(std::vector<Snippet> snippets)
     recountStatistics();
     if (m_writer) {
         m_writer->setMoveAsideFirst(false);
-        m_writer->reset(m_snippets.rows());
-        m_writer->release(std::exchange(m_savedRows, std::make_shared<const SnippetList::Rows>(m_snippets.rows())));
+        SnippetList::SharedRows previous =
+            std::exchange(m_savedRows, std::make_shared<const SnippetList::Rows>(m_snippets.rows()));
+        m_writer->reset(m_savedRows);
+        m_writer->release(std::move(previous));
     }
     if (m_saveWork) {
         m_saveWork->cancel();

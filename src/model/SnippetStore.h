@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LoadedSnippets.h"
+#include "model/NumberTable.h"
 #include "model/SaveError.h"
 #include "model/Snippet.h"
 #include "model/SnippetList.h"
@@ -44,8 +45,6 @@ public:
     static constexpr double kWriteCheckSeconds = 0.05;
     // A larger snippets file is not read: it counts as unreadable.
     static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{256} << 20U;
-    // Finding an id looks back at most this many places before all positions are taken anew.
-    static constexpr std::size_t kRemovalsBeforeReindexing = 64;
 
     // Loads <dataFolder>/Wrenfold/snippets.json, or the samples.
     static std::shared_ptr<SnippetStore> create(MainQueue& mainQueue, const Clock& clock,
@@ -98,7 +97,8 @@ public:
     void waitForWrites();
     // Called on the main thread as each write is handed over (the daily copy, the watch for
     // outside edits) and as each one lands, with the change sequence number it covers.
-    void setWriteHooks(std::function<void(std::uint64_t)> beforeWrite, std::function<void(std::uint64_t)> written);
+    void setWriteHooks(std::function<void(std::uint64_t)> beforeWrite,
+                       std::function<void(std::uint64_t)> written);
     // The rows the file holds as this program last read, adopted or wrote it; never null.
     const SnippetList::SharedRows& savedRows() const { return m_savedRows; }
     // The list the file holds after an outside edit (a Reset notice); nothing is saved.
@@ -132,7 +132,8 @@ private:
     void watchWrites();
     void collectResults();
     void scheduleRetry();
-    std::optional<std::size_t> indexOf(const Uuid& id);
+    std::optional<std::size_t> indexOf(const Uuid& id) const;
+    std::uint64_t idHashAt(std::int32_t position) const;
     // Takes every snippet's position; a later snippet with an id already seen gets a fresh one.
     void indexIds();
     void addToStatistics(const Snippet& snippet, int sign);
@@ -143,9 +144,8 @@ private:
     SystemLog& m_systemLog;
     SnippetList m_snippets;
     SnippetList::SharedRows m_savedRows = std::make_shared<const SnippetList::Rows>();
-    // Where each id was when last seen; removals since then shifted it by at most their number.
-    std::unordered_map<Uuid, std::size_t, UuidHash> m_positions;
-    std::size_t m_removalsSinceIndexed = 0;
+    // Every snippet's place in the list, found by its id.
+    NumberTable m_positions;
     std::filesystem::path m_filePath;
     bool m_loaded = false;
     // Numbers every change since loading; a write covers every change up to its number.

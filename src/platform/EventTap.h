@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/EventScreen.h"
 #include "platform/InputEvent.h"
 
 #include <cstdint>
@@ -15,6 +16,8 @@ class EventTap {
 public:
     virtual ~EventTap() = default;
     virtual void enable() = 0;
+    // Taps that call back on the main thread as the events come have no use for a screen.
+    virtual void setScreen(EventScreen* /*screen*/) {}
 };
 
 // Makes taps on the main thread; gives none when the platform refuses (no input access).

@@ -190,7 +190,8 @@ bool SnippetFilterModel::accepts(int sourceRow) const
         folded.substr(haystack.contentStart)};
     // The folded texts first: they are at hand, the snippet's own are one more step away.
     for (std::size_t member = 0; member < std::size(texts); ++member) {
-        if ((haystack.foldedMembers & (1U << member)) != 0 && texts[member].find(m_needle) != std::string_view::npos) {
+        if ((haystack.foldedMembers & (1U << member)) != 0 &&
+            texts[member].find(m_needle) != std::string_view::npos) {
             return true;
         }
     }
@@ -200,7 +201,8 @@ bool SnippetFilterModel::accepts(int sourceRow) const
     const Snippet& snippet = m_source.snippetAt(sourceRow);
     const std::string* members[] = {&snippet.abbreviation, &snippet.label, &snippet.content};
     for (std::size_t member = 0; member < std::size(members); ++member) {
-        if ((haystack.foldedMembers & (1U << member)) == 0 && members[member]->find(m_needle) != std::string::npos) {
+        if ((haystack.foldedMembers & (1U << member)) == 0 &&
+            members[member]->find(m_needle) != std::string::npos) {
             return true;
         }
     }

@@ -24,8 +24,14 @@ void SimEventTap::deliver(const InputEvent& event)
         return;
     }
     const bool notice = event.type == EventType::textContextLost;
-    if (notice || (m_eventMask & eventMaskBit(event.type)) != 0) {
+    if (!notice && (m_eventMask & eventMaskBit(event.type)) == 0) {
+        return;
+    }
+    if (m_screen == nullptr || m_screen->mustDeliver(event)) {
         m_callback(event);
+    }
+    if (m_screen != nullptr) {
+        m_screen->caughtUp();
     }
 }
 

@@ -22,6 +22,9 @@ public:
     SimEventTap& operator=(const SimEventTap&) = delete;
 
     void enable() override { m_enabled = true; }
+    // Screened like a tap that reads on a thread of its own: what the screen takes in never
+    // reaches the callback.
+    void setScreen(EventScreen* screen) override { m_screen = screen; }
 
     // Hands over an event the way the system does: only while enabled and only the types asked for.
     // Notices about the tap or the text context always come.
@@ -34,6 +37,7 @@ private:
     EventTapCallback m_callback;
     std::weak_ptr<Registry> m_registry;
     bool m_enabled = false;
+    EventScreen* m_screen = nullptr;
 };
 
 } // namespace wf

@@ -20,8 +20,10 @@ public:
     bool listening() const { return m_listening; }
     // Nothing can switch a passive tap off, so there is nothing to switch on again.
     void enable() override {}
+    void setScreen(EventScreen* screen) override;
 
 private:
+    bool wanted(const InputEvent& event) const;
     void receive(const InputEvent& event);
 
     X11Session& m_session;

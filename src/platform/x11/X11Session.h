@@ -3,21 +3,25 @@
 #include "platform/InputEvent.h"
 #include "platform/x11/HeldKeys.h"
 #include "platform/x11/InjectionLog.h"
+#include "platform/x11/KeyTextCache.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 struct _XDisplay;
-union _XEvent;
+struct xcb_connection_t;
 class QObject;
-class QSocketNotifier;
-class QTimer;
 
 namespace wf {
 
@@ -30,11 +34,16 @@ struct WindowClass {
 };
 
 // The program's own connection to the X server: it reads the raw input events and injects
-// key events, so the echoes of its own injections can be recognised by their serials. Read on
-// the main thread through the Qt event loop.
+// key events, so the echoes of its own injections can be recognised by their serials. A thread
+// of its own reads and decodes the events; the main thread gets those a screen passes and those
+// its own hooks need, in order.
 class X11Session {
 public:
     using Receiver = std::function<void(const InputEvent&)>;
+    // On the reading thread, for each event the receiver would get: true when it must.
+    using Screen = std::function<bool(const InputEvent&)>;
+    // Key releases are read for this long after the last key we faked or asked about.
+    static constexpr double kReleaseWatchSeconds = 2.0;
     // Keys we type again for the user carry this: their echoes count as the user's typing.
     static constexpr std::int64_t kRetypedUserData = 0;
 
@@ -51,9 +60,13 @@ public:
     bool hasInputExtensions() const;
 
     // Selects the raw key and button events of every master device on the root window. The
-    // receiver gets each one from then on; false when the server cannot deliver them.
+    // receiver gets each one from then on, on the main thread; false when the server cannot
+    // deliver them.
     bool startListening(Receiver receiver);
     void stopListening();
+    // From then on the receiver gets only the events the screen passes; after each delivery that
+    // leaves nothing waiting, caughtUp runs on the main thread while no event is screened.
+    void setScreen(Screen screen, std::function<void()> caughtUp);
 
     // True while another client holds the keyboard (a screen locker, a password prompt, an
     // open menu): typing goes to that client, not to the focused window. One round trip.
@@ -89,8 +102,10 @@ public:
     bool isTransientFor(unsigned long window, unsigned long owner);
 
     WindowClass focusedWindowClass();
-    KeyboardLayout* keyboard() const { return m_keyboard.get(); }
-    const HeldKeys& heldKeys() const { return m_held; }
+    // For the main thread: the layout and state as the latest events have told them.
+    KeyboardLayout* keyboard();
+    // What the user holds now. Releases are watched from the first call on, for a while.
+    HeldKeys heldKeys();
 
     // Called with each key the user releases.
     std::function<void(std::uint32_t keycode)> onUserKeyRelease;
@@ -98,53 +113,115 @@ public:
     // receiver: its keycode (0 for a button) and whether it came while we held the keyboard.
     std::function<void(const InputEvent& event, std::uint32_t keycode, bool held)> onUserInput;
     // True while one of the program's own windows has the keyboard focus: what is typed there
-    // (an abbreviation in the editor, say) is the user's text, never something to expand.
+    // (an abbreviation in the editor, say) is the user's text, never something to expand. Asked
+    // on the main thread as each key reaches it.
     std::function<bool()> ownWindowFocused;
 
 private:
+    // One decoded event for the main thread's hooks and receiver.
+    struct Delivery {
+        InputEvent event;
+        std::uint32_t keycode = 0;
+        bool held = false;
+        // A key the user typed, to be told apart from the typing into our own windows.
+        bool typed = false;
+        bool observed = false;
+        bool received = false;
+        bool released = false;
+    };
+    using Clock = std::chrono::steady_clock;
+
     explicit X11Session(_XDisplay* display);
     void queryExtensions();
     void readRepeatSettings();
-    void seedHeldKeys();
-    void scheduleDrain();
-    void drain();
-    void handle(_XEvent& event);
-    void handleKeyboardEvent(_XEvent& event);
+    void selectRawEvents();
+    void watchReleases();
+    void stopWatchingReleases();
+    bool keyIsDown(std::uint32_t keycode);
+    void wakeReader();
+    void read();
+    void readEvents();
+    void armTimer(Clock::time_point at);
+    void timerFired();
+    static Clock::duration releaseWatch();
+    // For the main thread, which is woken for it.
+    void queue(Delivery delivery);
+    void fakeKeyLocked(std::uint32_t keycode, bool press, std::int64_t sourceUserData,
+                       unsigned long delayMilliseconds = 0);
+    bool probeForeignGrab();
+    unsigned long queryFocus();
+    void deliverPending();
+    void dispatch(const Delivery& delivery);
+    // The fixed part of an XInput 2 raw event as it comes over the wire.
+    struct RawEvent {
+        std::uint8_t type;
+        std::uint8_t extension;
+        std::uint16_t sequence;
+        std::uint32_t length;
+        std::uint16_t evtype;
+        std::uint16_t deviceid;
+        std::uint32_t time;
+        std::uint32_t detail;
+        std::uint16_t sourceid;
+    };
+
+    // An event as xcb gives it: the wire's 32 bytes, then the full sequence number.
+    struct WireEvent {
+        std::uint8_t responseType;
+        std::uint8_t bytes[31];
+        std::uint32_t fullSequence;
+    };
+
+    void handle(const WireEvent& event);
+    unsigned long fullSerial(std::uint32_t sequence) const;
+    void handleKeyboardEvent(const WireEvent& event);
     void handleFocusEvent();
+    void resetCompose();
+    // The key's text through the compose table, keeping track of whether a sequence is under way.
+    std::u16string typeText(std::uint32_t keycode);
     void trackFocus();
-    void handleRawEvent(int type, const void* data);
-    void ungrab();
-    void keyPress(std::uint32_t keycode, unsigned long serial, int sourceId);
+    // Under m_mutex and the display lock.
+    void ungrabLocked();
+    void handleRawEvent(const RawEvent& raw, unsigned long serial);
+    void keyPress(std::uint32_t keycode, unsigned long serial, int sourceId, std::uint32_t time);
     void keyRelease(std::uint32_t keycode, unsigned long serial, int sourceId);
     void buttonPress(int button);
-    void repeatDelayPassed();
+    void repeatDelayPassed(Clock::time_point now);
     bool isXTestDevice(int deviceId);
     HeldKeys::Role roleOf(std::uint32_t keycode) const;
     void deliver(const InputEvent& event);
-    void observe(const InputEvent& event, std::uint32_t keycode, unsigned long serial);
+    void observeAndDeliver(InputEvent event, std::uint32_t keycode, unsigned long serial, bool typed);
+    ModifierSet userModifiers() const;
     std::optional<WindowClass> classOf(unsigned long window);
     // 0 when the window is gone.
     unsigned long parentOf(unsigned long window);
 
     _XDisplay* m_display;
+    xcb_connection_t* m_connection;
+    // Guards everything below that the reading thread touches; taken before Xlib's own lock.
+    mutable std::mutex m_mutex;
     unsigned long m_root = 0;
     unsigned long m_probeWindow = 0;
     unsigned long m_holdWindow = 0;
     bool m_holding = false;
+    // Keys the server took from the hold's request up to the release's were held.
+    unsigned long m_holdSerial = 0;
+    unsigned long m_releaseSerial = 0;
     // The window whose keys we hold; 0 while the whole keyboard is held or nothing.
     unsigned long m_keysHeldOn = 0;
     unsigned long m_keysHoldSerial = 0;
     unsigned long m_keysHoldWindow = 0;
     // The last window whose keys another client's grab kept us from holding.
     unsigned long m_keysRefusedOn = 0;
+    // The request of our last key grab that another client's grab refused.
+    unsigned long m_refusedKeyGrab = 0;
     // Keys that came to us while we held them, not to the application.
     std::vector<std::uint32_t> m_cameToUs;
-    // Keys the server took from the hold's request up to the release's were held.
-    unsigned long m_holdSerial = 0;
-    unsigned long m_releaseSerial = 0;
     // The hold before pauseHold, whose keys are held too.
     unsigned long m_earlierHoldSerial = 0;
     unsigned long m_earlierReleaseSerial = 0;
+    // The serial of the latest request we keep a record of.
+    unsigned long m_latestSerial = 0;
     // The focus window whose focus changes (another client's grab among them) we are told of;
     // 0 when there is none to watch, and every key asks the server about grabs instead.
     unsigned long m_trackedFocus = 0;
@@ -157,19 +234,56 @@ private:
     unsigned long m_xtestDeviceAtom = 0;
     unsigned long m_activeWindowAtom = 0;
     std::unordered_map<int, bool> m_xtestDevices;
+    // The reading thread's keyboard, which types the keys; the main thread has a copy of its own.
+    std::unique_ptr<KeyboardLayout> m_decoder;
+    struct KeyboardMask {
+        std::uint32_t base;
+        std::uint32_t latched;
+        std::uint32_t locked;
+        std::int32_t baseGroup;
+        std::int32_t latchedGroup;
+        std::int32_t lockedGroup;
+    };
+    // What the main thread's copy has still to take in.
+    std::optional<KeyboardMask> m_keyboardMask;
+    bool m_keyboardReload = false;
     std::unique_ptr<KeyboardLayout> m_keyboard;
+    KeyTextCache m_keyTexts;
+    // No compose sequence is under way: what m_keyTexts holds is what the keys type now.
+    bool m_composeIdle = true;
     InjectionLog m_log;
+    // Exact only while releases are watched; the modifiers come from the server's state otherwise.
     HeldKeys m_held;
+    bool m_watchingReleases = false;
+    Clock::time_point m_watchReleasesUntil;
+    // Keys we pressed and have not released: their user's release is for the main thread.
+    std::set<std::uint32_t> m_fakedDown;
+    // The modifiers of the held keys as the server's keyboard state tells them.
+    unsigned int m_baseModifiers = 0;
+    bool m_receiving = false;
+    Screen m_screen;
+    std::deque<Delivery> m_pending;
+    bool m_deliveryPosted = false;
+    // Main thread only.
     Receiver m_receiver;
-    bool m_drainQueued = false;
+    std::function<void()> m_caughtUp;
+    int m_deliveryDepth = 0;
     std::unique_ptr<QObject> m_context;
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    std::unique_ptr<QTimer> m_repeatTimer;
-    // The key that may be repeating, 0 for none, and when it went down.
+    // The key that may be repeating, 0 for none, and the server's time when it went down.
     std::uint32_t m_repeatKey = 0;
-    std::chrono::steady_clock::time_point m_repeatPressedAt;
+    std::uint32_t m_repeatPressedTime = 0;
+    // When to look at it again, and when that look was set, here and in the server's time.
+    std::optional<Clock::time_point> m_repeatCheckAt;
+    Clock::time_point m_repeatArmedAt;
+    std::uint32_t m_repeatArmedTime = 0;
+    // When the timer goes off next; none while it is not set.
+    std::optional<Clock::time_point> m_timerDue;
     int m_repeatDelayMilliseconds = 0;
     bool m_autoRepeat = false;
+    int m_wakeFd = -1;
+    int m_timerFd = -1;
+    std::atomic<bool> m_stopping = false;
+    std::thread m_reader;
 };
 
 } // namespace wf

@@ -173,7 +173,9 @@ TEST_F(SnippetStoreSafetyTest, EditsWhileWritesAreInFlightLandExactlyAsTheListWa
 {
     auto store = seeded(manySnippets(3000));
     std::mt19937 random(20261222);
-    const auto any = [&] { return std::uniform_int_distribution<std::size_t>(0, store->snippets().size() - 1)(random); };
+    const auto any = [&] {
+        return std::uniform_int_distribution<std::size_t>(0, store->snippets().size() - 1)(random);
+    };
     std::vector<std::pair<SnippetList::SharedRows, std::vector<Snippet>>> landed;
     for (int step = 0; step < 60; ++step) {
         switch (std::uniform_int_distribution<int>(0, 5)(random)) {
@@ -212,8 +214,9 @@ TEST_F(SnippetStoreSafetyTest, EditsWhileWritesAreInFlightLandExactlyAsTheListWa
         landed.emplace_back(store->savedRows(), store->snippets().toVector());
     }
     for (const auto& [rows, list] : landed) {
-        EXPECT_TRUE(std::equal(rows->begin(), rows->end(), list.begin(), list.end(),
-                               [](const SnippetList::Row& row, const Snippet& snippet) { return *row == snippet; }));
+        EXPECT_TRUE(
+            std::equal(rows->begin(), rows->end(), list.begin(), list.end(),
+                       [](const SnippetList::Row& row, const Snippet& snippet) { return *row == snippet; }));
     }
 }
 

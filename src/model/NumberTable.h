@@ -8,9 +8,10 @@
 
 namespace wf {
 
-// A hash set of element numbers (places in a vector the caller owns): four bytes a slot and no
+// A hash set of element numbers (places in a vector the caller owns): five bytes a slot and no
 // node per element. The caller gives each number's hash and says which stored number it looks
-// for, so the elements keep their keys and the table only finds them.
+// for, so the elements keep their keys and the table only finds them. A byte of each hash is
+// kept beside its number, so a search for a key not stored rarely looks at an element at all.
 class NumberTable {
 public:
     static constexpr std::int32_t kNone = -1;
@@ -19,6 +20,7 @@ public:
     void clear()
     {
         m_slots.clear();
+        m_tags.clear();
         m_count = 0;
     }
 
@@ -37,8 +39,9 @@ public:
             return kNone;
         }
         const std::size_t mask = m_slots.size() - 1;
+        const std::uint8_t tag = tagOf(hash);
         for (std::size_t i = home(hash); m_slots[i] != kNone; i = (i + 1) & mask) {
-            if (matches(m_slots[i])) {
+            if (m_tags[i] == tag && matches(m_slots[i])) {
                 return m_slots[i];
             }
         }
@@ -65,14 +68,26 @@ public:
         // Backward-shift deletion: later numbers of the same probe run move up, so no tombstones.
         for (std::size_t next = (hole + 1) & mask; m_slots[next] != kNone; next = (next + 1) & mask) {
             const std::size_t wanted = home(hashOf(m_slots[next]));
-            const bool movable = hole <= next ? (wanted <= hole || wanted > next) : (wanted <= hole && wanted > next);
+            const bool movable =
+                hole <= next ? (wanted <= hole || wanted > next) : (wanted <= hole && wanted > next);
             if (movable) {
                 m_slots[hole] = m_slots[next];
+                m_tags[hole] = m_tags[next];
                 hole = next;
             }
         }
         m_slots[hole] = kNone;
         --m_count;
+    }
+
+    // The element `removed` left the caller's vector and every later one moved down a place.
+    void closeGap(std::int32_t removed)
+    {
+        for (std::int32_t& number : m_slots) {
+            if (number > removed) {
+                --number;
+            }
+        }
     }
 
 private:
@@ -84,6 +99,8 @@ private:
     {
         return std::bit_ceil(std::max(kMinimumSlots, (count * 4 + 2) / 3));
     }
+
+    static std::uint8_t tagOf(std::uint64_t hash) { return static_cast<std::uint8_t>(hash); }
 
     std::size_t home(std::uint64_t hash) const
     {
@@ -100,12 +117,14 @@ private:
             i = (i + 1) & mask;
         }
         m_slots[i] = number;
+        m_tags[i] = tagOf(hash);
     }
 
     template <typename HashOf> void rehash(std::size_t capacity, const HashOf& hashOf)
     {
         std::vector<std::int32_t> old(capacity, kNone);
         old.swap(m_slots);
+        m_tags.assign(capacity, 0);
         for (const std::int32_t number : old) {
             if (number != kNone) {
                 place(number, hashOf(number));
@@ -114,6 +133,7 @@ private:
     }
 
     std::vector<std::int32_t> m_slots;
+    std::vector<std::uint8_t> m_tags;
     std::size_t m_count = 0;
 };
 
