@@ -73,6 +73,11 @@ void X11ExpansionSchedule::whenMayErase(double, std::function<void()> erase)
     m_typed.clear();
     m_phase = Phase::beforeErase;
     ++m_run;
+    // What the user types from here on would land between the erasing and the paste: it is held
+    // and typed again after the paste. The look at the typing before the erasing tells whether
+    // another client's key grab refused the hold.
+    m_session.holdKeys(m_pastedInto);
+    m_session.flush();
     // Once the events already read are handled: the keys typed after the abbreviation are known.
     QTimer::singleShot(0, m_context.get(), std::move(erase));
 }
@@ -125,10 +130,11 @@ TypedMeanwhile X11ExpansionSchedule::typedMeanwhile()
 
 void X11ExpansionSchedule::erasePosted()
 {
-    // What the user types from here on would land between the erasing and the paste: it is held
-    // from right behind the erasing keys.
+    // Our erasing keys would come back to us through the hold: it makes way for them and goes out
+    // again right behind them.
+    m_session.pauseHold();
     m_poster.emitQueued();
-    m_session.holdKeys(m_pastedInto);
+    m_session.resumeHold();
     m_session.flush();
 }
 

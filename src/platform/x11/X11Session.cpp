@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -78,10 +79,16 @@ bool isDown(const char (&keys)[32], std::uint32_t keycode)
     return (keys[keycode / 8] & (1 << (keycode % 8))) != 0;
 }
 
+// The request of our last key grab that another client's grab refused: Xlib tells it only here.
+std::atomic<unsigned long> g_refusedKeyGrab = 0;
+
 // Errors on this connection are expected (a device or window gone between two requests) and
 // answered by the failed call's result; Xlib's default handler would end the program.
-int ignoreXErrors(Display*, XErrorEvent*)
+int ignoreXErrors(Display*, XErrorEvent* error)
 {
+    if (error->error_code == BadAccess && error->request_code == X_GrabKey) {
+        g_refusedKeyGrab = error->serial;
+    }
     return 0;
 }
 
@@ -585,23 +592,12 @@ void X11Session::holdKeys(unsigned long window)
 {
     {
         const std::lock_guard<std::mutex> guard(m_mutex);
-        m_earlierHoldSerial = 0;
-        m_earlierReleaseSerial = 0;
+        m_pausedHolds.clear();
         m_cameToUs.clear();
+        m_keysHoldWindow = window;
+        m_keysHoldSerial = 0;
         if (window != 0 && window != m_keysRefusedOn) {
-            watchReleases();
-            // Every key of the window: the keyboard is taken only once the user presses one, so the
-            // application sees no focus change while nobody types.
-            XLockDisplay(m_display);
-            m_keysHoldSerial = NextRequest(m_display);
-            m_holdSerial = m_keysHoldSerial;
-            m_latestSerial = m_holdSerial;
-            m_releaseSerial = 0;
-            XGrabKey(m_display, AnyKey, AnyModifier, window, False, GrabModeAsync, GrabModeAsync);
-            XUnlockDisplay(m_display);
-            m_keysHeldOn = window;
-            m_keysHoldWindow = window;
-            m_holding = true;
+            grabWindowKeysLocked();
             return;
         }
     }
@@ -609,10 +605,42 @@ void X11Session::holdKeys(unsigned long window)
     holdKeyboard();
 }
 
+void X11Session::resumeHold()
+{
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_keysHoldSerial != 0 && g_refusedKeyGrab == m_keysHoldSerial) {
+            // The whole keyboard is held instead, and the keys held from now on are held for us.
+            m_keysRefusedOn = m_keysHoldWindow;
+            m_keysHoldSerial = 0;
+        } else if (!m_holding && m_keysHoldWindow != 0 && m_keysHoldWindow != m_keysRefusedOn) {
+            grabWindowKeysLocked();
+            return;
+        }
+    }
+    holdKeyboard();
+}
+
+void X11Session::grabWindowKeysLocked()
+{
+    watchReleases();
+    // Every key of the window: the keyboard is taken only once the user presses one, so the
+    // application sees no focus change while nobody types.
+    XLockDisplay(m_display);
+    m_keysHoldSerial = NextRequest(m_display);
+    m_holdSerial = m_keysHoldSerial;
+    m_latestSerial = m_holdSerial;
+    m_releaseSerial = 0;
+    XGrabKey(m_display, AnyKey, AnyModifier, m_keysHoldWindow, False, GrabModeAsync, GrabModeAsync);
+    XUnlockDisplay(m_display);
+    m_keysHeldOn = m_keysHoldWindow;
+    m_holding = true;
+}
+
 bool X11Session::keysHoldRefused() const
 {
     const std::lock_guard<std::mutex> guard(m_mutex);
-    return m_keysHoldSerial != 0 && m_refusedKeyGrab == m_keysHoldSerial;
+    return m_keysHoldSerial != 0 && g_refusedKeyGrab == m_keysHoldSerial;
 }
 
 void X11Session::pauseHold()
@@ -622,9 +650,9 @@ void X11Session::pauseHold()
         return;
     }
     XLockDisplay(m_display);
-    m_earlierHoldSerial = m_holdSerial;
-    m_earlierReleaseSerial = NextRequest(m_display);
-    m_latestSerial = m_earlierReleaseSerial;
+    const unsigned long release = NextRequest(m_display);
+    m_pausedHolds.emplace_back(m_holdSerial, release);
+    m_latestSerial = release;
     ungrabLocked();
     XUnlockDisplay(m_display);
     m_holdSerial = 0;
@@ -680,7 +708,7 @@ void X11Session::releaseKeyboard(const std::vector<std::uint32_t>& retype, std::
             ungrabLocked();
             XUnlockDisplay(m_display);
         }
-        if (m_keysHoldSerial != 0 && m_refusedKeyGrab == m_keysHoldSerial) {
+        if (m_keysHoldSerial != 0 && g_refusedKeyGrab == m_keysHoldSerial) {
             m_keysRefusedOn = m_keysHoldWindow;
         }
         m_keysHoldSerial = 0;
@@ -799,14 +827,6 @@ void X11Session::handle(const WireEvent& event)
 {
     const std::uint8_t type = event.responseType & kEventTypeMask;
     switch (type) {
-    case 0: {
-        // Another client's key grab refused ours: told only as an error.
-        const auto& error = reinterpret_cast<const xcb_generic_error_t&>(event);
-        if (error.error_code == BadAccess && error.major_code == X_GrabKey) {
-            m_refusedKeyGrab = fullSerial(error.full_sequence);
-        }
-        return;
-    }
     case XCB_KEY_PRESS:
         // Only a hold of ours sends us core key presses: this key did not reach the application.
         m_cameToUs.push_back(reinterpret_cast<const xcb_key_press_event_t&>(event).detail);
@@ -1117,7 +1137,9 @@ void X11Session::observeAndDeliver(InputEvent event, std::uint32_t keycode, unsi
     delivery.held = keycode != 0 &&
                     ((m_holdSerial != 0 && serial >= m_holdSerial &&
                       (m_releaseSerial == 0 || serial < m_releaseSerial)) ||
-                     (m_earlierHoldSerial != 0 && serial >= m_earlierHoldSerial && serial < m_earlierReleaseSerial));
+                     std::any_of(m_pausedHolds.begin(), m_pausedHolds.end(), [serial](const auto& span) {
+                         return serial >= span.first && serial < span.second;
+                     }));
     delivery.observed = true;
     delivery.received = m_receiving;
     queue(std::move(delivery));

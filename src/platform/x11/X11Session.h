@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct _XDisplay;
@@ -88,6 +89,8 @@ public:
     bool keysHoldRefused() const;
     // Lets the keys go for our own, in the same batch: what was held stays held for releaseKeyboard.
     void pauseHold();
+    // Holds them again behind our own keys: the window's, or the whole keyboard where those were refused.
+    void resumeHold();
     // Takes the keyboard for a moment, in the same batch as the requests made before: the user's
     // keys come to us instead of the focused window, in the raw event stream as ever, marked as
     // held. False when another client has it.
@@ -182,6 +185,8 @@ private:
     void trackFocus();
     // Under m_mutex and the display lock.
     void ungrabLocked();
+    // Under m_mutex.
+    void grabWindowKeysLocked();
     void handleRawEvent(const RawEvent& raw, unsigned long serial);
     void keyPress(std::uint32_t keycode, unsigned long serial, int sourceId, std::uint32_t time);
     void keyRelease(std::uint32_t keycode, unsigned long serial, int sourceId);
@@ -213,13 +218,11 @@ private:
     unsigned long m_keysHoldWindow = 0;
     // The last window whose keys another client's grab kept us from holding.
     unsigned long m_keysRefusedOn = 0;
-    // The request of our last key grab that another client's grab refused.
-    unsigned long m_refusedKeyGrab = 0;
     // Keys that came to us while we held them, not to the application.
     std::vector<std::uint32_t> m_cameToUs;
-    // The hold before pauseHold, whose keys are held too.
-    unsigned long m_earlierHoldSerial = 0;
-    unsigned long m_earlierReleaseSerial = 0;
+    // The holds of this expansion that pauseHold ended, as first and past-last serials: their keys
+    // are held too.
+    std::vector<std::pair<unsigned long, unsigned long>> m_pausedHolds;
     // The serial of the latest request we keep a record of.
     unsigned long m_latestSerial = 0;
     // The focus window whose focus changes (another client's grab among them) we are told of;
