@@ -1,4 +1,6 @@
 """Expansion in a GTK editor (mousepad), read back over AT-SPI."""
+import ctypes
+
 import harness
 from harness import snippet, wait_for
 
@@ -48,6 +50,38 @@ class MousepadTest(harness.DesktopTest):
         self.desktop.type(" ok")
         self.editor.wait_text("say .rep twice ok")
         self.assertEqual({s["abbreviation"]: s["useCount"] for s in self.desktop.read_snippets()}[".rep"], 1)
+
+    def test_the_window_keeps_the_focus_while_an_expansion_runs(self):
+        # A window that loses the focus closes its completion popups and tells its accessibility
+        # clients; an expansion nobody types into must not make it.
+        self.open_mousepad([snippet(".sig", "Kind regards")])
+        self.desktop.copy_text("before")
+        focused = self.desktop.xdotool("getwindowfocus", "-f")[0]
+        self.desktop.start("xev", ["xev", "-id", focused, "-event", "focus"])
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.desktop.env["DISPLAY"].encode())
+        pointer_root = 1
+
+        def focus_moved_away_and_back_is_seen():
+            x11.XSetInputFocus(display, pointer_root, pointer_root, 0)
+            x11.XSync(display, 0)
+            self.desktop.focus(self.window)
+            return "FocusOut" in self.desktop.log("xev")
+
+        try:
+            wait_for("the focus watch", focus_moved_away_and_back_is_seen)
+        finally:
+            x11.XCloseDisplay(display)
+        seen = len(self.desktop.log("xev"))
+        self.desktop.type("x .sig")
+        self.editor.wait_text("x Kind regards")
+        self.desktop.wait_expansion_done("Kind regards", "before")
+        self.assertNotIn("FocusOut", self.desktop.log("xev")[seen:])
 
 
 if __name__ == "__main__":

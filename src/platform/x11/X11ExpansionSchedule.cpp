@@ -132,10 +132,7 @@ void X11ExpansionSchedule::erasePosted()
 {
     // Our erasing keys would come back to us through the hold: it makes way for them and goes out
     // again right behind them.
-    m_session.pauseHold();
-    m_poster.emitQueued();
-    m_session.resumeHold();
-    m_session.flush();
+    m_session.sendPastHold([this] { m_poster.emitQueued(); });
 }
 
 void X11ExpansionSchedule::whenMayPaste(double boundSeconds, std::function<void()> paste)
@@ -154,9 +151,7 @@ void X11ExpansionSchedule::whenPasteFetched(double boundSeconds,
     // until then the user's keys come to us, and are typed again after it. The hold makes way for
     // the paste keys and goes out again right behind them, so no key of the user's can fall
     // between them.
-    m_session.pauseHold();
-    m_poster.emitQueued();
-    m_session.holdKeyboard();
+    m_session.sendPastHold([this] { m_poster.emitQueued(); });
     const QPointer<QObject> context(m_context.get());
     m_pasteboard.whenFetched(m_pastedInto, [this, context, run] {
         if (context) {

@@ -643,6 +643,18 @@ bool X11Session::keysHoldRefused() const
     return m_keysHoldSerial != 0 && g_refusedKeyGrab == m_keysHoldSerial;
 }
 
+void X11Session::sendPastHold(const std::function<void()>& send)
+{
+    // No other client's request, another program's faked keys among them, is taken between the
+    // hold's end and its return: keys typed meanwhile are held on either side of ours.
+    XGrabServer(m_display);
+    pauseHold();
+    send();
+    resumeHold();
+    XUngrabServer(m_display);
+    flush();
+}
+
 void X11Session::pauseHold()
 {
     const std::lock_guard<std::mutex> guard(m_mutex);

@@ -87,10 +87,10 @@ public:
     void holdKeys(unsigned long window);
     // After a round trip: another client's key grab on the window kept holdKeys from holding them.
     bool keysHoldRefused() const;
-    // Lets the keys go for our own, in the same batch: what was held stays held for releaseKeyboard.
-    void pauseHold();
-    // Holds them again behind our own keys: the window's, or the whole keyboard where those were refused.
-    void resumeHold();
+    // Lets the hold of holdKeys make way for the keys that `send` fakes, and takes it up again right
+    // behind them: the window's keys, or the whole keyboard where those were refused. What was held
+    // stays held for releaseKeyboard. Sent at once.
+    void sendPastHold(const std::function<void()>& send);
     // Takes the keyboard for a moment, in the same batch as the requests made before: the user's
     // keys come to us instead of the focused window, in the raw event stream as ever, marked as
     // held. False when another client has it.
@@ -183,6 +183,8 @@ private:
     // The key's text through the compose table, keeping track of whether a sequence is under way.
     std::u16string typeText(std::uint32_t keycode);
     void trackFocus();
+    void pauseHold();
+    void resumeHold();
     // Under m_mutex and the display lock.
     void ungrabLocked();
     // Under m_mutex.
