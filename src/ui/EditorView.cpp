@@ -181,10 +181,11 @@ QWidget* EditorView::makeSidebar()
     // While rows come and go the view moves its selection by itself; until the selection is
     // redrawn from the store, those moves are not the user's choice. Connected before the view
     // connects its own handlers, so this runs first.
-    for (const auto aboutToChange :
-         {&QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsAboutToBeRemoved}) {
-        connect(m_shownRows, aboutToChange, this, [this] { m_redrawing = true; });
-    }
+    connect(m_shownRows, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_redrawing = true; });
+    // Rows added after every row shown move nothing: the matches a search finds as the texts are
+    // folded come so, with nothing redrawn after them.
+    connect(m_shownRows, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first) { m_redrawing = m_redrawing || first < m_shownRows->rowCount(); });
     connect(m_shownRows, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_redrawing = true; });
     m_list->setModel(m_shownRows);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -171,10 +171,33 @@ void SnippetFilterModel::foldUpTo(int row)
 
 void SnippetFilterModel::foldStep()
 {
-    foldUpTo(std::min(m_source.rowCount(), static_cast<int>(m_haystacks.size()) + kRowsPerFoldStep));
+    const int from = static_cast<int>(m_haystacks.size());
+    foldUpTo(std::min(m_source.rowCount(), from + kRowsPerFoldStep));
     if (static_cast<int>(m_haystacks.size()) < m_source.rowCount()) {
         m_foldSteps.start();
     }
+    if (m_needle.empty()) {
+        return;
+    }
+    // A search typed before these rows were folded: their matches come after every row shown.
+    std::vector<int> shown;
+    for (int row = from; row < static_cast<int>(m_haystacks.size()); ++row) {
+        if (accepts(row)) {
+            shown.push_back(row);
+        }
+    }
+    if (shown.empty()) {
+        return;
+    }
+    const int first = rowCount();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(shown.size()) - 1);
+    m_rows.insert(m_rows.end(), shown.begin(), shown.end());
+    endInsertRows();
+}
+
+bool SnippetFilterModel::isScanned(int sourceRow) const
+{
+    return m_needle.empty() || sourceRow < static_cast<int>(m_haystacks.size());
 }
 
 bool SnippetFilterModel::accepts(int sourceRow) const
@@ -217,16 +240,18 @@ void SnippetFilterModel::setSearch(const QString& search)
     if (needle == m_needle) {
         return;
     }
-    foldUpTo(m_source.rowCount());
     // Text that holds the new search holds the old one too: only the rows shown can stay.
-    const bool narrowing = needle.find(m_needle) != std::string::npos;
+    const bool narrowing = !m_needle.empty() && needle.find(m_needle) != std::string::npos;
     m_needle = std::move(needle);
     beginResetModel();
     if (narrowing) {
         std::erase_if(m_rows, [this](int row) { return !accepts(row); });
     } else {
+        // Rows not folded yet are searched as the folding reaches them, so a key typed right
+        // after the window opens does not wait for all of them.
+        const int scanned = m_needle.empty() ? m_source.rowCount() : static_cast<int>(m_haystacks.size());
         m_rows.clear();
-        for (int row = 0; row < m_source.rowCount(); ++row) {
+        for (int row = 0; row < scanned; ++row) {
             if (accepts(row)) {
                 m_rows.push_back(row);
             }
@@ -243,7 +268,10 @@ std::vector<int>::iterator SnippetFilterModel::lowerBound(int sourceRow)
 void SnippetFilterModel::sourceRowsInserted(const QModelIndex&, int first, int last)
 {
     const int count = last - first + 1;
-    if (first < static_cast<int>(m_haystacks.size())) {
+    // Rows among the folded ones are folded at once, and so are rows that join them under a
+    // search; further on, the folding steps reach them.
+    const int folded = static_cast<int>(m_haystacks.size());
+    if (first < folded || (first == folded && !m_needle.empty())) {
         std::vector<Haystack> added;
         added.reserve(static_cast<std::size_t>(count));
         for (int row = first; row <= last; ++row) {
@@ -251,10 +279,12 @@ void SnippetFilterModel::sourceRowsInserted(const QModelIndex&, int first, int l
         }
         m_haystacks.insert(m_haystacks.begin() + first, std::make_move_iterator(added.begin()),
                            std::make_move_iterator(added.end()));
-    } else if (!m_needle.empty()) {
-        foldUpTo(m_source.rowCount());
     } else {
         m_foldSteps.start();
+        if (!m_needle.empty()) {
+            // Searched once the folding reaches them, after every row shown now.
+            return;
+        }
     }
     const auto at = lowerBound(first);
     for (auto later = at; later != m_rows.end(); ++later) {
@@ -306,7 +336,7 @@ void SnippetFilterModel::sourceRowsRemoved(const QModelIndex&, int first, int la
 
 void SnippetFilterModel::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight)
 {
-    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+    for (int row = topLeft.row(); row <= bottomRight.row() && isScanned(row); ++row) {
         if (row < static_cast<int>(m_haystacks.size())) {
             m_haystacks[static_cast<std::size_t>(row)] = haystackOf(row);
         }
@@ -331,15 +361,12 @@ void SnippetFilterModel::sourceDataChanged(const QModelIndex& topLeft, const QMo
 void SnippetFilterModel::sourceReset()
 {
     m_haystacks.clear();
-    if (!m_needle.empty()) {
-        foldUpTo(m_source.rowCount());
-    }
     m_foldSteps.start();
     m_rows.clear();
-    for (int row = 0; row < m_source.rowCount(); ++row) {
-        if (accepts(row)) {
-            m_rows.push_back(row);
-        }
+    // Under a search the rows come in as they are folded.
+    if (m_needle.empty()) {
+        m_rows.resize(static_cast<std::size_t>(m_source.rowCount()));
+        std::iota(m_rows.begin(), m_rows.end(), 0);
     }
     endResetModel();
 }

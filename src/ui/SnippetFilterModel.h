@@ -16,7 +16,9 @@ class SnippetListModel;
 // order. Each snippet's texts are case-folded once and kept, so a search key only scans them;
 // a text that folds to itself is not kept twice but scanned in the store's immutable row. A
 // longer search that holds the previous one scans only the rows still shown. The folding is
-// done in short steps while the window is idle, ahead of the first search.
+// done in short steps while the window is idle, ahead of the first search; a search typed
+// before it is done shows the matches among the rows folded so far at once, and the others as
+// the steps reach them.
 class SnippetFilterModel : public QAbstractProxyModel {
     Q_OBJECT
 public:
@@ -46,6 +48,8 @@ private:
 
     Haystack haystackOf(int sourceRow) const;
     bool accepts(int sourceRow) const;
+    // The row has been looked at for the search shown: it is in m_rows when it matches.
+    bool isScanned(int sourceRow) const;
     // Folds the rows up to this one, so the first `row` rows have their texts.
     void foldUpTo(int row);
     void foldStep();

@@ -1,6 +1,7 @@
 #include "UiFixture.h"
 #include "model/SnippetCodec.h"
 #include "ui/EditorView.h"
+#include "ui/SnippetFilterModel.h"
 #include "ui/SnippetDetail.h"
 #include "ui/SnippetRowDelegate.h"
 
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
+
+#include <algorithm>
 
 using wf::EditorView;
 using wf::UiFixture;
@@ -103,6 +106,7 @@ private slots:
     void searchFoldsEveryScript();
     void rowsFollowTheStoreUnderASearch();
     void changesBeforeASearchAreFound();
+    void aSearchBeforeTheTextsAreFoldedFindsEveryMatchInOrder();
     void hiddenSelectionStaysInTheForm();
     void newSnippetWhileSearchHidesIt();
     void deleteLeavesTheEmptyState();
@@ -213,6 +217,38 @@ void EditorTest::rowsFollowTheStoreUnderASearch()
     QCOMPARE(editor.selected(), QStringList{QStringLiteral(".c")});
 }
 
+// A search typed while the texts are still being folded lists the matches found so far at once
+// and the rest as the folding reaches them, each once and in list order; the list stays usable.
+void EditorTest::aSearchBeforeTheTextsAreFoldedFindsEveryMatchInOrder()
+{
+    std::vector<wf::Snippet> snippets;
+    QStringList expected;
+    for (int i = 0; i < 3 * wf::SnippetFilterModel::kRowsPerFoldStep; ++i) {
+        const std::string abbreviation = ".s" + std::to_string(i);
+        const bool matches = i % 500 == 7;
+        snippets.push_back(UiFixture::snippet(abbreviation, matches ? "Crème BRÛLÉE" : "plain"));
+        if (matches) {
+            expected << QString::fromStdString(abbreviation);
+        }
+    }
+    UiFixture fixture(true, std::vector{UiFixture::snippet(".first", "plain")});
+    Editor editor(fixture);
+    // A new list: its texts are folded from the start again.
+    fixture.store().setSnippets(snippets);
+    editor.child<QLineEdit>("search")->setText(QStringLiteral("brûlée"));
+    QVERIFY(editor.listed().size() < expected.size());
+    // A row not folded yet changes meanwhile: it is found as it is now.
+    wf::Snippet late = fixture.store().snippets()[5000];
+    late.content = "brûlée too";
+    fixture.store().replaceSnippet(late);
+    expected.insert(static_cast<int>(std::count_if(expected.begin(), expected.end(),
+                                                   [](const QString& a) { return a.mid(2).toInt() < 5000; })),
+                    QStringLiteral(".s5000"));
+    QTRY_COMPARE(editor.listed(), expected);
+    QVERIFY(editor.select(QStringLiteral(".s1007")));
+    QCOMPARE(editor.shown(), QStringLiteral(".s1007"));
+}
+
 void EditorTest::search()
 {
     QFETCH(QString, search);
@@ -236,7 +272,8 @@ void EditorTest::changesBeforeASearchAreFound()
     fixture.store().merge({UiFixture::snippet(".port", "The harbour is closed")});
 
     editor.search(QStringLiteral("harbour"));
-    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".contact"), QStringLiteral(".port")}));
+    // The snippet imported last is folded by the next idle step.
+    QTRY_COMPARE(editor.listed(), (QStringList{QStringLiteral(".contact"), QStringLiteral(".port")}));
     editor.search(QStringLiteral("keyword"));
     QCOMPARE(editor.listed(), QStringList{});
     editor.search(QStringLiteral("email"));
