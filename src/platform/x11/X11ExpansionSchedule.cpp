@@ -87,12 +87,20 @@ TypedMeanwhile X11ExpansionSchedule::typedMeanwhile()
     // Every key the server took before now has reached the application before what we send next,
     // but those held for us: they are typed again after the paste.
     m_session.sync();
-    const bool heldForUs = !m_session.keysHoldRefused();
+    if (m_session.keysHoldRefused()) {
+        // Another client's key grab on the window refused ours: what was typed since reached the
+        // window. The whole keyboard is held from now on, and what came before that is read too.
+        for (Typed& key : m_typed) {
+            key.held = false;
+        }
+        m_session.resumeHold();
+        m_session.sync();
+    }
     std::vector<Typed> held;
     TypedMeanwhile typed;
     QString text;
     for (const Typed& key : m_typed) {
-        if (key.held && heldForUs) {
+        if (key.held) {
             held.push_back(key);
             continue;
         }

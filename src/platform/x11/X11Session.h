@@ -87,6 +87,9 @@ public:
     void holdKeys(unsigned long window);
     // After a round trip: another client's key grab on the window kept holdKeys from holding them.
     bool keysHoldRefused() const;
+    // Holds the keys from now on: the window's, or the whole keyboard where another client's key
+    // grab refused those.
+    void resumeHold();
     // Lets the hold of holdKeys make way for the keys that `send` fakes, and takes it up again right
     // behind them: the window's keys, or the whole keyboard where those were refused. What was held
     // stays held for releaseKeyboard. Sent at once.
@@ -184,7 +187,6 @@ private:
     std::u16string typeText(std::uint32_t keycode);
     void trackFocus();
     void pauseHold();
-    void resumeHold();
     // Under m_mutex and the display lock.
     void ungrabLocked();
     // Under m_mutex.
