@@ -335,5 +335,24 @@ TEST_F(InputTest, NothingExpandsIntoAnotherClientsGrabAndItsEndLosesTheContext)
     EXPECT_TRUE(pumpUntil([&] { return erased; }));
 }
 
+// Keys typed between the match and the erasing are held back from the window, whatever they do:
+// they go in after the snippet, as if the expansion had been instant, and do not call it off.
+class HeldKeyTest : public InputTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(HeldKeyTest, WaitsForThePasteAndLetsTheExpansionGoOn)
+{
+    X11Pasteboard pasteboard(*qGuiApp);
+    X11ExpansionSchedule schedule(*m_session, pasteboard, *m_poster);
+    KeyLogger window({});
+    schedule.whenMayErase(0, [] {});
+    xdotool({"key", GetParam(), "x"});
+    const TypedMeanwhile typed = schedule.typedMeanwhile();
+    EXPECT_FALSE(typed.cancelled);
+    EXPECT_EQ(typed.text, "");
+    EXPECT_FALSE(pumpUntil([&] { return !window.lines().empty(); }, 300)) << window.lines().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, HeldKeyTest, testing::Values("comma", "Left", "Return", "BackSpace"));
+
 } // namespace
 } // namespace wf

@@ -96,6 +96,8 @@ TypedMeanwhile X11ExpansionSchedule::typedMeanwhile()
         m_session.resumeHold();
         m_session.sync();
     }
+    // A held key has not reached the window: whatever it does, it does after the snippet, as if
+    // the expansion had been instant.
     std::vector<Typed> held;
     TypedMeanwhile typed;
     QString text;
@@ -122,16 +124,19 @@ TypedMeanwhile X11ExpansionSchedule::typedMeanwhile()
         text += QString::fromStdU16String(key.event.text);
     }
     typed.text = text.toStdString();
-    m_typed = std::move(held);
     m_phase = typed.cancelled ? Phase::idle : Phase::pasting;
     if (typed.cancelled) {
-        // No paste follows: the keys held since the erasing go to the application now.
+        // No paste follows: every key held goes to the application now, in order.
         std::vector<std::uint32_t> retype;
         for (const Typed& key : m_typed) {
-            retype.push_back(key.keycode);
+            if (key.held) {
+                retype.push_back(key.keycode);
+            }
         }
         m_session.releaseKeyboard(retype, X11Session::kRetypedUserData);
         m_typed.clear();
+    } else {
+        m_typed = std::move(held);
     }
     return typed;
 }
