@@ -256,11 +256,11 @@ void X11Session::armTimer(Clock::time_point at)
     }
     m_timerDue = at;
     const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch());
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(since.count() / 1'000'000'000);
+    itimerspec due{};
+    due.it_value.tv_sec = static_cast<time_t>(since.count() / 1'000'000'000);
     // Zero would disarm the timer.
-    spec.it_value.tv_nsec = std::max<long>(static_cast<long>(since.count() % 1'000'000'000), 1);
-    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    due.it_value.tv_nsec = std::max<long>(static_cast<long>(since.count() % 1'000'000'000), 1);
+    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &due, nullptr);
 }
 
 void X11Session::timerFired()

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "model/SnippetStore.h"
+#include "support/SnippetOf.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -11,13 +12,7 @@
 namespace wf::testing {
 namespace {
 
-Snippet snippet(std::string abbreviation, std::string content)
-{
-    Snippet made;
-    made.abbreviation = std::move(abbreviation);
-    made.content = std::move(content);
-    return made;
-}
+using test::snippet;
 
 Snippet byAbbreviation(SnippetStore& store, const std::string& abbreviation)
 {

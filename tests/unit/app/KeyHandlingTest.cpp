@@ -3,6 +3,7 @@
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimMainQueue.h"
 #include "platform/sim/SimSystemLog.h"
+#include "support/SnippetOf.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -23,13 +24,7 @@ std::string repeat(const std::string& symbol, int count)
     return result;
 }
 
-Snippet snippet(std::string abbreviation, std::string content)
-{
-    Snippet made;
-    made.abbreviation = std::move(abbreviation);
-    made.content = std::move(content);
-    return made;
-}
+using test::snippet;
 
 class KeyHandlingTest : public AppFixture {
 protected:

@@ -3,6 +3,7 @@
 // the same posted keys after every step.
 #include "AppFixture.h"
 #include "engine/Expander.h"
+#include "support/SnippetOf.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -33,13 +34,7 @@ private:
     EventTapFactory& m_taps;
 };
 
-Snippet snippet(std::string abbreviation, std::string content)
-{
-    Snippet made;
-    made.abbreviation = std::move(abbreviation);
-    made.content = std::move(content);
-    return made;
-}
+using test::snippet;
 
 struct Desktop {
     explicit Desktop(bool screened) : platform(folder.path(), startMoment()), unscreened(platform.eventTaps)

@@ -1,5 +1,6 @@
 #include "model/SnippetLoader.h"
 
+#include "support/SnippetOf.h"
 #include "support/StoreFolderTest.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,7 @@
 namespace wf {
 namespace {
 
-Snippet snippet(std::string abbreviation, std::string content)
-{
-    Snippet made;
-    made.abbreviation = std::move(abbreviation);
-    made.content = std::move(content);
-    return made;
-}
+using test::snippet;
 
 class SnippetLoaderTest : public StoreFolderTest {
 protected:
