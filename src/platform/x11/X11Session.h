@@ -94,10 +94,6 @@ public:
     // behind them: the window's keys, or the whole keyboard where those were refused. What was held
     // stays held for releaseKeyboard. Sent at once.
     void sendPastHold(const std::function<void()>& send);
-    // Takes the keyboard for a moment, in the same batch as the requests made before: the user's
-    // keys come to us instead of the focused window, in the raw event stream as ever, marked as
-    // held. False when another client has it.
-    bool holdKeyboard();
     // Gives the keyboard back and types the keys held meanwhile into the focused window, as one batch;
     // those that went elsewhere are left out.
     void releaseKeyboard(const std::vector<std::uint32_t>& retype, std::int64_t sourceUserData);
@@ -187,6 +183,10 @@ private:
     std::u16string typeText(std::uint32_t keycode);
     void trackFocus();
     void pauseHold();
+    // Takes the keyboard for a moment, in the same batch as the requests made before: the user's
+    // keys come to us instead of the focused window, in the raw event stream as ever, marked as
+    // held. False when another client has it.
+    bool holdKeyboard();
     // Under m_mutex and the display lock.
     void ungrabLocked();
     // Under m_mutex.
