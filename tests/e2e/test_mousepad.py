@@ -1,6 +1,4 @@
 """Expansion in a GTK editor (mousepad), read back over AT-SPI."""
-import ctypes
-
 import harness
 from harness import snippet, wait_for
 
@@ -57,32 +55,18 @@ class MousepadTest(harness.DesktopTest):
         self.open_mousepad([snippet(".sig", "Kind regards")])
         self.desktop.copy_text("before")
         focused = self.desktop.xdotool("getwindowfocus", "-f")[0]
-        self.desktop.start("xev", ["xev", "-id", focused, "-event", "focus"])
-        x11 = ctypes.CDLL("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
-        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        display = x11.XOpenDisplay(self.desktop.env["DISPLAY"].encode())
-        pointer_root = 1
+        self.desktop.start("xev", ["xev", "-id", focused, "-event", "focus", "-event", "property"])
 
-        def focus_moved_away_and_back_is_seen():
-            x11.XSetInputFocus(display, pointer_root, pointer_root, 0)
-            x11.XSync(display, 0)
-            self.desktop.focus(self.window)
-            return "FocusOut" in self.desktop.log("xev")
+        def listening():
+            # A property change the watch reports shows it is in place, with no focus moved.
+            self.desktop.run(["xprop", "-id", focused, "-f", "WF_TEST_MARK", "8s", "-set", "WF_TEST_MARK", "x"])
+            return "PropertyNotify" in self.desktop.log("xev")
 
-        try:
-            wait_for("the focus watch", focus_moved_away_and_back_is_seen)
-        finally:
-            x11.XCloseDisplay(display)
-        seen = len(self.desktop.log("xev"))
+        wait_for("the focus watch", listening)
         self.desktop.type("x .sig")
         self.editor.wait_text("x Kind regards")
         self.desktop.wait_expansion_done("Kind regards", "before")
-        self.assertNotIn("FocusOut", self.desktop.log("xev")[seen:])
-
+        self.assertNotIn("FocusOut", self.desktop.log("xev"))
 
 if __name__ == "__main__":
     import unittest
