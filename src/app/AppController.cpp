@@ -116,10 +116,7 @@ void AppController::listLoaded(LoadedSnippets loaded)
     if (m_paused || m_expander->isBusy() || m_engine.buffer().empty()) {
         return;
     }
-    if (m_indexStep) {
-        m_indexStep->cancel();
-    }
-    indexSome(m_store->snippets().size());
+    indexTheRestNow();
     matchTyped();
 }
 
@@ -165,6 +162,17 @@ void AppController::indexSome(std::size_t count)
         // allocator keeps those pages resident.
         ::malloc_trim(0);
     }
+}
+
+void AppController::indexTheRestNow()
+{
+    if (m_index.size() == m_store->snippets().size()) {
+        return;
+    }
+    if (m_indexStep) {
+        m_indexStep->cancel();
+    }
+    indexSome(m_store->snippets().size());
 }
 
 void AppController::fitBufferToAbbreviations()
@@ -269,13 +277,8 @@ void AppController::handleKey(const InputEvent& event)
     if (!inBuffer && !m_engine.type(event)) {
         return;
     }
-    if (m_index.size() < m_store->snippets().size()) {
-        // Typed before indexing is done: the rest now, so this key is matched against everything.
-        if (m_indexStep) {
-            m_indexStep->cancel();
-        }
-        indexSome(m_store->snippets().size());
-    }
+    // Typed before indexing is done: the rest now, so this key is matched against everything.
+    indexTheRestNow();
     matchTyped();
 }
 

@@ -81,6 +81,8 @@ private:
     void startIndexing();
     void scheduleIndexStep();
     void indexSome(std::size_t count);
+    // The snippets not indexed yet, at once instead of in steps.
+    void indexTheRestNow();
     KeyScreen::MainState mainState() const;
 
     PlatformServices m_platform;

@@ -33,8 +33,8 @@ public:
     // What was typed since the last whenMayErase, up to now, into the application.
     virtual TypedMeanwhile typedMeanwhile() = 0;
     // The erasing keys are posted. A platform that can sends them now, so the application erases
-    // while the clipboard is saved and taken, and keeps what the user types from here on away from
-    // the application until after the paste.
+    // while the clipboard is saved and taken; what the user types meanwhile stays away from the
+    // application until after the paste.
     virtual void erasePosted() {}
     // The clipboard holds the text: `paste` runs once the application can fetch it.
     virtual void whenMayPaste(double boundSeconds, std::function<void()> paste) = 0;

@@ -609,7 +609,7 @@ void X11Session::resumeHold()
 {
     {
         const std::lock_guard<std::mutex> guard(m_mutex);
-        if (m_keysHoldSerial != 0 && g_refusedKeyGrab == m_keysHoldSerial) {
+        if (keysHoldRefusedLocked()) {
             // The whole keyboard is held instead, and the keys held from now on are held for us.
             m_keysRefusedOn = m_keysHoldWindow;
             m_keysHoldSerial = 0;
@@ -640,6 +640,11 @@ void X11Session::grabWindowKeysLocked()
 bool X11Session::keysHoldRefused() const
 {
     const std::lock_guard<std::mutex> guard(m_mutex);
+    return keysHoldRefusedLocked();
+}
+
+bool X11Session::keysHoldRefusedLocked() const
+{
     return m_keysHoldSerial != 0 && g_refusedKeyGrab == m_keysHoldSerial;
 }
 
@@ -720,7 +725,7 @@ void X11Session::releaseKeyboard(const std::vector<std::uint32_t>& retype, std::
             ungrabLocked();
             XUnlockDisplay(m_display);
         }
-        if (m_keysHoldSerial != 0 && g_refusedKeyGrab == m_keysHoldSerial) {
+        if (keysHoldRefusedLocked()) {
             m_keysRefusedOn = m_keysHoldWindow;
         }
         m_keysHoldSerial = 0;

@@ -191,6 +191,7 @@ private:
     void ungrabLocked();
     // Under m_mutex.
     void grabWindowKeysLocked();
+    bool keysHoldRefusedLocked() const;
     void handleRawEvent(const RawEvent& raw, unsigned long serial);
     void keyPress(std::uint32_t keycode, unsigned long serial, int sourceId, std::uint32_t time);
     void keyRelease(std::uint32_t keycode, unsigned long serial, int sourceId);
