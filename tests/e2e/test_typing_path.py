@@ -20,7 +20,11 @@ class TypingPathTest(harness.DesktopTest):
         self.desktop.start_wrenfold(many + [snippet(".sig", "Kind regards")])
         # The tray icon docking may have taken the focus.
         self.desktop.focus(window)
-        self.desktop.type("a .sig b", delay_ms=10)
+        # Ending with the abbreviation, however long the read takes: what it holds when the list
+        # arrives is matched as the last key left it.
+        self.desktop.type("a .sig", delay_ms=10)
+        editor.wait_text("a Kind regards")
+        self.desktop.type(" b", delay_ms=10)
         editor.wait_text("a Kind regards b")
 
     def test_keys_typed_while_the_list_changes_on_disk_arrive_as_typed(self):
