@@ -2,6 +2,7 @@
 // another client (xdotool, as a user's keyboard would), how the echoes of our own injections are
 // told apart, and what the focused window receives from the poster.
 #include "EventPump.h"
+#include "KeyBurst.h"
 #include "platform/InputEvent.h"
 #include "platform/x11/KeyboardLayout.h"
 #include "platform/x11/X11EventTap.h"
@@ -208,6 +209,23 @@ TEST_F(InputTest, OwnKeysCarryTheMarkerAndOtherProgramsKeysCountAsTyping)
     }
     EXPECT_EQ(marked, kOurs);
     EXPECT_EQ(unmarked, kTheirs);
+}
+
+TEST_F(InputTest, KeysLetGoBeforeTheReleaseWatchBeganCountAsLetGo)
+{
+    // The server makes the whole burst before the session, woken by its first key, starts
+    // watching releases: every release in it goes unseen, and the keyboard's state tells.
+    test::typeInOneBurst({"a", "ctrl+b", "shift+c", "alt+e", "super+f", "x"});
+    ASSERT_TRUE(pumpUntil([this] { return !m_events.empty() && m_events.back().text == u"x"; }));
+    // Past the repeat delay: a key still thought down would now be repeating.
+    pumpUntil([] { return false; }, 1000);
+    EXPECT_TRUE(std::none_of(m_events.begin(), m_events.end(), [](const InputEvent& event) {
+        return event.type == EventType::textContextLost;
+    }));
+    const auto later = eventsOf({"d"});
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].modifiers, ModifierSet{});
+    EXPECT_EQ(later[0].text, u"d");
 }
 
 TEST_F(InputTest, WheelStepsAreNoButtonPresses)

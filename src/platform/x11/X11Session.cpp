@@ -425,7 +425,11 @@ void X11Session::watchReleases()
     selectRawEvents();
     // Asked after the selection: a key let go since comes as a release.
     char keys[32] = {};
+    XLockDisplay(m_display);
     XQueryKeymap(m_display, keys);
+    m_heldSinceSerial = NextRequest(m_display) - 1;
+    XUnlockDisplay(m_display);
+    m_latestSerial = m_heldSinceSerial;
     m_held.clear();
     for (std::uint32_t keycode = kFirstKeycode; keycode < kKeycodeCount; ++keycode) {
         if (isDown(keys, keycode)) {
@@ -967,7 +971,8 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
             return;
         }
     }
-    if (m_watchingReleases) {
+    // Read late, a press from before the watch may have had its release go unselected.
+    if (m_watchingReleases && serial >= m_heldSinceSerial) {
         m_held.press(keycode, roleOf(keycode));
     }
     const KeyTextCache::Key* known = m_composeIdle ? m_keyTexts.find(keycode) : nullptr;

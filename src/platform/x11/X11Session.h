@@ -263,6 +263,9 @@ private:
     // Exact only while releases are watched; the modifiers come from the server's state otherwise.
     HeldKeys m_held;
     bool m_watchingReleases = false;
+    // The serial of the look at the keyboard that began the watch: a press the server made before
+    // it is in that look already, and its release may have gone unseen.
+    unsigned long m_heldSinceSerial = 0;
     Clock::time_point m_watchReleasesUntil;
     // Keys we pressed and have not released: their user's release is for the main thread.
     std::set<std::uint32_t> m_fakedDown;
