@@ -38,10 +38,12 @@ WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstan
     showIcon();
     m_tray->setContextMenu(m_menu.get());
     connect(m_icon.get(), &MenuIcon::changed, this, &WrenfoldApp::showIcon);
-    // A plain click opens the menu too, as a menu-bar icon does.
+    // A plain click opens the menu too, as a menu-bar icon does. A click soon after the one
+    // before (say, right after choosing from the menu) comes as a double click: the same.
     connect(m_tray.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger) {
+                if ((reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) &&
+                    !m_menu->isVisible()) {
                     showMenuAtIcon();
                 }
             });

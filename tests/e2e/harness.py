@@ -251,13 +251,21 @@ class Session:
                 return window
         return None
 
+    def open_tray_menu(self, wrenfold):
+        """Clicks wrenfold's icon and waits for its menu: the icon's window."""
+        icon = wait_for("wrenfold's icon in the tray", self.tray_icon)
+        self.run(["xdotool", "mousemove", "--window", icon, "8", "8", "click", "1"])
+        wait_for("the tray menu", lambda: self.tray_menu(wrenfold, icon))
+        return icon
+
+    def tray_menu(self, wrenfold, icon):
+        """The visible windows of the wrenfold process but its icon: the menu, when it is open."""
+        return [w for w in self.xdotool("search", "--onlyvisible", "--pid", str(wrenfold.pid)) if w != icon]
+
     def choose_in_tray_menu(self, wrenfold, *keys):
         """Opens the tray menu of the wrenfold process with a click on its icon and walks it with
         keys."""
-        icon = wait_for("wrenfold's icon in the tray", self.tray_icon)
-        self.run(["xdotool", "mousemove", "--window", icon, "8", "8", "click", "1"])
-        wait_for("the tray menu", lambda: [w for w in self.xdotool("search", "--onlyvisible", "--pid", str(wrenfold.pid))
-                                           if w != icon])
+        self.open_tray_menu(wrenfold)
         self.key(*keys)
 
     # --- the clipboard ---------------------------------------------------------------------

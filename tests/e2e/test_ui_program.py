@@ -44,6 +44,14 @@ class UiProgramTest(harness.DesktopTest):
         geometry = self.desktop.run(["xdotool", "getwindowgeometry", editor]).stdout.decode()
         self.assertIn("Geometry: 880x580", geometry)
 
+    def test_a_click_right_after_the_menu_closed_opens_it_again(self):
+        # The second click comes well within the double-click time of the first.
+        self.desktop.start_wrenfold()
+        icon = self.desktop.open_tray_menu(self.desktop.wrenfold)
+        self.desktop.key("Escape")
+        wait_for("the tray menu closed", lambda: not self.desktop.tray_menu(self.desktop.wrenfold, icon))
+        self.desktop.open_tray_menu(self.desktop.wrenfold)
+
     def test_a_second_start_brings_the_editor_forward(self):
         self.desktop.start_wrenfold()
         wait_for("wrenfold's icon in the tray", self.desktop.tray_icon)
