@@ -4,6 +4,9 @@ order, and none is erased: in a GTK editor (mousepad, read over AT-SPI) and a Qt
 the abbreviation, with a clipboard owner that answers late or never, and in a window that another
 client grabs a key on."""
 import ctypes
+import os
+import signal
+import time
 
 import harness
 from harness import snippet, wait_for
@@ -76,6 +79,24 @@ class FastTypingTest(harness.DesktopTest):
                 self.assertEqual(self.desktop.select_all_text(), EXPECTED)
                 self.desktop.key("ctrl+a", "BackSpace")
 
+
+    def test_an_application_that_stalls_at_the_paste_gets_the_keys_typed_meanwhile_after_the_snippet(self):
+        # Stopped, mousepad takes the paste key and asks for the text only once it goes on: the
+        # keys typed meanwhile must wait for that, however long it takes.
+        self.desktop.start_wrenfold(SNIPPETS)
+        mousepad, _, editor = self.desktop.start_mousepad()
+        self.desktop.copy_text("before")
+        os.kill(mousepad.pid, signal.SIGSTOP)
+        try:
+            self.desktop.type("hi .sig", delay_ms=10)
+            wait_for("the snippet on the clipboard", lambda: self.desktop.clipboard() == b"Kind regards")
+            self.desktop.type(", ok", delay_ms=10)
+            # Well past the bound the paste's fetch is awaited for when the application is well.
+            time.sleep(0.3)
+        finally:
+            os.kill(mousepad.pid, signal.SIGCONT)
+        editor.wait_text(EXPECTED)
+        self.desktop.wait_clipboard_taken_and_back("before")
 
     def test_keys_typed_while_a_slow_owner_hands_the_clipboard_over(self):
         # The erasing does not wait for the clipboard: a new line and more words typed meanwhile

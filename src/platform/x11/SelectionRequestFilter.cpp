@@ -38,7 +38,7 @@ bool SelectionRequestFilter::nativeEventFilter(const QByteArray& eventType, void
         return false;
     }
     const auto* request = static_cast<const xcb_selection_request_event_t*>(message);
-    if (request->selection != m_clipboard) {
+    if (request->selection != m_clipboard && request->selection != XCB_ATOM_PRIMARY) {
         return false;
     }
     const bool text = std::find(std::begin(m_textTargets), std::end(m_textTargets), request->target) !=

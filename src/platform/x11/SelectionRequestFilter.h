@@ -9,8 +9,8 @@ struct xcb_connection_t;
 
 namespace wf {
 
-// Sees the requests for our clipboard on the toolkit's connection before the toolkit answers
-// them, so we know who asked for what; it answers them as ever.
+// Sees the requests for our clipboard and primary selection on the toolkit's connection before
+// the toolkit answers them, so we know who asked for what; it answers them as ever.
 class SelectionRequestFilter final : public QAbstractNativeEventFilter {
 public:
     enum class Asked { text, other };

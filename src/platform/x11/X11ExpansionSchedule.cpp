@@ -166,12 +166,13 @@ void X11ExpansionSchedule::whenPasteFetched(double boundSeconds,
     // between them.
     m_session.sendPastHold([this] { m_poster.emitQueued(); });
     const QPointer<QObject> context(m_context.get());
-    m_pasteboard.whenFetched(m_pastedInto, [this, context, run] {
+    const bool seen = m_pasteboard.whenFetched(m_pastedInto, [this, context, run] {
         if (context) {
             fetched(run);
         }
     });
-    QTimer::singleShot(milliseconds(boundSeconds), m_context.get(), [this, run] { fetched(run); });
+    const double bound = seen ? std::max(boundSeconds, kSeenFetchLimitSeconds) : boundSeconds;
+    QTimer::singleShot(milliseconds(bound), m_context.get(), [this, run] { fetched(run); });
 }
 
 void X11ExpansionSchedule::fetched(std::uint64_t run)

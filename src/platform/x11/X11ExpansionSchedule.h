@@ -28,6 +28,9 @@ public:
     static constexpr int kDialogPollMilliseconds = 100;
     // After such a window has gone, time for the paste it may have started.
     static constexpr int kAfterDialogMilliseconds = 500;
+    // A fetch that can be seen is waited for past the bound, this long at most: an application
+    // that stalls takes the keys after the paste key before it asks for the text.
+    static constexpr double kSeenFetchLimitSeconds = 1.0;
 
     X11ExpansionSchedule(X11Session& session, X11Pasteboard& pasteboard, XTestKeyPoster& poster);
     ~X11ExpansionSchedule() override;

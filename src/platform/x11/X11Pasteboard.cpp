@@ -9,6 +9,7 @@
 #include <QMimeData>
 
 #include <chrono>
+#include <cstdlib>
 #include <xcb/xcb.h>
 
 namespace wf {
@@ -171,18 +172,19 @@ std::uint32_t X11Pasteboard::clientOf(unsigned long window) const
     return window == 0 ? 0 : static_cast<std::uint32_t>(window) & ~m_clientMask;
 }
 
-void X11Pasteboard::whenFetched(unsigned long window, std::function<void()> fetched)
+bool X11Pasteboard::whenFetched(unsigned long window, std::function<void()> fetched)
 {
     if (!m_requests || !m_clipboardData || !owns(QClipboard::Clipboard)) {
-        return;
+        return false;
     }
     // The toolkit sends a property larger than its biggest request in pieces.
     constexpr std::size_t kRequestHeaderBytes = 64;
     const std::size_t onePiece = std::size_t{xcb_get_maximum_request_length(m_toolkitConnection)} * 4;
     if (m_clipboardData->largestSize() + kRequestHeaderBytes > onePiece) {
-        return;
+        return false;
     }
     m_fetchWait = Wait{clientOf(window), std::move(fetched)};
+    return true;
 }
 
 void X11Pasteboard::requested(std::uint32_t requestor, SelectionRequestFilter::Asked asked)
@@ -197,11 +199,12 @@ void X11Pasteboard::requested(std::uint32_t requestor, SelectionRequestFilter::A
 
 void X11Pasteboard::afterAnswer(std::function<void()> then)
 {
-    // Seen before the toolkit answers: this runs once the answer is written and sent.
+    // Seen before the toolkit answers: this runs once the answer is written and sent, and a round
+    // trip makes sure the server has handed it to the requestor before anything we send next.
     QMetaObject::invokeMethod(
         &m_clipboard,
         [connection = m_toolkitConnection, then = std::move(then)] {
-            xcb_flush(connection);
+            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
             then();
         },
         Qt::QueuedConnection);

@@ -64,9 +64,9 @@ public:
 
     bool ownsClipboard() { return owns(QClipboard::Clipboard); }
     // Calls `fetched` once the client of `window` (any client for 0) has been handed the text of
-    // our clipboard, all of it; never when the text goes out in pieces (INCR), whose end the
-    // toolkit does not tell.
-    void whenFetched(unsigned long window, std::function<void()> fetched);
+    // our clipboard or primary selection, all of it; never when the text goes out in pieces
+    // (INCR), whose end the toolkit does not tell. False when it will not be called.
+    bool whenFetched(unsigned long window, std::function<void()> fetched);
 
 private:
     struct Reading;
