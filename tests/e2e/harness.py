@@ -252,7 +252,7 @@ class Session:
         return None
 
     def open_tray_menu(self, wrenfold):
-        """Clicks wrenfold's icon and waits for its menu: the icon's window."""
+        """Clicks wrenfold's icon and waits for its menu; gives the icon's window."""
         icon = wait_for("wrenfold's icon in the tray", self.tray_icon)
         self.run(["xdotool", "mousemove", "--window", icon, "8", "8", "click", "1"])
         wait_for("the tray menu", lambda: self.tray_menu(wrenfold, icon))
