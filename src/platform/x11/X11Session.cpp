@@ -834,13 +834,18 @@ std::u16string X11Session::typeText(std::uint32_t keycode)
     return text;
 }
 
-void X11Session::handleFocusEvent()
+void X11Session::loseTypingContext()
 {
     resetCompose();
     m_repeatCheckAt.reset();
     InputEvent lost;
     lost.type = EventType::textContextLost;
     deliver(lost);
+}
+
+void X11Session::handleFocusEvent()
+{
+    loseTypingContext();
     trackFocus();
 }
 
@@ -986,11 +991,7 @@ void X11Session::keyPress(std::uint32_t keycode, unsigned long serial, int sourc
     }
     if (m_trackedFocus == 0 && probeForeignGrab()) {
         // Typed into another client's grab: not text to expand.
-        resetCompose();
-        m_repeatCheckAt.reset();
-        InputEvent lost;
-        lost.type = EventType::textContextLost;
-        deliver(lost);
+        loseTypingContext();
         return;
     }
     InputEvent event;

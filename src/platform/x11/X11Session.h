@@ -177,6 +177,8 @@ private:
     void handle(const WireEvent& event);
     unsigned long fullSerial(std::uint32_t sequence) const;
     void handleKeyboardEvent(const WireEvent& event);
+    // What was typed no longer ends at a caret we know: compose, repeat check and buffer start over.
+    void loseTypingContext();
     void handleFocusEvent();
     void resetCompose();
     // The key's text through the compose table, keeping track of whether a sequence is under way.
