@@ -127,18 +127,23 @@ TypedMeanwhile X11ExpansionSchedule::typedMeanwhile()
     m_phase = typed.cancelled ? Phase::idle : Phase::pasting;
     if (typed.cancelled) {
         // No paste follows: every key held goes to the application now, in order.
-        std::vector<std::uint32_t> retype;
-        for (const Typed& key : m_typed) {
-            if (key.held) {
-                retype.push_back(key.keycode);
-            }
-        }
-        m_session.releaseKeyboard(retype, X11Session::kRetypedUserData);
+        m_session.releaseKeyboard(heldKeycodes(0), X11Session::kRetypedUserData);
         m_typed.clear();
     } else {
         m_typed = std::move(held);
     }
     return typed;
+}
+
+std::vector<std::uint32_t> X11ExpansionSchedule::heldKeycodes(std::size_t from) const
+{
+    std::vector<std::uint32_t> keycodes;
+    for (std::size_t i = from; i < m_typed.size(); ++i) {
+        if (m_typed[i].held) {
+            keycodes.push_back(m_typed[i].keycode);
+        }
+    }
+    return keycodes;
 }
 
 void X11ExpansionSchedule::erasePosted()
@@ -183,11 +188,7 @@ void X11ExpansionSchedule::fetched(std::uint64_t run)
     const auto moveCursor = std::exchange(m_moveCursor, nullptr);
     m_session.sync();
     TypedWhilePasting typed;
-    std::vector<std::uint32_t> retype;
     for (const Typed& key : m_typed) {
-        if (key.held) {
-            retype.push_back(key.keycode);
-        }
         if (!editsText(key.event)) {
             typed.caretMoved = true;
         } else if (key.event.key == Key::backspace) {
@@ -197,17 +198,12 @@ void X11ExpansionSchedule::fetched(std::uint64_t run)
             typed.charactersAfter += characterCount(QString::fromStdU16String(key.event.text));
         }
     }
-    m_session.releaseKeyboard(retype, X11Session::kRetypedUserData);
+    m_session.releaseKeyboard(heldKeycodes(0), X11Session::kRetypedUserData);
     // Keys the server took between our look and the release were held too: typed a moment late
     // rather than lost.
     const std::size_t looked = m_typed.size();
     m_session.sync();
-    std::vector<std::uint32_t> late;
-    for (std::size_t i = looked; i < m_typed.size(); ++i) {
-        if (m_typed[i].held) {
-            late.push_back(m_typed[i].keycode);
-        }
-    }
+    const std::vector<std::uint32_t> late = heldKeycodes(looked);
     if (!late.empty()) {
         m_session.releaseKeyboard(late, X11Session::kRetypedUserData);
     }

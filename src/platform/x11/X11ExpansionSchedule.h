@@ -54,6 +54,8 @@ private:
 
     void observe(const InputEvent& event, std::uint32_t keycode, bool held);
     void fetched(std::uint64_t run);
+    // The keys held back for us among those typed from m_typed[from] on, in order.
+    std::vector<std::uint32_t> heldKeycodes(std::size_t from) const;
     void holdRestore(std::uint64_t run, double heldSeconds, std::function<void()> restore);
 
     X11Session& m_session;
