@@ -1,6 +1,6 @@
 #include "engine/Template.h"
 
-#include "text/DateFormat.h"
+#include "engine/DatePlaceholder.h"
 #include "text/Graphemes.h"
 #include "text/Utf.h"
 
@@ -30,19 +30,30 @@ std::string replaceAll(std::string_view text, std::string_view placeholder, Make
     return out;
 }
 
+// The moments first, in one pass: what they put in holds no braces, so nothing is rescanned.
+std::string fillMoments(std::string_view text, std::chrono::system_clock::time_point now)
+{
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = text.find('{'); at != std::string_view::npos; at = text.find('{', at + 1)) {
+        if (const auto placeholder = DatePlaceholder::readAt(text, at)) {
+            out.append(text.substr(from, at - from));
+            out.append(placeholder->render(now));
+            from = at + placeholder->length();
+            at = from - 1;
+        }
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
 } // namespace
 
 RenderedSnippet Template::render(std::string_view content, const std::optional<std::string>& clipboard,
                                  std::chrono::system_clock::time_point now)
 {
     constexpr std::string_view kCursor = "{cursor}";
-    const auto formatted = [now](std::string_view pattern) {
-        return [now, pattern] { return text::formatDate(now, pattern); };
-    };
-
-    std::string s = replaceAll(text::toValidUtf8(content), "{date}", formatted("dd MMM yyyy"));
-    s = replaceAll(s, "{time}", formatted("h:mm a"));
-    s = replaceAll(s, "{year}", formatted("yyyy"));
+    std::string s = fillMoments(text::toValidUtf8(content), now);
 
     std::string before = s;
     std::string after;

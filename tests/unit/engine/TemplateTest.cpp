@@ -72,6 +72,39 @@ TEST_F(TemplateTest, RendersPlaceholdersInOrder)
     }
 }
 
+TEST_F(TemplateTest, MomentsTakeOffsetsAndPatterns)
+{
+    const RenderCase cases[] = {
+        {"Pattern", "{date:yyyy-MM-dd}", std::nullopt, "2024-03-05", 0},
+        {"Words", "{date:EEEE d MMMM}", std::nullopt, "Tuesday 5 March", 0},
+        {"QuotedText", "{date:'week' w}", std::nullopt, "week 10", 0},
+        {"DaysAhead", "{date+7d}", std::nullopt, "12 Mar 2024", 0},
+        {"WeekBackWithPattern", "{date-1w:yyyy-MM-dd}", std::nullopt, "2024-02-27", 0},
+        {"MinutesAhead", "{time+90m}", std::nullopt, "3:37 PM", 0},
+        {"TimePatternWithColon", "{time-2h:HH:mm}", std::nullopt, "12:07", 0},
+        {"LastDayOfNextMonth", "{date+1M-5d:d MMM}", std::nullopt, "31 Mar", 0},
+        {"NextYear", "{date+1y}", std::nullopt, "05 Mar 2025", 0},
+        {"WithCursorAndClipboard", "{date:d.M.}{cursor} {clipboard}", "x", "5.3. x", 2},
+        // What is not a well-formed moment stays as it was written.
+        {"EmptyPattern", "{date:}", std::nullopt, "{date:}", 0},
+        {"SignWithoutNumber", "{date+}", std::nullopt, "{date+}", 0},
+        {"NumberWithoutUnit", "{date+7}", std::nullopt, "{date+7}", 0},
+        {"UnknownUnit", "{date+7x}", std::nullopt, "{date+7x}", 0},
+        {"TooManyDigits", "{date+123456d}", std::nullopt, "{date+123456d}", 0},
+        {"UnknownPatternLetters", "{date:nope}", std::nullopt, "{date:nope}", 0},
+        {"YearTakesNoOffset", "{year+1y} {year:yy}", std::nullopt, "{year+1y} {year:yy}", 0},
+        {"OtherCapitals", "{Date:yyyy} {TIME+1h}", std::nullopt, "{Date:yyyy} {TIME+1h}", 0},
+        {"BraceInsidePattern", "{date:yyyy{cursor}}", std::nullopt, "{date:yyyy}", 1},
+        {"Unclosed", "{date:yyyy", std::nullopt, "{date:yyyy", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RenderedSnippet rendered = Template::render(c.content, c.clipboard, m_now);
+        EXPECT_EQ(rendered, (RenderedSnippet{c.text, c.cursorOffsetFromEnd}))
+            << rendered.text << " / " << rendered.cursorOffsetFromEnd;
+    }
+}
+
 TEST_F(TemplateTest, HelpListsThePlaceholders)
 {
     EXPECT_EQ(text::graphemeCount(Template::help), 45);
