@@ -51,8 +51,13 @@ std::variant<Json, LinkError> open(std::string_view bytes, std::string_view kind
         }
         return true;
     };
-    Json json = Json::parse(bytes.begin(), bytes.end(), keep, false);
-    if (json.is_discarded()) {
+    Json json;
+    // The parser's own faults are caught here, so none leaves the decoder.
+    try {
+        json = Json::parse(bytes.begin(), bytes.end(), keep);
+    } catch (const Json::out_of_range&) {
+        return LinkError{"message holds a number too large to read"};
+    } catch (const Json::exception&) {
         return LinkError{"message is not JSON"};
     }
     if (tooDeep) {
@@ -255,6 +260,16 @@ const std::string* requestIdOf(const Json& json)
     return request && !request->empty() && request->size() <= kMaxRequestIdBytes ? request : nullptr;
 }
 
+bool isCoordinate(const Json& n)
+{
+    // Read as signed, an unsigned number past the signed range would come out negative.
+    if (n.is_number_unsigned()) {
+        return n.get<std::uint64_t>() <= static_cast<std::uint64_t>(kMaxCoordinate);
+    }
+    return n.is_number_integer() && n.get<std::int64_t>() >= kMinCoordinate &&
+           n.get<std::int64_t>() <= kMaxCoordinate;
+}
+
 std::string requestIdProblem(std::string_view kind)
 {
     return std::string(kind) + " message lacks a \"request\" of 1 to " + std::to_string(kMaxRequestIdBytes) +
@@ -277,10 +292,7 @@ std::variant<PickerRequestMessage, LinkError> LinkCodec::decodePickerRequest(std
     PickerRequestMessage message{*request, std::nullopt};
     if (const auto caret = json.find("caret"); caret != json.end()) {
         const bool fourIntegers = caret->is_array() && caret->size() == 4 &&
-                                  std::all_of(caret->begin(), caret->end(), [](const Json& n) {
-                                      return n.is_number_integer() && n.get<std::int64_t>() >= kMinCoordinate &&
-                                             n.get<std::int64_t>() <= kMaxCoordinate;
-                                  });
+                                  std::all_of(caret->begin(), caret->end(), isCoordinate);
         if (!fourIntegers || (*caret)[2].get<std::int64_t>() < 0 || (*caret)[3].get<std::int64_t>() < 0) {
             return LinkError{"picker request message's \"caret\" is not [x, y, width, height] in pixels"};
         }

@@ -10,7 +10,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Member texts come from the codec or from the setters, so they are always valid JSON.
+// Member texts come from the codec or from the setters; one that still would not parse reads
+// as missing rather than throwing.
 std::optional<Json> parsed(const std::map<std::string, std::string, std::less<>>& members,
                            std::string_view name)
 {
@@ -18,7 +19,11 @@ std::optional<Json> parsed(const std::map<std::string, std::string, std::less<>>
     if (found == members.end()) {
         return std::nullopt;
     }
-    return Json::parse(found->second);
+    Json value = Json::parse(found->second, nullptr, false);
+    if (value.is_discarded()) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/ChangeSignal.h"
 #include "platform/Clock.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ class SettingsStore {
 public:
     static constexpr const char* kFolderName = "Wrenfold";
     static constexpr const char* kFileName = "settings.json";
+    // A larger file is not read at all, and counts as unreadable.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20U;
 
     // Without a folder the settings live in memory only.
     SettingsStore(const Clock& clock, std::optional<std::filesystem::path> configFolder);

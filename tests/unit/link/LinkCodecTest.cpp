@@ -140,6 +140,11 @@ TEST(LinkCodec, RefusesMalformedStateMessages)
         {head + R"("snippets":[{"id":)" + id + R"(,"abbreviation":".a","content":[[[[[1]]]]]}]})",
          "message nested deeper than 4 levels"},
         {std::string(kMaxMessageBytes + 1, ' '), "message larger than 67108864 bytes"},
+        {head + R"("snippets":[{"id":)" + id + R"(,"abbreviation":".a","content":1e999}]})",
+         "message holds a number too large to read"},
+        {R"({"kind":"state","version":-1e999})", "message holds a number too large to read"},
+        {R"({"kind":"state","version":)" + std::string(400, '9') + "}",
+         "message holds a number too large to read"},
     };
     for (const auto& c : cases) {
         const auto decoded = LinkCodec::decodeState(c.bytes);

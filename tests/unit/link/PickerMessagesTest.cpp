@@ -69,6 +69,12 @@ TEST(PickerMessages, MalformedOnesAreRefusedWithTheReason)
          "picker request message's \"caret\" is not [x, y, width, height] in pixels"},
         {R"({"kind":"pickerRequest","version":1,"request":"r","caret":[1,99999999999,3,4]})",
          "picker request message's \"caret\" is not [x, y, width, height] in pixels"},
+        {R"({"kind":"pickerRequest","version":1,"request":"r","caret":[18446744073709551615,2,3,4]})",
+         "picker request message's \"caret\" is not [x, y, width, height] in pixels"},
+        {R"({"kind":"pickerRequest","version":1,"request":"r","caret":[1,9223372036854775808,3,4]})",
+         "picker request message's \"caret\" is not [x, y, width, height] in pixels"},
+        {R"({"kind":"pickerRequest","version":1,"request":"r","caret":[1e999,2,3,4]})",
+         "message holds a number too large to read"},
     };
     for (const auto& c : cases) {
         std::string description;

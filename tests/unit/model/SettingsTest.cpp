@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -65,7 +66,25 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"TooDeep", "{\"a\": " + std::string(200, '[') + std::string(200, ']') + "}",
                  "the settings file nests deeper than 100 levels"},
         FileCase{"DeepButAllowed", "{\"a\": " + std::string(90, '[') + std::string(90, ']') + "}",
-                 "(decoded)"}),
+                 "(decoded)"},
+        // The object and 99 lists are 100 levels.
+        FileCase{"NestedToTheLimit", "{\"a\": " + std::string(99, '[') + std::string(99, ']') + "}",
+                 "(decoded)"},
+        FileCase{"NestedOnePastTheLimit", "{\"a\": " + std::string(100, '[') + std::string(100, ']') + "}",
+                 "the settings file nests deeper than 100 levels"},
+        FileCase{"NumberBeyondDouble", "{\"backupCount\": 1e999}",
+                 "the settings file holds the number 1e999, which is too large for Wrenfold to read (at line "
+                 "1, byte 17)"},
+        FileCase{"NegativeNumberBeyondDoubleInAList", "{\n  \"a\": [true, -1E+999]\n}",
+                 "the settings file holds the number -1E+999, which is too large for Wrenfold to read (at "
+                 "line 2, byte 17)"},
+        FileCase{"IntegerOfFourHundredDigits", "{\"backupCount\": " + std::string(400, '9') + "}",
+                 "the settings file holds the number 999999999999999999999999\u2026, which is too large for "
+                 "Wrenfold to read (at line 1, byte 17)"},
+        FileCase{"NumberBeyondDoubleAlone", "1e999",
+                 "the settings file holds the number 1e999, which is too large for Wrenfold to read (at line "
+                 "1, byte 1)"},
+        FileCase{"TinyNumberIsZero", "{\"a\": 1e-999}", "(decoded)"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SettingsCodecTest, KeepsUnknownMembersAndWritesEveryMemberSortedByName)
@@ -109,6 +128,40 @@ TEST(SettingsTest, GettersGiveOnlyTheirOwnKindOfValue)
     EXPECT_EQ(s.textList("missing"), std::nullopt);
     EXPECT_EQ(s.pickerShortcut(), "Ctrl+Alt+Space");
 }
+
+struct BackupCountCase {
+    const char* name;
+    // The member's JSON text.
+    std::string json;
+    std::size_t count;
+};
+
+void PrintTo(const BackupCountCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BackupCount : public testing::TestWithParam<BackupCountCase> {};
+
+TEST_P(BackupCount, AValueThatIsNoCountInRangeGivesTheDefault)
+{
+    Settings settings;
+    settings.setMemberJson(Settings::kBackupCount, GetParam().json);
+    EXPECT_EQ(settings.backupCount(), GetParam().count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, BackupCount,
+    testing::Values(BackupCountCase{"Seven", "7", 7}, BackupCountCase{"None", "0", 0},
+                    BackupCountCase{"AboveTheMost", "5000", Settings::kMaxBackupCount},
+                    BackupCountCase{"Negative", "-1", Settings::kDefaultBackupCount},
+                    BackupCountCase{"Fraction", "2.5", Settings::kDefaultBackupCount},
+                    BackupCountCase{"LargestUnsigned", "18446744073709551615", Settings::kDefaultBackupCount},
+                    BackupCountCase{"BeyondUnsigned", "99999999999999999999", Settings::kDefaultBackupCount},
+                    BackupCountCase{"BeyondDouble", "1e999", Settings::kDefaultBackupCount},
+                    BackupCountCase{"NotJson", "{", Settings::kDefaultBackupCount},
+                    BackupCountCase{"Text", "\"7\"", Settings::kDefaultBackupCount}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(SettingsTest, SettersRoundTripThroughTheFileForm)
 {
@@ -202,6 +255,75 @@ TEST_F(SettingsStoreTest, AnUnreadableFileIsReportedAndMovedAsideBeforeTheFirstS
 
     EXPECT_EQ(store.save(store.settings()), std::nullopt);
     EXPECT_EQ(notices, 1);
+}
+
+struct UnusableFileCase {
+    const char* name;
+    std::string bytes;
+    // When not zero, the file is this long and made of holes.
+    std::uintmax_t sparseSize;
+    std::string problem;
+};
+
+void PrintTo(const UnusableFileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SettingsStoreUnusableFile : public SettingsStoreTest,
+                                  public testing::WithParamInterface<UnusableFileCase> {};
+
+TEST_P(SettingsStoreUnusableFile, IsReportedLeftAsItIsAndKeptAsideAtTheFirstSave)
+{
+    const auto& c = GetParam();
+    TempFolder::write(file(), c.bytes);
+    if (c.sparseSize != 0) {
+        fs::resize_file(file(), c.sparseSize);
+    }
+    const auto size = fs::file_size(file());
+    SettingsStore store(m_clock, m_folder.path());
+    EXPECT_EQ(store.settings(), Settings{});
+    EXPECT_EQ(store.loadProblem(), c.problem);
+    EXPECT_EQ(fs::file_size(file()), size);
+
+    Settings s;
+    s.setText(Settings::kPickerShortcut, "Alt+K");
+    EXPECT_EQ(store.save(s), std::nullopt);
+    const fs::path aside = file().parent_path() / "settings.json.unreadable-20261222-050607";
+    EXPECT_EQ(store.movedAsidePath(), aside);
+    EXPECT_EQ(fs::file_size(aside), size);
+    if (c.sparseSize == 0) {
+        EXPECT_EQ(TempFolder::read(aside), c.bytes);
+    }
+    EXPECT_EQ(TempFolder::read(file()), "{\n  \"pickerShortcut\": \"Alt+K\"\n}\n");
+}
+
+// A member whose text fills a settings file to exactly `size` bytes.
+std::string settingsOfSize(std::size_t size)
+{
+    const std::string head = "{\"pickerShortcut\": \"Alt+K\", \"padding\": \"";
+    const std::string tail = "\"}";
+    return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsStoreUnusableFile,
+    testing::Values(
+        UnusableFileCase{"NumberBeyondDouble", R"({"backupCount": 1e999, "pickerShortcut": "Alt+Space"})", 0,
+                         "the settings file holds the number 1e999, which is too large for Wrenfold to read "
+                         "(at line 1, byte 17)"},
+        UnusableFileCase{"OneByteOverTheLimit", settingsOfSize(SettingsStore::kMaxFileBytes + 1), 0,
+                         "the settings file is larger than 1 MiB"},
+        UnusableFileCase{"FourGigabytesOfHoles", "{}", std::uintmax_t{4} << 30U,
+                         "the settings file is larger than 1 MiB"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(SettingsStoreTest, AFileOfTheMostBytesAllowedIsRead)
+{
+    TempFolder::write(file(), settingsOfSize(SettingsStore::kMaxFileBytes));
+    SettingsStore store(m_clock, m_folder.path());
+    EXPECT_FALSE(store.loadProblem().has_value());
+    EXPECT_EQ(store.settings().pickerShortcut(), "Alt+K");
 }
 
 TEST_F(SettingsStoreTest, AFailedSaveSaysWhyAndKeepsTheSettingsInMemory)
