@@ -45,12 +45,7 @@ AppController::AppController(const PlatformServices& platform, std::shared_ptr<S
     m_fileSync = SnippetFileSync::create(*m_store, platform.fileWatcher, platform.mainQueue);
     // The store may outlive the controller: its hooks hold what they call weakly.
     m_store->setWriteHooks(
-        [weakStore = std::weak_ptr(m_store), weakBackups = std::weak_ptr(m_backups),
-         weakSync = std::weak_ptr(m_fileSync)](std::uint64_t sequence) {
-            const auto store = weakStore.lock();
-            if (const auto backups = weakBackups.lock(); store && backups) {
-                backups->beforeSave(store->filePath());
-            }
+        [weakSync = std::weak_ptr(m_fileSync)](std::uint64_t sequence) {
             if (const auto sync = weakSync.lock()) {
                 sync->aboutToWrite(sequence);
             }
@@ -58,6 +53,15 @@ AppController::AppController(const PlatformServices& platform, std::shared_ptr<S
         [weakSync = std::weak_ptr(m_fileSync)](std::uint64_t sequence) {
             if (const auto sync = weakSync.lock()) {
                 sync->written(sequence);
+            }
+        });
+    // The day's copy reads and writes the whole file: on the writer's thread, in order with the
+    // writes, so it holds the file as it was before the day's first save replaced it.
+    m_store->setBeforeReplace(
+        [weakBackups = std::weak_ptr(m_backups)](const std::filesystem::path& file,
+                                                 std::chrono::system_clock::time_point now) {
+            if (const auto backups = weakBackups.lock()) {
+                backups->beforeSave(file, now);
             }
         });
     // The subscription dies with the controller, so the handler never outlives it.

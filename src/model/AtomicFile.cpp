@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -16,6 +17,8 @@ namespace {
 
 // Links followed before giving up on a loop of them.
 constexpr int kMaxLinkHops = 40;
+// Bytes read and written at a time by a copy.
+constexpr std::size_t kCopyChunkBytes = std::size_t{1} << 16U;
 
 std::string failure(const char* step, const fs::path& path, int error)
 {
@@ -114,9 +117,13 @@ std::optional<std::string> AtomicFile::read(const fs::path& file)
     return bytes;
 }
 
-std::optional<std::string> AtomicFile::write(const fs::path& file, std::string_view bytes)
+namespace {
+
+// A temporary file beside the target, filled by `fill` (false with errno set when it fails),
+// flushed and renamed over the target; then the folder is flushed.
+std::optional<std::string> replace(const fs::path& file, const std::function<bool(int fd)>& fill)
 {
-    const fs::path target = linkTarget(file);
+    const fs::path target = AtomicFile::linkTarget(file);
     std::error_code folderError;
     fs::create_directories(target.parent_path(), folderError);
     std::string temporary = target.string() + ".saving-XXXXXX";
@@ -126,7 +133,7 @@ std::optional<std::string> AtomicFile::write(const fs::path& file, std::string_v
     }
     int error = 0;
     struct stat previous {};
-    if (!writeAll(fd, bytes)) {
+    if (!fill(fd)) {
         error = errno;
     } else if (::stat(target.c_str(), &previous) == 0 && ::fchmod(fd, previous.st_mode & 07777) != 0) {
         error = errno;
@@ -143,8 +150,59 @@ std::optional<std::string> AtomicFile::write(const fs::path& file, std::string_v
         ::unlink(temporary.c_str());
         return failure("write", target, error);
     }
-    syncFolder(target.parent_path());
+    AtomicFile::syncFolder(target.parent_path());
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> AtomicFile::write(const fs::path& file, std::string_view bytes)
+{
+    return replace(file, [bytes](int fd) { return writeAll(fd, bytes); });
+}
+
+std::optional<std::string> AtomicFile::copy(const fs::path& from, const fs::path& to)
+{
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (source < 0) {
+        return failure("open", from, errno);
+    }
+    struct stat info {};
+    int openError = 0;
+    if (::fstat(source, &info) != 0) {
+        openError = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        openError = EINVAL;
+    }
+    if (openError != 0) {
+        ::close(source);
+        return failure("copy", from, openError);
+    }
+    int readError = 0;
+    auto failed = replace(to, [source, &readError](int fd) {
+        char buffer[kCopyChunkBytes];
+        for (;;) {
+            const ssize_t count = ::read(source, buffer, sizeof buffer);
+            if (count == 0) {
+                return true;
+            }
+            if (count < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                readError = errno;
+                return false;
+            }
+            if (!writeAll(fd, std::string_view(buffer, static_cast<std::size_t>(count)))) {
+                return false;
+            }
+        }
+    });
+    ::close(source);
+    if (readError != 0) {
+        return failure("read", from, readError);
+    }
+    return failed;
 }
 
 std::optional<fs::path> AtomicFile::moveAside(const fs::path& file,

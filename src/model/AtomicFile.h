@@ -17,6 +17,10 @@ public:
     // Writes a temporary file beside it, flushes it and renames it over the file, then flushes
     // the folder: a crash leaves the old file or the new one. Gives the reason when it fails.
     static std::optional<std::string> write(const std::filesystem::path& file, std::string_view bytes);
+    // Copies a regular file the same safe way, a bounded piece at a time, so no buffer the size
+    // of the file is ever held. Gives the reason when it fails, the source missing included.
+    static std::optional<std::string> copy(const std::filesystem::path& from,
+                                           const std::filesystem::path& to);
     // Renames the file to a free "<name>.unreadable-<UTC time stamp>" beside it.
     static std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file,
                                                           std::chrono::system_clock::time_point moment);

@@ -94,56 +94,67 @@ SnippetBackups::SnippetBackups(const Clock& clock, fs::path folder, std::size_t 
 {
 }
 
-std::string SnippetBackups::today() const
+void SnippetBackups::beforeSave(const fs::path& snippetsFile, std::chrono::system_clock::time_point now)
 {
-    return formatted(localTime(m_clock.now()), "%Y-%m-%d");
-}
-
-void SnippetBackups::beforeSave(const fs::path& snippetsFile)
-{
-    const std::string day = today();
-    if (day == m_doneDay || m_keepCount == 0 || m_folder.empty()) {
+    if (m_keepCount == 0 || m_folder.empty()) {
+        return;
+    }
+    const std::string day = formatted(localTime(now), "%Y-%m-%d");
+    const std::lock_guard lock(m_mutex);
+    if (day == m_doneDay) {
         return;
     }
     const fs::path copy = m_folder / (std::string(kPrefix) + day + std::string(kSuffix));
     if (!AtomicFile::exists(copy)) {
-        const auto bytes = AtomicFile::read(snippetsFile);
-        if (!bytes) {
-            // Nothing to keep yet (a first run), or unreadable: try again at the next save.
-            return;
-        }
-        std::error_code ignored;
-        fs::create_directories(m_folder, ignored);
-        if (AtomicFile::write(copy, *bytes)) {
-            // Not written (a full disk): tried again at the next save.
+        // The folder is made only once there is a file to copy.
+        if (AtomicFile::copy(snippetsFile, copy)) {
+            // Nothing to keep yet (a first run), unreadable, or not written (a full disk):
+            // tried again at the next save.
             return;
         }
     }
     m_doneDay = day;
-    prune();
+    prune(copy, now);
 }
 
 std::optional<std::string> SnippetBackups::keepBeforeRestore(std::string_view bytes)
 {
-    const std::tm now = localTime(m_clock.now());
-    const fs::path copy =
-        m_folder / (std::string(kPrefix) + formatted(now, "%Y-%m-%d-%H%M%S") + std::string(kSuffix));
+    const auto now = m_clock.now();
+    const fs::path copy = m_folder / (std::string(kPrefix) + formatted(localTime(now), "%Y-%m-%d-%H%M%S") +
+                                      std::string(kSuffix));
+    const std::lock_guard lock(m_mutex);
     std::error_code ignored;
     fs::create_directories(m_folder, ignored);
     if (auto failure = AtomicFile::write(copy, bytes)) {
         return failure;
     }
-    prune();
+    prune(copy, now);
     return std::nullopt;
 }
 
-void SnippetBackups::prune() const
+void SnippetBackups::prune(const fs::path& justMade, std::chrono::system_clock::time_point now) const
 {
     const auto backups = backupsIn(m_folder);
-    if (backups.size() <= m_keepCount) {
+    const std::size_t keepCount = m_keepCount;
+    if (backups.size() <= keepCount) {
         return;
     }
-    for (std::size_t i = 0; i + m_keepCount < backups.size(); ++i) {
+    // Copies dated after now (a clock once ahead, another machine's) are no restore made here.
+    const std::tm local = localTime(now);
+    const Backup present{.file = {},
+                         .date = formatted(local, "%Y-%m-%d"),
+                         .time = formatted(local, "%H:%M:%S"),
+                         .snippetCount = std::size_t{0}};
+    const Backup* lastUndo = nullptr;
+    for (const Backup& backup : backups) {
+        if (!backup.time.empty() && !older(present, backup)) {
+            lastUndo = &backup;
+        }
+    }
+    for (std::size_t i = 0; i + keepCount < backups.size(); ++i) {
+        if (backups[i].file.filename() == justMade.filename() || &backups[i] == lastUndo) {
+            continue;
+        }
         std::error_code ignored;
         fs::remove(backups[i].file, ignored);
     }

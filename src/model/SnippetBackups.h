@@ -4,8 +4,11 @@
 #include "model/SnippetCodec.h"
 #include "platform/Clock.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -14,8 +17,10 @@
 namespace wf {
 
 // Copies of the snippets file: one taken before the first save of each day
-// ("snippets-YYYY-MM-DD.json") and one before each restore ("snippets-YYYY-MM-DD-HHMMSS.json");
-// only the newest keepCount are kept.
+// ("snippets-YYYY-MM-DD.json") and one before each restore ("snippets-YYYY-MM-DD-HHMMSS.json").
+// Ordered by the date and time in their names, the newest keepCount are kept, and never pruned
+// are the copy just made and the newest restore copy not dated in the future (the undo of the
+// last restore). The daily copy is taken on the writer's thread, the rest on the main thread.
 class SnippetBackups {
 public:
     struct Backup {
@@ -33,8 +38,9 @@ public:
     const std::filesystem::path& folder() const { return m_folder; }
     void setKeepCount(std::size_t keepCount) { m_keepCount = keepCount; }
 
-    // Called before every save of the snippets file: the first of each day copies it first.
-    void beforeSave(const std::filesystem::path& snippetsFile);
+    // Called just before each save replaces the snippets file, `now` being when the save was
+    // asked for: the first of each day copies the file first. Safe on any thread.
+    void beforeSave(const std::filesystem::path& snippetsFile, std::chrono::system_clock::time_point now);
     // A copy of these bytes (the list about to be replaced), so a restore can be taken back.
     std::optional<std::string> keepBeforeRestore(std::string_view bytes);
 
@@ -43,12 +49,14 @@ public:
     static std::variant<std::vector<Snippet>, DecodeError> read(const Backup& backup);
 
 private:
-    std::string today() const;
-    void prune() const;
+    // Removes all but the newest m_keepCount, `justMade` and the undo of the last restore.
+    void prune(const std::filesystem::path& justMade, std::chrono::system_clock::time_point now) const;
 
     const Clock& m_clock;
-    std::filesystem::path m_folder;
-    std::size_t m_keepCount;
+    const std::filesystem::path m_folder;
+    std::atomic<std::size_t> m_keepCount;
+    // One copy or prune at a time, so neither removes a copy the other is protecting.
+    std::mutex m_mutex;
     // The day whose copy exists, so later saves that day cost nothing.
     std::string m_doneDay;
 };

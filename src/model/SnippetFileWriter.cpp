@@ -95,6 +95,14 @@ void SnippetFileWriter::setMoveAsideFirst(bool moveAside)
     post(std::move(command));
 }
 
+void SnippetFileWriter::setBeforeReplace(BeforeReplace beforeReplace)
+{
+    Command command;
+    command.kind = Command::Kind::BeforeReplace;
+    command.beforeReplace = std::move(beforeReplace);
+    post(std::move(command));
+}
+
 void SnippetFileWriter::apply(const StoreChange& change, const SnippetList& snippets)
 {
     bool removes = false;
@@ -231,6 +239,9 @@ void SnippetFileWriter::execute(Command& command)
     case Command::Kind::MoveAside:
         m_moveAsideFirst = command.moveAside;
         break;
+    case Command::Kind::BeforeReplace:
+        m_beforeReplace = std::move(command.beforeReplace);
+        break;
     case Command::Kind::Stop:
         break;
     }
@@ -279,6 +290,9 @@ SnippetFileWriter::Result SnippetFileWriter::writeFile(std::uint64_t sequence,
                                                        std::chrono::system_clock::time_point now)
 {
     Result result{.sequence = sequence, .error = std::nullopt, .movedAside = std::nullopt, .rows = {}};
+    if (m_beforeReplace) {
+        m_beforeReplace(m_file, now);
+    }
     if (m_moveAsideFirst) {
         // The user's unreadable file is kept under another name; if that fails it stays where
         // it is and nothing is written.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,6 +36,11 @@ public:
         SnippetList::SharedRows rows;
     };
 
+    // Runs on the thread just before a write replaces the file, with the time the write was
+    // asked for: work on the file as it was (the day's copy) that no key should wait for.
+    using BeforeReplace =
+        std::function<void(const std::filesystem::path& file, std::chrono::system_clock::time_point now)>;
+
     // A temporary file is named after the file, then this, then six random characters.
     static constexpr const char* kTemporarySuffix = ".saving-";
 
@@ -54,6 +60,8 @@ public:
     void release(SnippetList::SharedRows rows);
     // Whether the file there must be kept under another name before the next write replaces it.
     void setMoveAsideFirst(bool moveAside);
+    // Takes effect from the next write handed over.
+    void setBeforeReplace(BeforeReplace beforeReplace);
     // Writes the list as handed over so far; `now` names a moved-aside file.
     void write(std::uint64_t sequence, std::chrono::system_clock::time_point now);
     // Removes our temporary files left by a process that ended in the middle of a write.
@@ -65,7 +73,7 @@ public:
 
 private:
     struct Command {
-        enum class Kind { Reset, Put, Insert, Erase, Release, Write, Sweep, MoveAside, Stop };
+        enum class Kind { Reset, Put, Insert, Erase, Release, Write, Sweep, MoveAside, BeforeReplace, Stop };
         Kind kind = Kind::Stop;
         std::size_t index = 0;
         SnippetList::Row row;
@@ -74,6 +82,7 @@ private:
         std::chrono::system_clock::time_point now;
         std::filesystem::file_time_type startedAt;
         bool moveAside = false;
+        BeforeReplace beforeReplace;
     };
 
     void post(Command command);
@@ -86,11 +95,12 @@ private:
     SnippetList::Rows& ownRows();
 
     const std::filesystem::path m_file;
-    // Only the thread touches these three. The rows of the last reset, until a change copies
+    // Only the thread touches these four. The rows of the last reset, until a change copies
     // them into m_rows; one of the two is always null.
     SnippetList::SharedRows m_borrowed;
     std::shared_ptr<SnippetList::Rows> m_rows = std::make_shared<SnippetList::Rows>();
     bool m_moveAsideFirst;
+    BeforeReplace m_beforeReplace;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

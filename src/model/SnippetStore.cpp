@@ -243,6 +243,7 @@ void SnippetStore::adoptLoaded(LoadedSnippets loaded)
     if (!m_filePath.empty()) {
         m_writer = std::make_unique<SnippetFileWriter>(m_filePath, loaded.fileExisted && !decoded);
         m_writer->sweepStaleTemporaries(loaded.startedAt);
+        m_writer->setBeforeReplace(m_beforeReplace);
         m_savedRows = std::make_shared<const SnippetList::Rows>(m_snippets.rows());
         m_writer->reset(m_savedRows);
     }
@@ -542,6 +543,14 @@ void SnippetStore::setWriteHooks(std::function<void(std::uint64_t)> beforeWrite,
 {
     m_beforeWrite = std::move(beforeWrite);
     m_written = std::move(written);
+}
+
+void SnippetStore::setBeforeReplace(BeforeReplace beforeReplace)
+{
+    m_beforeReplace = std::move(beforeReplace);
+    if (m_writer) {
+        m_writer->setBeforeReplace(m_beforeReplace);
+    }
 }
 
 void SnippetStore::adoptFromFile(std::vector<Snippet> snippets)

@@ -13,6 +13,7 @@
 #include "platform/MainQueue.h"
 #include "platform/SystemLog.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -95,10 +96,15 @@ public:
     void saveNow();
     // Waits until every write already started has landed and publishes what came of it.
     void waitForWrites();
-    // Called on the main thread as each write is handed over (the daily copy, the watch for
-    // outside edits) and as each one lands, with the change sequence number it covers.
+    // Called on the main thread as each write is handed over (the watch for outside edits) and
+    // as each one lands, with the change sequence number it covers.
     void setWriteHooks(std::function<void(std::uint64_t)> beforeWrite,
                        std::function<void(std::uint64_t)> written);
+    // Called on the writer's thread just before each write replaces the file (the day's copy),
+    // with the file and the time the write was asked for.
+    using BeforeReplace =
+        std::function<void(const std::filesystem::path& file, std::chrono::system_clock::time_point now)>;
+    void setBeforeReplace(BeforeReplace beforeReplace);
     // The rows the file holds as this program last read, adopted or wrote it; never null.
     const SnippetList::SharedRows& savedRows() const { return m_savedRows; }
     // The list the file holds after an outside edit (a Reset notice); nothing is saved.
@@ -169,6 +175,7 @@ private:
     ChangeSignal m_listLoaded;
     std::function<void(std::uint64_t)> m_beforeWrite;
     std::function<void(std::uint64_t)> m_written;
+    BeforeReplace m_beforeReplace;
 };
 
 } // namespace wf

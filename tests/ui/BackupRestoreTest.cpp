@@ -31,6 +31,7 @@ class BackupRestoreTest : public QObject {
     Q_OBJECT
 private slots:
     void listsNewestFirstWithDatesAndCounts();
+    void restoreReplacesTheListAfterConfirmingAndCanBeTakenBack_data();
     void restoreReplacesTheListAfterConfirmingAndCanBeTakenBack();
     void cancellingTheConfirmationChangesNothing();
 
@@ -96,10 +97,30 @@ void BackupRestoreTest::listsNewestFirstWithDatesAndCounts()
     QVERIFY(!(list->item(3)->flags() & Qt::ItemIsEnabled));
 }
 
+void BackupRestoreTest::restoreReplacesTheListAfterConfirmingAndCanBeTakenBack_data()
+{
+    QTest::addColumn<int>("backupCount");
+    QTest::addColumn<int>("olderCopies");
+    QTest::addColumn<int>("listedAfter");
+    QTest::newRow("fourteen kept") << 14 << 0 << 2;
+    // No daily copies kept still keeps the undo.
+    QTest::newRow("none kept") << 0 << 3 << 1;
+}
+
 void BackupRestoreTest::restoreReplacesTheListAfterConfirmingAndCanBeTakenBack()
 {
+    QFETCH(int, backupCount);
+    QFETCH(int, olderCopies);
+    QFETCH(int, listedAfter);
     UiFixture fixture;
+    wf::Settings settings = fixture.controller->settings().settings();
+    settings.setInteger(wf::Settings::kBackupCount, backupCount);
+    QVERIFY(!fixture.controller->settings().save(settings));
     const std::vector<wf::Snippet> before = fixture.store().snippets().toVector();
+    for (int day = 1; day <= olderCopies; ++day) {
+        writeBackup(fixture, "snippets-2024-02-0" + std::to_string(day) + ".json",
+                    {UiFixture::snippet(".older", "an older backup")});
+    }
     writeBackup(fixture, "snippets-2024-03-01.json", {UiFixture::snippet(".old", "from the backup")});
     wf::EditorView editor(*fixture.controller, *fixture.settingsOpener);
     auto* dialog = open(editor);
@@ -110,7 +131,7 @@ void BackupRestoreTest::restoreReplacesTheListAfterConfirmingAndCanBeTakenBack()
     // The list it replaced is a backup now; restoring it takes the restore back.
     dialog = open(editor);
     const QStringList listed = rows(*dialog);
-    QCOMPARE(listed.size(), 2);
+    QCOMPARE(listed.size(), listedAfter);
     const int kept =
         listed.indexOf(QRegularExpression(QStringLiteral(".*\\(before a restore\\) \u2014 4 snippets")));
     QVERIFY2(kept >= 0, qPrintable(listed.join(QLatin1Char('\n'))));

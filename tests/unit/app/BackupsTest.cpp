@@ -45,6 +45,41 @@ protected:
     {
         TempFolder::write(*platform.configFolder / "Wrenfold" / "settings.json", json);
     }
+
+    void writeBackup(const std::string& name, const std::string& content)
+    {
+        Snippet snippet;
+        snippet.abbreviation = ".kept";
+        snippet.content = content;
+        TempFolder::write(backupFolder() / name, SnippetCodec::encodeList({snippet}));
+    }
+
+    // What the editor does: read the chosen copy, keep the list it replaces, then take the
+    // copy's. Gives the undo copy's name.
+    std::string restore(const SnippetBackups::Backup& chosen)
+    {
+        auto snippets = SnippetBackups::read(chosen);
+        EXPECT_TRUE(std::holds_alternative<std::vector<Snippet>>(snippets));
+        const std::time_t restoredAt = std::chrono::system_clock::to_time_t(platform.clock.now());
+        std::tm local{};
+        ::localtime_r(&restoredAt, &local);
+        char name[64];
+        std::strftime(name, sizeof name, "snippets-%Y-%m-%d-%H%M%S.json", &local);
+        EXPECT_FALSE(
+            controller->backups().keepBeforeRestore(std::get<std::string>(controller->store().exportData())));
+        controller->store().setSnippets(std::get<std::vector<Snippet>>(std::move(snippets)));
+        platform.mainQueue.advance(kSaveSeconds);
+        controller->store().waitForWrites();
+        return name;
+    }
+
+    std::vector<Snippet> backupSnippets(const std::string& name) const
+    {
+        auto decoded = SnippetCodec::decodeList(TempFolder::read(backupFolder() / name));
+        EXPECT_TRUE(std::holds_alternative<std::vector<Snippet>>(decoded)) << name;
+        return std::holds_alternative<std::vector<Snippet>>(decoded) ? std::get<std::vector<Snippet>>(decoded)
+                                                                     : std::vector<Snippet>{};
+    }
 };
 
 TEST_F(BackupsTest, TheFirstSaveOfEachDayKeepsTheFileAsItWasAndOnlyTheNewestFourteenStay)
@@ -99,6 +134,56 @@ TEST_F(BackupsTest, TheSettingsFileSetsHowManyAreKeptAndAChangeTakesEffectAtOnce
     platform.mainQueue.advance(kDaySeconds);
     changeAndSave("day 7");
     EXPECT_EQ(backupNames(), std::vector<std::string>{"snippets-2024-03-10.json"});
+}
+
+TEST_F(BackupsTest, CopiesDatedInTheFutureNeverPushOutTodaysCopyNorTheUndoOfARestore)
+{
+    // A clock once ahead left fourteen daily copies and a restore's copy dated weeks from now.
+    std::vector<std::string> future;
+    for (int day = 1; day <= 14; ++day) {
+        future.push_back("snippets-2024-04-" + std::string(day < 10 ? "0" : "") + std::to_string(day) +
+                         ".json");
+        writeBackup(future.back(), "from the future");
+    }
+    writeBackup("snippets-2024-04-20-101500.json", "a restore in the future");
+    start();
+    const std::vector<Snippet> firstRun = controller->store().snippets().toVector();
+    changeAndSave("today");
+    ASSERT_TRUE(fs::exists(backupFolder() / "snippets-2024-03-05.json"));
+    EXPECT_EQ(backupSnippets("snippets-2024-03-05.json"), firstRun);
+
+    platform.mainQueue.advance(60);
+    const std::vector<Snippet> beforeRestore = controller->store().snippets().toVector();
+    const std::string undo = restore(controller->backups().list().back());
+    ASSERT_TRUE(fs::exists(backupFolder() / undo));
+
+    // The next day's copy pushes out the oldest by date, never the one it made nor the undo.
+    platform.mainQueue.advance(kDaySeconds);
+    changeAndSave("tomorrow");
+    std::vector<std::string> expected{undo, "snippets-2024-03-06.json"};
+    expected.insert(expected.end(), future.begin() + 1, future.end());
+    expected.push_back("snippets-2024-04-20-101500.json");
+    EXPECT_EQ(backupNames(), expected);
+    EXPECT_EQ(backupSnippets(undo), beforeRestore);
+}
+
+TEST_F(BackupsTest, WithNoDailyCopiesARestoreStillKeepsItsUndo)
+{
+    writeSettings(R"({"backupCount": 0})");
+    for (const char* name :
+         {"snippets-2024-03-01.json", "snippets-2024-03-02.json", "snippets-2024-03-03.json"}) {
+        writeBackup(name, name);
+    }
+    start();
+    const std::vector<Snippet> beforeRestore = controller->store().snippets().toVector();
+    const std::string undo = restore(controller->backups().list().front());
+    EXPECT_EQ(controller->store().snippets().front().content, "snippets-2024-03-03.json");
+
+    // Later saves make no daily copy and leave the undo where it is.
+    platform.mainQueue.advance(kDaySeconds);
+    changeAndSave("the next day");
+    EXPECT_EQ(backupNames(), std::vector<std::string>{undo});
+    EXPECT_EQ(backupSnippets(undo), beforeRestore);
 }
 
 TEST_F(BackupsTest, ARestoreIsTakenBackByRestoringTheCopyMadeJustBeforeIt)
