@@ -331,14 +331,62 @@ bool AppController::insert(const Uuid& id)
 
 void AppController::expand(const Snippet& snippet, std::int64_t deleting)
 {
+    FillInTemplate form = fillInOf(snippet);
+    for (const std::string& problem : form.problems()) {
+        m_platform.systemLog.write("Snippet " + snippet.abbreviation + ": " + problem);
+    }
+    if (form.asks() && m_fillIn) {
+        // Nothing is erased before the form is filled in, so called off the abbreviation stays as
+        // typed. Typed on past it, the user has moved on: no form. (Chosen in the picker, nothing
+        // was typed and nothing is held.)
+        if (deleting == 0 || m_platform.expansionSchedule.callOff()) {
+            m_fillIn(FillInRequest{snippet, std::move(form), deleting});
+        }
+        return;
+    }
+    insertPieces(snippet, form.pieces({}), deleting);
+}
+
+bool AppController::insertFilled(const FillInRequest& request, const FieldValues& values)
+{
+    if (m_expander->isBusy()) {
+        return false;
+    }
+    m_screen.takeOver();
+    m_engine.reset();
+    insertPieces(request.snippet, request.form.pieces(values), request.deleting);
+    return true;
+}
+
+void AppController::insertPieces(const Snippet& snippet, const std::vector<TemplatePiece>& pieces,
+                                 std::int64_t deleting)
+{
     // Rendered before the expander takes the clipboard, so {clipboard} gets the user's text; read
     // only when the content wants it, as a read may wait on a slow owner.
-    const auto clipboard =
-        Template::placesClipboard(snippet.content) ? m_platform.pasteboard.string(kPlainTextType) : std::nullopt;
-    const auto rendered = Template::render(snippet.content, clipboard, m_platform.clock.now());
+    const bool wantsClipboard = std::any_of(pieces.begin(), pieces.end(), [](const TemplatePiece& piece) {
+        return !piece.verbatim && Template::placesClipboard(piece.text);
+    });
+    const auto clipboard = wantsClipboard ? m_platform.pasteboard.string(kPlainTextType) : std::nullopt;
+    const auto rendered = Template::render(pieces, clipboard, m_platform.clock.now());
     if (m_expander->run(deleting, rendered)) {
         m_store->recordUse(snippet.id);
     }
+}
+
+FillInTemplate AppController::fillInOf(const Snippet& snippet) const
+{
+    // Only a content that puts in other snippets pays for the look-up.
+    return FillInTemplate::read(
+        snippet.content,
+        [this](std::string_view abbreviation) -> const Snippet* {
+            for (const Snippet& candidate : m_store->snippets()) {
+                if (candidate.abbreviation == abbreviation) {
+                    return &candidate;
+                }
+            }
+            return nullptr;
+        },
+        snippet.abbreviation);
 }
 
 } // namespace wf

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppExclusions.h"
+#include "app/FillInRequest.h"
 #include "engine/AbbreviationIndex.h"
 #include "engine/Expander.h"
 #include "engine/KeyMonitor.h"
@@ -62,6 +63,15 @@ public:
     // to erase; false while an expansion is still running or when the snippet is gone.
     bool insert(const Uuid& id);
 
+    // Who asks the user for a snippet's fields; without one, such a snippet goes in with its
+    // fields as they are written.
+    void setFillInHandler(FillInHandler handler) { m_fillIn = std::move(handler); }
+    // The snippet of a fill-in request, with what the user filled in: the abbreviation still
+    // standing is erased and the text goes in; false while an expansion is still running.
+    bool insertFilled(const FillInRequest& request, const FieldValues& values);
+    // What the snippet's content asks, with the snippets it puts in looked up in the list.
+    FillInTemplate fillInOf(const Snippet& snippet) const;
+
     // Raised when paused, trusted or launchAtLogin is set.
     ChangeSignal& changed() { return m_changed; }
 
@@ -75,6 +85,7 @@ private:
     // Expands the snippet whose abbreviation the typed characters end with, if any.
     void matchTyped();
     void expand(const Snippet& snippet, std::int64_t deleting);
+    void insertPieces(const Snippet& snippet, const std::vector<TemplatePiece>& pieces, std::int64_t deleting);
     void setTrusted(bool trusted);
     void follow(const StoreChange& change);
     void fitBufferToAbbreviations();
@@ -108,6 +119,7 @@ private:
     std::shared_ptr<WorkItem> m_timer;
     ChangeSignal::Subscription m_storeSubscription;
     ChangeSignal m_changed;
+    FillInHandler m_fillIn;
 };
 
 } // namespace wf

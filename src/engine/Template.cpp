@@ -4,20 +4,21 @@
 #include "text/Graphemes.h"
 #include "text/Utf.h"
 
+#include <vector>
+
 namespace wf {
 
 namespace {
 
+constexpr std::string_view kCursor = "{cursor}";
+
 // Replaces every non-overlapping occurrence, left to right, without rescanning what it put in.
-// The replacement is made only when the placeholder occurs.
-template <typename Make>
-std::string replaceAll(std::string_view text, std::string_view placeholder, Make&& make)
+std::string replaceAll(std::string_view text, std::string_view placeholder, std::string_view replacement)
 {
     std::size_t found = text.find(placeholder);
     if (found == std::string_view::npos) {
         return std::string(text);
     }
-    const auto& replacement = make();
     std::string out;
     std::size_t from = 0;
     while (found != std::string_view::npos) {
@@ -30,21 +31,35 @@ std::string replaceAll(std::string_view text, std::string_view placeholder, Make
     return out;
 }
 
-// The moments first, in one pass: what they put in holds no braces, so nothing is rescanned.
-std::string fillMoments(std::string_view text, std::chrono::system_clock::time_point now)
+void addTemplateText(std::vector<TemplatePiece>& pieces, std::string_view text)
 {
-    std::string out;
+    if (!text.empty()) {
+        pieces.push_back({std::string(text), false});
+    }
+}
+
+// The moments and braces first, each put in verbatim: what they give holds no placeholder.
+void fillMoments(std::string_view text, std::chrono::system_clock::time_point now, std::vector<TemplatePiece>& out)
+{
     std::size_t from = 0;
     for (std::size_t at = text.find('{'); at != std::string_view::npos; at = text.find('{', at + 1)) {
-        if (const auto placeholder = DatePlaceholder::readAt(text, at)) {
-            out.append(text.substr(from, at - from));
-            out.append(placeholder->render(now));
-            from = at + placeholder->length();
-            at = from - 1;
+        std::string filled;
+        std::size_t length = 0;
+        if (text.substr(at, Template::kBracePlaceholder.size()) == Template::kBracePlaceholder) {
+            filled = "{";
+            length = Template::kBracePlaceholder.size();
+        } else if (const auto placeholder = DatePlaceholder::readAt(text, at)) {
+            filled = placeholder->render(now);
+            length = placeholder->length();
+        } else {
+            continue;
         }
+        addTemplateText(out, text.substr(from, at - from));
+        out.push_back({std::move(filled), true});
+        from = at + length;
+        at = from - 1;
     }
-    out.append(text.substr(from));
-    return out;
+    addTemplateText(out, text.substr(from));
 }
 
 } // namespace
@@ -52,26 +67,72 @@ std::string fillMoments(std::string_view text, std::chrono::system_clock::time_p
 RenderedSnippet Template::render(std::string_view content, const std::optional<std::string>& clipboard,
                                  std::chrono::system_clock::time_point now)
 {
-    constexpr std::string_view kCursor = "{cursor}";
-    std::string s = fillMoments(text::toValidUtf8(content), now);
+    const TemplatePiece whole{std::string(content), false};
+    return render(std::span(&whole, 1), clipboard, now);
+}
 
-    std::string before = s;
-    std::string after;
-    if (const auto cursor = s.find(kCursor); cursor != std::string::npos) {
-        before = s.substr(0, cursor);
-        after = replaceAll(std::string_view(s).substr(cursor + kCursor.size()), kCursor,
-                           [] { return std::string(); });
+RenderedSnippet Template::render(std::span<const TemplatePiece> pieces, const std::optional<std::string>& clipboard,
+                                 std::chrono::system_clock::time_point now)
+{
+    std::vector<TemplatePiece> filled;
+    for (const TemplatePiece& piece : pieces) {
+        if (piece.verbatim) {
+            filled.push_back({text::toValidUtf8(piece.text), true});
+        } else {
+            fillMoments(text::toValidUtf8(piece.text), now, filled);
+        }
     }
 
+    // The first cursor mark splits the text; later ones go, and only then is the clipboard put in.
     const std::string pasted = clipboard ? text::toValidUtf8(*clipboard) : std::string();
-    const auto clip = [&pasted]() -> const std::string& { return pasted; };
-    before = replaceAll(before, kClipboardPlaceholder, clip);
-    after = replaceAll(after, kClipboardPlaceholder, clip);
+    std::string before;
+    std::string after;
+    bool cursorFound = false;
+    for (const TemplatePiece& piece : filled) {
+        if (piece.verbatim) {
+            (cursorFound ? after : before) += piece.text;
+            continue;
+        }
+        std::string_view text = piece.text;
+        if (!cursorFound) {
+            const std::size_t cursor = text.find(kCursor);
+            if (cursor == std::string_view::npos) {
+                before += replaceAll(text, kClipboardPlaceholder, pasted);
+                continue;
+            }
+            cursorFound = true;
+            before += replaceAll(text.substr(0, cursor), kClipboardPlaceholder, pasted);
+            text = text.substr(cursor + kCursor.size());
+        }
+        after += replaceAll(replaceAll(text, kCursor, ""), kClipboardPlaceholder, pasted);
+    }
 
     RenderedSnippet rendered;
     rendered.cursorOffsetFromEnd = text::graphemeCount(after);
     rendered.text = std::move(before) + after;
     return rendered;
+}
+
+std::string Template::joined(std::span<const TemplatePiece> pieces)
+{
+    std::string out;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const TemplatePiece& piece = pieces[i];
+        // A verbatim "{" must start nothing; so must a "{" of template text left open where
+        // verbatim text follows, which could close it.
+        const bool verbatimNext = i + 1 < pieces.size() && pieces[i + 1].verbatim;
+        const std::size_t openFrom =
+            piece.verbatim ? 0 : (verbatimNext ? piece.text.find_last_of('}') + 1 : piece.text.size());
+        out.append(piece.text, 0, std::min(openFrom, piece.text.size()));
+        for (std::size_t at = openFrom; at < piece.text.size(); ++at) {
+            if (piece.text[at] == '{') {
+                out.append(kBracePlaceholder);
+            } else {
+                out.push_back(piece.text[at]);
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace wf

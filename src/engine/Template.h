@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/RenderedSnippet.h"
+#include "engine/TemplatePiece.h"
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,8 +18,16 @@ public:
 
     static RenderedSnippet render(std::string_view content, const std::optional<std::string>& clipboard,
                                   std::chrono::system_clock::time_point now);
+    // The same over pieces; verbatim ones are never read for placeholders.
+    static RenderedSnippet render(std::span<const TemplatePiece> pieces, const std::optional<std::string>& clipboard,
+                                  std::chrono::system_clock::time_point now);
+
+    // One content that renders as the pieces do, for a renderer that takes a content only.
+    static std::string joined(std::span<const TemplatePiece> pieces);
 
     static constexpr std::string_view kClipboardPlaceholder = "{clipboard}";
+    // Writes a "{" that starts no placeholder.
+    static constexpr std::string_view kBracePlaceholder = "{brace}";
     static constexpr std::string_view help = "{date}  {time}  {year}  {clipboard}  {cursor}";
 
     // Whether rendering the content reads the clipboard.

@@ -32,6 +32,13 @@ public:
     virtual void whenMayErase(double boundSeconds, std::function<void()> erase) = 0;
     // What was typed since the last whenMayErase, up to now, into the application.
     virtual TypedMeanwhile typedMeanwhile() = 0;
+    // The expansion goes no further (the snippet asks for fields first): every key held reaches
+    // the application now. True when nothing was typed after the abbreviation.
+    virtual bool callOff()
+    {
+        const TypedMeanwhile typed = typedMeanwhile();
+        return !typed.cancelled && typed.text.empty();
+    }
     // The erasing keys are posted. A platform that can sends them now, so the application erases
     // while the clipboard is saved and taken; what the user types meanwhile stays away from the
     // application until after the paste.

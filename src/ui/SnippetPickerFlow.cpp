@@ -1,5 +1,6 @@
 #include "ui/SnippetPickerFlow.h"
 
+#include "ui/FillInFlow.h"
 #include "ui/SnippetPicker.h"
 
 #include <QPointer>
@@ -29,6 +30,7 @@ void SnippetPickerFlow::open(std::optional<QRect> caret, Delivery delivery)
 {
     // The latest request is the one the choice answers.
     m_delivery = std::move(delivery);
+    m_caret = caret;
     if (m_picker->isVisible()) {
         m_picker->raise();
         m_picker->activateWindow();
@@ -54,9 +56,15 @@ void SnippetPickerFlow::insertOnceBack(const QString& snippetId)
             const auto& snippets = m_controller.store().snippets();
             const auto chosen =
                 std::find_if(snippets.begin(), snippets.end(), [&id](const Snippet& s) { return s.id == id; });
-            if (chosen != snippets.end()) {
-                delivery(*chosen);
+            if (chosen == snippets.end()) {
+                return;
             }
+            FillInTemplate form = m_controller.fillInOf(*chosen);
+            if (form.asks() && m_fillIn != nullptr) {
+                m_fillIn->ask(FillInRequest{*chosen, std::move(form), 0}, m_caret, delivery);
+                return;
+            }
+            delivery(*chosen);
             return;
         }
         if (!m_controller.insert(id)) {

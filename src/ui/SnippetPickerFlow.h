@@ -12,6 +12,7 @@
 
 namespace wf {
 
+class FillInFlow;
 class SnippetPicker;
 
 // One use of the picker: note the window the user was typing in, show the picker with the
@@ -33,6 +34,8 @@ public:
     void open(std::optional<QRect> caret = std::nullopt, Delivery delivery = nullptr);
 
     SnippetPicker* picker() const { return m_picker.get(); }
+    // Where a chosen snippet that asks for fields is filled in before it is delivered.
+    void setFillIn(FillInFlow* fillIn) { m_fillIn = fillIn; }
 
 signals:
     // The snippet could not be inserted; the message says why and what to do.
@@ -44,6 +47,8 @@ private:
     AppController& m_controller;
     WindowFocus* m_focus;
     Delivery m_delivery;
+    std::optional<QRect> m_caret;
+    FillInFlow* m_fillIn = nullptr;
     std::unique_ptr<SnippetPicker> m_picker;
 };
 

@@ -135,6 +135,19 @@ TypedMeanwhile X11ExpansionSchedule::typedMeanwhile()
     return typed;
 }
 
+bool X11ExpansionSchedule::callOff()
+{
+    const TypedMeanwhile typed = typedMeanwhile();
+    if (typed.cancelled) {
+        return false;
+    }
+    const bool nothingTyped = typed.text.empty() && m_typed.empty();
+    m_session.releaseKeyboard(heldKeycodes(0), X11Session::kRetypedUserData);
+    m_typed.clear();
+    m_phase = Phase::idle;
+    return nothingTyped;
+}
+
 std::vector<std::uint32_t> X11ExpansionSchedule::heldKeycodes(std::size_t from) const
 {
     std::vector<std::uint32_t> keycodes;

@@ -39,6 +39,7 @@ public:
 
     void whenMayErase(double boundSeconds, std::function<void()> erase) override;
     TypedMeanwhile typedMeanwhile() override;
+    bool callOff() override;
     void erasePosted() override;
     void whenMayPaste(double boundSeconds, std::function<void()> paste) override;
     void whenPasteFetched(double boundSeconds, std::function<void(const TypedWhilePasting&)> moveCursor) override;

@@ -1,0 +1,83 @@
+#include "ui/FillInFlow.h"
+
+#include "engine/Template.h"
+#include "ui/FillInForm.h"
+
+#include <QPointer>
+
+#include <utility>
+
+namespace wf {
+
+FillInFlow::FillInFlow(AppController& controller, WindowFocus* focus, QObject* parent)
+    : QObject(parent), m_controller(controller), m_focus(focus), m_form(std::make_unique<FillInForm>())
+{
+    connect(m_form.get(), &FillInForm::accepted, this, &FillInFlow::insertOnceBack);
+    connect(m_form.get(), &FillInForm::cancelled, this, [this] {
+        m_request.reset();
+        m_delivery = nullptr;
+        if (m_focus != nullptr) {
+            m_focus->giveBack(nullptr);
+        }
+    });
+    connect(m_form.get(), &FillInForm::abandoned, this, [this] {
+        m_request.reset();
+        m_delivery = nullptr;
+    });
+}
+
+FillInFlow::~FillInFlow() = default;
+
+void FillInFlow::ask(FillInRequest request, std::optional<QRect> caret, Delivery delivery)
+{
+    const bool shown = m_form->isVisible();
+    // The latest request is the one the form answers.
+    m_request = std::move(request);
+    m_delivery = std::move(delivery);
+    if (!shown && m_focus != nullptr) {
+        m_focus->remember();
+    }
+    m_form->present(*m_request, {}, caret);
+    if (!shown && m_focus != nullptr) {
+        m_focus->take(m_form->winId());
+    }
+}
+
+void FillInFlow::insertOnceBack(const FieldValues& values)
+{
+    if (!m_request) {
+        return;
+    }
+    const auto insert = [this, request = *std::exchange(m_request, std::nullopt),
+                         delivery = std::exchange(m_delivery, nullptr), values] {
+        if (delivery) {
+            Snippet filled = request.snippet;
+            filled.content = Template::joined(request.form.pieces(values));
+            delivery(filled);
+            return;
+        }
+        if (!m_controller.insertFilled(request, values)) {
+            emit insertionFailed(QStringLiteral("Wrenfold is still busy with the last expansion. Wait a moment "
+                                                "and type the abbreviation again."));
+        }
+    };
+    if (m_focus == nullptr) {
+        insert();
+        return;
+    }
+    const QPointer<FillInFlow> self(this);
+    m_focus->giveBack([self, insert](bool returned) {
+        if (!self) {
+            return;
+        }
+        if (returned) {
+            insert();
+        } else {
+            emit self->insertionFailed(QStringLiteral(
+                "The window you were typing in did not take the keyboard focus back, so Wrenfold inserted "
+                "nothing. Click into it and type the abbreviation again."));
+        }
+    });
+}
+
+} // namespace wf
