@@ -187,17 +187,19 @@ SnippetDetail::SnippetDetail(QWidget* parent) : QScrollArea(parent)
     setWidget(form);
     applyColours();
 
-    connect(m_abbreviation, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // The controls' state, not keys and clicks, is followed: a screen reader changes it directly.
+    // display() blocks these signals, so only the user's changes are written.
+    connect(m_abbreviation, &QLineEdit::textChanged, this, [this](const QString& text) {
         Snippet edited = m_snippet;
         edited.abbreviation = text.toStdString();
         write(std::move(edited));
     });
-    connect(m_label, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(m_label, &QLineEdit::textChanged, this, [this](const QString& text) {
         Snippet edited = m_snippet;
         edited.label = text.toStdString();
         write(std::move(edited));
     });
-    connect(m_enabled, &QCheckBox::clicked, this, [this](bool checked) {
+    connect(m_enabled, &QCheckBox::toggled, this, [this](bool checked) {
         Snippet edited = m_snippet;
         edited.enabled = checked;
         write(std::move(edited));
@@ -222,13 +224,16 @@ void SnippetDetail::display(const Snippet& snippet, const std::vector<std::strin
 
     const QString abbreviation = QString::fromStdString(snippet.abbreviation);
     if (m_abbreviation->text() != abbreviation) {
+        const QSignalBlocker quiet(m_abbreviation);
         m_abbreviation->setText(abbreviation);
     }
     const QString label = QString::fromStdString(snippet.label);
     if (m_label->text() != label) {
+        const QSignalBlocker quiet(m_label);
         m_label->setText(label);
     }
     if (m_enabled->isChecked() != snippet.enabled) {
+        const QSignalBlocker quiet(m_enabled);
         m_enabled->setChecked(snippet.enabled);
     }
     const QString content = shownContent(snippet.content);

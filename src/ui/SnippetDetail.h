@@ -16,8 +16,9 @@ class QWidget;
 
 namespace wf {
 
-// The form of one snippet. Every keystroke is reported as the whole edited snippet; the
-// editor writes it to the store, which redraws the form with the stored value.
+// The form of one snippet. Every change of a control, typed, clicked or made by a screen reader,
+// is reported as the whole edited snippet; the editor writes it to the store, which redraws the
+// form with the stored value.
 class SnippetDetail : public QScrollArea {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@ import errno
 import os
 import signal
 import subprocess
+import time
 import unittest
 
 import harness
@@ -15,9 +16,12 @@ def end_by_hangup(desktop):
     desktop.wrenfold.send_signal(signal.SIGHUP)
 
 
+def the_server(desktop):
+    return next(process for process in desktop.processes if process.wf_name == "xvfb")
+
+
 def end_by_losing_the_display(desktop):
-    xvfb = next(process for process in desktop.processes if process.wf_name == "xvfb")
-    xvfb.kill()
+    the_server(desktop).kill()
 
 
 class EndingTest(harness.DesktopTest):
@@ -36,6 +40,24 @@ class EndingTest(harness.DesktopTest):
 
     def test_losing_the_display_writes_the_pending_save(self):
         self.expand_then(end_by_losing_the_display)
+
+    def test_the_server_shutting_down_writes_the_pending_save(self):
+        # As at the end of a session: the server tells its clients as it goes, and which of the
+        # program's connections sees it first varies from run to run. A few servers, one after another.
+        for attempt in range(3):
+            with self.subTest(attempt=attempt):
+                if attempt > 0:
+                    self.desktop.close()
+                    self.desktop = harness.Desktop()
+                self.desktop.start_wrenfold([snippet(".sig", "Kind regards")])
+                self.desktop.start_app("mousepad", ["mousepad", "--disable-server"])
+                self.desktop.type(" .sig")
+                # The use count changes as the expansion takes the clipboard and is saved 0.4 s later.
+                wait_for("the expansion on the clipboard", lambda: self.desktop.clipboard() == b"Kind regards")
+                time.sleep(0.1)
+                the_server(self.desktop).terminate()
+                self.assertEqual(self.desktop.wrenfold.wait(timeout=10), 1, "the program did not end by itself")
+                self.assertEqual(self.desktop.read_snippets()[0]["useCount"], 1)
 
 
 def fill(folder):

@@ -1,6 +1,7 @@
 #include "platform/x11/X11Session.h"
 
 #include "platform/x11/KeyboardLayout.h"
+#include "platform/x11/X11ConnectionLoss.h"
 #include "platform/xkb/KeysymKeys.h"
 #include "text/Utf.h"
 
@@ -137,10 +138,13 @@ std::unique_ptr<X11Session> X11Session::open()
     // The reading thread and the main thread share the connection.
     XInitThreads();
     XSetErrorHandler(ignoreXErrors);
+    X11ConnectionLoss::takeOver();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return nullptr;
     }
+    // The reading thread must not end the process when the server goes away.
+    X11ConnectionLoss::endOnMainThread(display);
     // Read straight from xcb: one read per wake-up, and no copy of each event into Xlib's queue.
     XSetEventQueueOwner(display, XCBOwnsEventQueue);
     return std::unique_ptr<X11Session>(new X11Session(display));
