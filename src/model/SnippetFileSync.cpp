@@ -2,6 +2,7 @@
 
 #include "model/AtomicFile.h"
 #include "model/SnippetCodec.h"
+#include "model/SnippetMerge.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -37,26 +38,6 @@ bool sameMembers(const Snippet& a, const Snippet& b)
         }
     }
     return true;
-}
-
-void copyMember(Snippet& to, const Snippet& from, std::size_t member)
-{
-    switch (member) {
-    case kAbbreviation:
-        to.abbreviation = from.abbreviation;
-        break;
-    case kLabel:
-        to.label = from.label;
-        break;
-    case kContent:
-        to.content = from.content;
-        break;
-    case kEnabled:
-        to.enabled = from.enabled;
-        break;
-    default:
-        to.useCount = from.useCount;
-    }
 }
 
 std::string joined(const std::vector<std::string>& names)
@@ -197,9 +178,9 @@ void SnippetFileSync::check()
     if (const auto* error = std::get_if<DecodeError>(&decoded)) {
         m_undecodableOutside = true;
         m_store.fileBecameUndecodable();
-        tell("The snippets file was changed outside Wrenfold and cannot be read: " + error->description +
-             ". Wrenfold goes on with the snippets it had. Mend the file and save it again; if you change a "
-             "snippet in Wrenfold first, the file is kept aside under another name.");
+        tell("Your snippets file was changed outside Wrenfold and cannot be read: " + error->description +
+             ". Wrenfold kept the snippets it had and left the file as it is. Mend the file and save it "
+             "again; if you change a snippet in Wrenfold first, the file is kept aside under another name.");
         return;
     }
     m_undecodableOutside = false;
@@ -219,77 +200,28 @@ void SnippetFileSync::check()
         m_base = m_store.savedRows();
         return;
     }
-    std::vector<std::string> both;
-    std::vector<Snippet> merged = withLocalChanges(outside, both);
+    // Both sides changed the list since the file was last read or written: a three-way merge
+    // with that version as the base.
+    SnippetMerge::Result merged = SnippetMerge::merge(*m_base, localRows, outside);
     m_base = std::make_shared<const SnippetList::Rows>(SnippetList(std::move(outside)).rows());
-    m_store.setSnippets(std::move(merged));
-    if (!both.empty()) {
-        tell("The snippets file was changed outside Wrenfold while changes made here were not saved yet. "
-             "Both changed " +
-             joined(both) + "; the changes made here were kept.");
+    m_store.setSnippets(std::move(merged.snippets));
+    std::string notice;
+    if (!merged.conflicts.empty()) {
+        notice += " Both changed " + joined(merged.conflicts) +
+                  "; Wrenfold uses the changes made here and kept the other version beside each, disabled, "
+                  "labelled \u201C" +
+                  std::string(SnippetMerge::kOtherVersionSuffix.substr(1)) + "\u201D.";
     }
-}
-
-std::vector<Snippet> SnippetFileSync::withLocalChanges(const std::vector<Snippet>& outside,
-                                                       std::vector<std::string>& both) const
-{
-    const SnippetList& local = m_store.snippets();
-    const ById baseOf = baseById();
-    std::unordered_map<Uuid, std::size_t, UuidHash> localIndex;
-    localIndex.reserve(local.size());
-    for (std::size_t i = 0; i < local.size(); ++i) {
-        localIndex.emplace(local[i].id, i);
+    if (!merged.keptAfterDeletion.empty()) {
+        notice += " " + joined(merged.keptAfterDeletion) +
+                  (merged.keptAfterDeletion.size() == 1 ? " was" : " were") +
+                  " deleted on one side and changed on the other, so Wrenfold kept the changed one.";
     }
-    std::unordered_map<Uuid, bool, UuidHash> inOutside;
-    std::vector<Snippet> merged;
-    merged.reserve(outside.size());
-    for (const Snippet& theirs : outside) {
-        inOutside.emplace(theirs.id, true);
-        const auto mine = localIndex.find(theirs.id);
-        const auto base = baseOf.find(theirs.id);
-        if (mine == localIndex.end()) {
-            // Deleted here: the deletion stands, though the other side changed it too.
-            if (base == baseOf.end()) {
-                merged.push_back(theirs);
-            } else if (!sameMembers(theirs, *base->second)) {
-                both.push_back(theirs.abbreviation);
-            }
-            continue;
-        }
-        const Snippet& ours = local[mine->second];
-        if (base == baseOf.end()) {
-            merged.push_back(ours);
-            continue;
-        }
-        Snippet result = theirs;
-        const Snippet& was = *base->second;
-        bool conflict = false;
-        for (std::size_t member = 0; member < kMemberCount; ++member) {
-            if (sameMember(ours, was, member)) {
-                continue;
-            }
-            conflict = conflict || (!sameMember(theirs, was, member) && !sameMember(theirs, ours, member));
-            copyMember(result, ours, member);
-        }
-        if (conflict) {
-            both.push_back(ours.abbreviation);
-        }
-        merged.push_back(std::move(result));
+    if (!notice.empty()) {
+        tell("Your snippets file was changed outside Wrenfold while changes made here were not saved yet, and "
+             "Wrenfold took in every change from both." +
+             notice);
     }
-    for (const Snippet& ours : local) {
-        if (inOutside.count(ours.id) != 0) {
-            continue;
-        }
-        const auto base = baseOf.find(ours.id);
-        if (base == baseOf.end()) {
-            merged.push_back(ours);
-        } else if (!sameMembers(ours, *base->second)) {
-            // Deleted there, changed here: the change is kept.
-            both.push_back(ours.abbreviation);
-            merged.push_back(ours);
-        }
-    }
-    return merged;
 }
 
 void SnippetFileSync::movedAside()
@@ -300,7 +232,7 @@ void SnippetFileSync::movedAside()
     }
     m_undecodableOutside = false;
     m_explainedMoveAside = true;
-    tell("You changed a snippet while the snippets file could not be read, so Wrenfold kept that file as "
+    tell("You changed a snippet while your snippets file could not be read, so Wrenfold kept that file as "
          "\u201C" +
          kept->filename().string() + "\u201D in " + kept->parent_path().string() +
          " and saved its own snippets in its place. To use what you wrote in the kept file, mend it and "

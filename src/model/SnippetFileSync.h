@@ -65,9 +65,6 @@ private:
     void fileTouched();
     void check();
 
-    // The outside list with the local changes applied; names the snippets both sides changed.
-    std::vector<Snippet> withLocalChanges(const std::vector<Snippet>& outside,
-                                          std::vector<std::string>& both) const;
     void tell(std::string notice);
     void movedAside();
 

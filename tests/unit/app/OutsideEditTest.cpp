@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "model/SnippetCodec.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -160,6 +161,50 @@ TEST_F(OutsideEditTest, APendingChangeIsAppliedOnTopAndSnippetsChangedOnBothSide
     const std::string notice = controller->fileSync().notice().value_or("");
     EXPECT_NE(notice.find("Both changed .ty;"), std::string::npos) << notice;
     EXPECT_EQ(notice.find(".seo"), std::string::npos) << notice;
+    saved();
+    EXPECT_EQ(onDisk(), controller->store().snippets());
+}
+
+TEST_F(OutsideEditTest, UseCountsFromBothSidesAddUpAndNothingEitherSideWroteIsLost)
+{
+    // Here: two uses of .ty, .seo's content; there: five uses of .ty, .seo's content otherwise,
+    // .date deleted while it was edited here.
+    controller->store().recordUse(named(".ty").id);
+    controller->store().recordUse(named(".ty").id);
+    Snippet seo = named(".seo");
+    seo.content = "seo here";
+    controller->store().replaceSnippet(seo);
+    Snippet date = named(".date");
+    date.label = "dated here";
+    controller->store().replaceSnippet(date);
+    std::vector<Snippet> outside;
+    for (Snippet snippet : onDisk()) {
+        if (snippet.abbreviation == ".ty") {
+            snippet.useCount += 5;
+        } else if (snippet.abbreviation == ".seo") {
+            snippet.content = "seo there";
+        } else if (snippet.abbreviation == ".date") {
+            continue;
+        }
+        outside.push_back(snippet);
+    }
+    renameOver(outside);
+    platform.mainQueue.advance(kSettleSeconds);
+
+    EXPECT_EQ(named(".ty").useCount, 7);
+    EXPECT_EQ(named(".seo").content, "seo here");
+    EXPECT_EQ(named(".date").label, "dated here");
+    const auto& list = controller->store().snippets();
+    const auto copy = std::find_if(list.begin(), list.end(), [](const Snippet& snippet) {
+        return snippet.content == "seo there";
+    });
+    ASSERT_NE(copy, list.end());
+    EXPECT_FALSE(copy->enabled);
+    EXPECT_NE(copy->label.find("(other version)"), std::string::npos) << copy->label;
+    ASSERT_EQ(told, 1);
+    const std::string notice = controller->fileSync().notice().value_or("");
+    EXPECT_NE(notice.find("Both changed .seo;"), std::string::npos) << notice;
+    EXPECT_NE(notice.find(".date was deleted on one side"), std::string::npos) << notice;
     saved();
     EXPECT_EQ(onDisk(), controller->store().snippets());
 }
