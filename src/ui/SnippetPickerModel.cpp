@@ -1,5 +1,6 @@
 #include "ui/SnippetPickerModel.h"
 
+#include "engine/FillInTemplate.h"
 #include "ui/Typography.h"
 
 #include <QApplication>
@@ -16,6 +17,9 @@ QString firstLine(const std::string& content)
     const qsizetype lineBreak = text.indexOf(QLatin1Char('\n'));
     return lineBreak < 0 ? text : text.left(lineBreak) + QChar(0x2026);
 }
+
+// Snippets that ask for fields before they go in carry this after their label.
+const QString kAsksMark = QStringLiteral("  \u270E");
 
 } // namespace
 
@@ -62,11 +66,14 @@ QVariant SnippetPickerModel::data(const QModelIndex& index, int role) const
         case kAbbreviationColumn:
             return QString::fromStdString(snippet->abbreviation);
         case kLabelColumn:
-            return QString::fromStdString(snippet->label);
+            return QString::fromStdString(snippet->label) + (asks(*snippet) ? kAsksMark : QString());
         default:
             return firstLine(snippet->content);
         }
     case Qt::ToolTipRole:
+        if (index.column() == kLabelColumn && asks(*snippet)) {
+            return QStringLiteral("Asks for a few words in a form before it goes in.");
+        }
         return QString::fromStdString(snippet->content);
     case Qt::FontRole:
         if (index.column() == kAbbreviationColumn) {
@@ -85,6 +92,18 @@ QVariant SnippetPickerModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+bool SnippetPickerModel::asks(const Snippet& snippet) const
+{
+    return FillInTemplate::read(snippet.content, [this](std::string_view abbreviation) -> const Snippet* {
+               for (const Snippet& candidate : m_store.snippets()) {
+                   if (candidate.abbreviation == abbreviation) {
+                       return &candidate;
+                   }
+               }
+               return nullptr;
+           }).asks();
 }
 
 } // namespace wf

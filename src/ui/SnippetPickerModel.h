@@ -27,6 +27,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    bool asks(const Snippet& snippet) const;
+
     const SnippetStore& m_store;
     std::vector<std::size_t> m_positions;
 };

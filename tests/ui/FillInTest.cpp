@@ -1,6 +1,7 @@
 #include "UiFixture.h"
 #include "ui/FillInFlow.h"
 #include "ui/FillInForm.h"
+#include "ui/SnippetPickerModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +55,7 @@ private slots:
     void flowErasesAndInsertsOnlyOnceTheFocusIsBack();
     void flowEscapeChangesNothing();
     void typedAbbreviationReachesTheForm();
+    void thePickerMarksSnippetsThatAsk();
 };
 
 void FillInTest::fieldsInOrderWithTheirDefaultsAndALivePreview()
@@ -180,6 +182,26 @@ void FillInTest::typedAbbreviationReachesTheForm()
     QTest::keyClick(flow.form()->inputs()[0], Qt::Key_Return);
     fixture.platform.mainQueue.advance(1.0);
     QCOMPARE(fixture.platform.field.textWithCaret(), std::string("x no fields Hi Sam, S.|"));
+}
+
+void FillInTest::thePickerMarksSnippetsThatAsk()
+{
+    UiFixture fixture(true, snippets());
+    fixture.store().addNew();
+    wf::Snippet includes = fixture.store().snippets()[2];
+    includes.abbreviation = ".inc";
+    includes.label = "Puts one in";
+    includes.content = "{snippet:.reply}";
+    fixture.store().replaceSnippet(includes);
+    wf::SnippetPickerModel model(fixture.store());
+    model.setPositions({0, 1, 2});
+    const auto label = [&model](int row) {
+        return model.index(row, wf::SnippetPickerModel::kLabelColumn).data().toString();
+    };
+    QCOMPARE(label(0), QStringLiteral("Reply  \u270E"));
+    QCOMPARE(label(1), QStringLiteral("Plain"));
+    // Fields of a snippet it puts in are asked for too.
+    QCOMPARE(label(2), QStringLiteral("Puts one in  \u270E"));
 }
 
 QTEST_MAIN(FillInTest)
