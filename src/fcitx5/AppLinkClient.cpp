@@ -6,6 +6,7 @@
 #include <fcitx-utils/dbus/matchrule.h>
 #include <fcitx-utils/dbus/message.h>
 #include <string_view>
+#include <unistd.h>
 #include <utility>
 #include <variant>
 
@@ -24,7 +25,7 @@ AppLinkClient::AppLinkClient(fcitx::dbus::Bus& bus, fcitx::EventLoop& loop, Call
     : m_bus(bus), m_callbacks(std::move(callbacks)),
       m_decoder(loop, StateDecoder::Callbacks{
                           [this](std::uint64_t generation, std::shared_ptr<im::SnippetMirror> mirror) {
-                              if (generation == m_generation && !m_owner.empty()) {
+                              if (generation == m_generation && m_trusted) {
                                   m_callbacks.stateChanged(std::move(mirror));
                               }
                           },
@@ -49,11 +50,38 @@ AppLinkClient::AppLinkClient(fcitx::dbus::Bus& bus, fcitx::EventLoop& loop, Call
 
 void AppLinkClient::ownerChanged(const std::string& newOwner)
 {
+    m_userCall.reset();
     m_attachCall.reset();
     m_owner = newOwner;
     ++m_generation;
-    if (m_owner.empty()) {
+    if (m_trusted || m_owner.empty()) {
+        m_trusted = false;
         m_callbacks.disconnected();
+    }
+    if (m_owner.empty()) {
+        return;
+    }
+    // The bus daemon says whose process the owner is, before it hears anything from us.
+    auto call = m_bus.createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus", "GetConnectionUnixUser");
+    call << m_owner;
+    m_userCall = call.callAsync(kAttachTimeoutMicroseconds, [this](fcitx::dbus::Message& reply) {
+        ownerUserKnown(reply);
+        return true;
+    });
+}
+
+void AppLinkClient::ownerUserKnown(fcitx::dbus::Message& reply)
+{
+    std::uint32_t uid = 0;
+    if (reply.isError() || reply.signature() != "u" || !(reply >> uid)) {
+        WF_FCITX_WARN() << "Not attaching to " << m_owner << ", which holds " << link::kBusName
+                        << ": the bus does not say which user runs it";
+        return;
+    }
+    if (uid != ::getuid()) {
+        WF_FCITX_WARN() << "Not attaching to " << m_owner << ", which holds " << link::kBusName
+                        << ": it runs as user " << uid << ", not as this user";
         return;
     }
     auto call = m_bus.createMethodCall(m_owner.c_str(), link::kObjectPath.data(), link::kInterface.data(),
@@ -78,14 +106,15 @@ void AppLinkClient::attached(fcitx::dbus::Message& reply)
         WF_FCITX_WARN() << "Dropped Wrenfold's answer to Attach: its signature is not (s)";
         return;
     }
+    m_trusted = true;
     acceptState(payload);
 }
 
 bool AppLinkClient::stateSignal(fcitx::dbus::Message& message)
 {
-    if (message.sender() != m_owner || m_owner.empty()) {
+    if (message.sender() != m_owner || !m_trusted) {
         WF_FCITX_WARN() << "Dropped a state message from " << message.sender()
-                        << ", which does not own " << link::kBusName;
+                        << ", which is not the attached owner of " << link::kBusName;
         return true;
     }
     std::string payload;
@@ -99,9 +128,9 @@ bool AppLinkClient::stateSignal(fcitx::dbus::Message& message)
 
 bool AppLinkClient::pickerChoiceSignal(fcitx::dbus::Message& message)
 {
-    if (message.sender() != m_owner || m_owner.empty()) {
-        WF_FCITX_WARN() << "Dropped a picker choice from " << message.sender() << ", which does not own "
-                        << link::kBusName;
+    if (message.sender() != m_owner || !m_trusted) {
+        WF_FCITX_WARN() << "Dropped a picker choice from " << message.sender()
+                        << ", which is not the attached owner of " << link::kBusName;
         return true;
     }
     std::string payload;
@@ -120,7 +149,7 @@ bool AppLinkClient::pickerChoiceSignal(fcitx::dbus::Message& message)
 
 void AppLinkClient::openPicker(const link::PickerRequestMessage& request)
 {
-    if (m_owner.empty()) {
+    if (!m_trusted) {
         return;
     }
     auto call = m_bus.createMethodCall(m_owner.c_str(), link::kObjectPath.data(), link::kInterface.data(),
@@ -147,7 +176,7 @@ void AppLinkClient::reportFocus(const std::string& program)
 
 void AppLinkClient::tell(std::string_view method, const std::string& payload)
 {
-    if (m_owner.empty()) {
+    if (!m_trusted) {
         return;
     }
     auto call = m_bus.createMethodCall(m_owner.c_str(), link::kObjectPath.data(), link::kInterface.data(),

@@ -14,7 +14,9 @@
 namespace wf::fcitx5 {
 
 // The component's end of the link on fcitx5's own session-bus connection and event loop: every
-// call is asynchronous, and only messages from the current owner of the program's name count.
+// call is asynchronous, and only messages from the current owner of the program's name count,
+// once the bus said it runs as this user and it answered Attach: any process may take a free
+// name, and none but the program may feed the component snippets or learn what it reports.
 class AppLinkClient {
 public:
     // How long the program may take to answer Attach before the link counts as down.
@@ -39,6 +41,7 @@ public:
 
 private:
     void ownerChanged(const std::string& newOwner);
+    void ownerUserKnown(fcitx::dbus::Message& reply);
     void attached(fcitx::dbus::Message& reply);
     bool stateSignal(fcitx::dbus::Message& message);
     bool pickerChoiceSignal(fcitx::dbus::Message& message);
@@ -55,9 +58,12 @@ private:
     std::unique_ptr<fcitx::dbus::ServiceWatcherEntry> m_watch;
     std::unique_ptr<fcitx::dbus::Slot> m_signalMatch;
     std::unique_ptr<fcitx::dbus::Slot> m_choiceMatch;
+    std::unique_ptr<fcitx::dbus::Slot> m_userCall;
     std::unique_ptr<fcitx::dbus::Slot> m_attachCall;
     // The unique name that owns the program's name now; empty while it does not run.
     std::string m_owner;
+    // The owner runs as this user and answered Attach.
+    bool m_trusted = false;
 };
 
 } // namespace wf::fcitx5

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <variant>
 
 namespace wf::ibus {
@@ -82,44 +84,90 @@ void AppLink::busReady(GObject*, GAsyncResult* result, gpointer self)
 void AppLink::nameAppeared(GDBusConnection* connection, const gchar*, const gchar* owner, gpointer self)
 {
     auto* link = static_cast<AppLink*>(self);
+    if (link->m_trusted) {
+        link->m_trusted = false;
+        link->m_callbacks.disconnected();
+    }
     link->m_owner = owner;
-    const std::string hello = link::LinkCodec::encode(link::HelloMessage{"ibus"});
-    g_dbus_connection_call(connection, owner, str(link::kObjectPath).c_str(), str(link::kInterface).c_str(),
-                           str(link::kAttachMethod).c_str(), g_variant_new("(s)", hello.c_str()),
-                           G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kAttachTimeoutMilliseconds,
-                           link->m_cancellable, &AppLink::attached, link);
+    // The bus daemon says whose process the owner is, before it hears anything from us.
+    g_dbus_connection_call(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "GetConnectionUnixUser", g_variant_new("(s)", owner),
+                           G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kAttachTimeoutMilliseconds,
+                           link->m_cancellable, &AppLink::ownerUserKnown, new OwnerCall{link, owner});
 }
 
 void AppLink::nameVanished(GDBusConnection*, const gchar*, gpointer self)
 {
     auto* link = static_cast<AppLink*>(self);
     link->m_owner.clear();
+    link->m_trusted = false;
     link->m_callbacks.disconnected();
 }
 
-void AppLink::attached(GObject* source, GAsyncResult* result, gpointer self)
+GVariant* AppLink::answerForOwner(GObject* source, GAsyncResult* result, OwnerCall* call, const char* what)
 {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
     if (!reply) {
-        if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-            warn(std::string("Wrenfold did not accept the engine: ") + error->message);
-            static_cast<AppLink*>(self)->m_callbacks.disconnected();
+        // Cancelled: the link is gone, and so may be the object.
+        if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && call->owner == call->link->m_owner) {
+            warn(std::string(what) + ": " + error->message);
+            call->link->m_callbacks.disconnected();
         }
         g_error_free(error);
+        return nullptr;
+    }
+    if (call->owner != call->link->m_owner) {
+        g_variant_unref(reply);
+        return nullptr;
+    }
+    return reply;
+}
+
+void AppLink::ownerUserKnown(GObject* source, GAsyncResult* result, gpointer pending)
+{
+    const std::unique_ptr<OwnerCall> call(static_cast<OwnerCall*>(pending));
+    GVariant* reply =
+        answerForOwner(source, result, call.get(), "the bus does not say which user runs Wrenfold");
+    if (!reply) {
+        return;
+    }
+    guint32 uid = 0;
+    g_variant_get(reply, "(u)", &uid);
+    g_variant_unref(reply);
+    AppLink* link = call->link;
+    if (uid != ::getuid()) {
+        warn("not attaching to " + call->owner + ", which holds " + str(link::kBusName) +
+             ": it runs as user " + std::to_string(uid) + ", not as this user");
+        return;
+    }
+    const std::string hello = link::LinkCodec::encode(link::HelloMessage{"ibus"});
+    g_dbus_connection_call(G_DBUS_CONNECTION(source), call->owner.c_str(), str(link::kObjectPath).c_str(),
+                           str(link::kInterface).c_str(), str(link::kAttachMethod).c_str(),
+                           g_variant_new("(s)", hello.c_str()), G_VARIANT_TYPE("(s)"),
+                           G_DBUS_CALL_FLAGS_NO_AUTO_START, kAttachTimeoutMilliseconds, link->m_cancellable,
+                           &AppLink::attached, new OwnerCall{link, call->owner});
+}
+
+void AppLink::attached(GObject* source, GAsyncResult* result, gpointer pending)
+{
+    const std::unique_ptr<OwnerCall> call(static_cast<OwnerCall*>(pending));
+    GVariant* reply = answerForOwner(source, result, call.get(), "Wrenfold did not accept the engine");
+    if (!reply) {
         return;
     }
     const gchar* payload = nullptr;
     g_variant_get(reply, "(&s)", &payload);
-    static_cast<AppLink*>(self)->acceptState(payload);
+    call->link->m_trusted = true;
+    call->link->acceptState(payload);
     g_variant_unref(reply);
 }
 
 const gchar* AppLink::payloadFromOwner(const gchar* sender, GVariant* parameters, const char* what) const
 {
-    if (m_owner.empty() || sender == nullptr || m_owner != sender) {
+    if (!m_trusted || sender == nullptr || m_owner != sender) {
         warn(std::string("dropped a ") + what + " message from " + (sender ? sender : "nobody") +
-             ", which does not own " + str(link::kBusName));
+             ", which is not the attached owner of " + str(link::kBusName));
         return nullptr;
     }
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
@@ -205,7 +253,7 @@ void AppLink::reportFocus(const std::string& program)
 
 void AppLink::tell(std::string_view method, const std::string& payload)
 {
-    if (m_owner.empty() || !m_connection) {
+    if (!m_trusted || !m_connection) {
         return;
     }
     g_dbus_connection_call(m_connection, m_owner.c_str(), str(link::kObjectPath).c_str(),

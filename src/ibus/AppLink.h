@@ -12,7 +12,8 @@ namespace wf::ibus {
 
 // The engine's end of the link to the wrenfold program, on the session bus through GDBus, on the
 // engine's main loop. Every call is asynchronous, and only messages from the current owner of the
-// program's name count; their payloads are decoded and checked elsewhere (StateDecoder).
+// program's name count, once the bus said it runs as this user and it answered Attach (any
+// process may take a free name); their payloads are decoded and checked elsewhere (StateDecoder).
 class AppLink {
 public:
     // How long the program may take to answer Attach before the link counts as down.
@@ -41,11 +42,20 @@ public:
     void openPicker(const link::PickerRequestMessage& request);
 
 private:
+    // A call about one owner of the name; its answer counts only while that one still owns it.
+    struct OwnerCall {
+        AppLink* link;
+        std::string owner;
+    };
+
     static void busReady(GObject* source, GAsyncResult* result, gpointer self);
     static void nameAppeared(GDBusConnection* connection, const gchar* name, const gchar* owner,
                              gpointer self);
     static void nameVanished(GDBusConnection* connection, const gchar* name, gpointer self);
-    static void attached(GObject* source, GAsyncResult* result, gpointer self);
+    static void ownerUserKnown(GObject* source, GAsyncResult* result, gpointer pending);
+    static void attached(GObject* source, GAsyncResult* result, gpointer pending);
+    // The answer to a call made for an owner, when it came for the one that owns the name now.
+    static GVariant* answerForOwner(GObject* source, GAsyncResult* result, OwnerCall* call, const char* what);
     static void stateSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
                             const gchar* interface, const gchar* signal, GVariant* parameters, gpointer self);
     static void pickerChoiceSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
@@ -68,6 +78,8 @@ private:
     guint m_clipboardSubscription = 0;
     // The unique name that owns the program's name now; empty while it does not run.
     std::string m_owner;
+    // The owner runs as this user and answered Attach.
+    bool m_trusted = false;
 };
 
 } // namespace wf::ibus

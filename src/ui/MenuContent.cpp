@@ -8,11 +8,18 @@
 
 namespace wf {
 
+namespace {
+
+const QString kAllowAccessText = QStringLiteral("\u26A0\uFE0F Allow Accessibility access\u2026");
+
+} // namespace
+
 MenuContent::MenuContent(AppController& controller, AccessSettingsOpener& settingsOpener, QWidget* parent)
     : QMenu(QStringLiteral("Wrenfold"), parent), m_controller(controller), m_settingsOpener(settingsOpener)
 {
-    m_allowAccess = addAction(QStringLiteral("\u26A0\uFE0F Allow Accessibility access\u2026"));
-    connect(m_allowAccess, &QAction::triggered, this, [this] { m_settingsOpener.open(parentWidget()); });
+    m_allowAccess = addAction(kAllowAccessText);
+    m_allowAccess->setObjectName(QStringLiteral("accessEntry"));
+    connect(m_allowAccess, &QAction::triggered, this, &MenuContent::openAccessEntry);
     m_accessSeparator = addSeparator();
 
     QAction* openSnippets = addAction(QStringLiteral("Open Snippets\u2026"));
@@ -69,11 +76,47 @@ MenuContent::MenuContent(AppController& controller, AccessSettingsOpener& settin
     refresh();
 }
 
+void MenuContent::setLinkHolder(const QString& holder)
+{
+    m_linkHolder = holder;
+    refresh();
+}
+
+QString MenuContent::linkHeldNotice(const QString& holder)
+{
+    return QStringLiteral(
+               "%1 holds the name io.github.wrenfold.Wrenfold on the session bus, so input methods "
+               "talk to it instead of Wrenfold and expand nothing. Quit that program: Wrenfold takes "
+               "the name back as soon as it is free.")
+        .arg(holder);
+}
+
+void MenuContent::openAccessEntry()
+{
+    if (m_linkHolder.isEmpty()) {
+        m_settingsOpener.open(parentWidget());
+        return;
+    }
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Wrenfold"),
+                                  QStringLiteral("Another program holds Wrenfold\u2019s input-method link."),
+                                  QMessageBox::Ok);
+    alert->setObjectName(QStringLiteral("alert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setInformativeText(linkHeldNotice(m_linkHolder));
+    alert->show();
+}
+
 void MenuContent::refresh()
 {
-    const bool trusted = m_controller.trusted();
-    m_allowAccess->setVisible(!trusted);
-    m_accessSeparator->setVisible(!trusted);
+    // A process holding the link comes first: no access granted helps while it is there.
+    const bool linkHeld = !m_linkHolder.isEmpty();
+    const bool showAccess = linkHeld || !m_controller.trusted();
+    m_allowAccess->setText(
+        linkHeld ? QStringLiteral("\u26A0\uFE0F Quit %1: it holds Wrenfold\u2019s input-method link\u2026")
+                       .arg(m_linkHolder)
+                 : kAllowAccessText);
+    m_allowAccess->setVisible(showAccess);
+    m_accessSeparator->setVisible(showAccess);
     m_pause->setChecked(m_controller.paused());
     m_launchAtLogin->setChecked(m_controller.launchAtLogin());
     // Only when shown: asking which application had the focus last is not free.

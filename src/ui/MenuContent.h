@@ -4,6 +4,7 @@
 #include "platform/ChangeSignal.h"
 
 #include <QMenu>
+#include <QString>
 
 #include <optional>
 
@@ -20,6 +21,12 @@ class MenuContent : public QMenu {
 public:
     MenuContent(AppController& controller, AccessSettingsOpener& settingsOpener, QWidget* parent = nullptr);
 
+    // Another process holds the link input methods reach the program by (named as the bus says,
+    // "python3 (process 4242)"); empty when the program holds it. The access entry says so.
+    void setLinkHolder(const QString& holder);
+    // What to tell the user while that process holds the link.
+    static QString linkHeldNotice(const QString& holder);
+
 signals:
     void openSnippetsRequested();
     void insertSnippetRequested();
@@ -29,11 +36,13 @@ signals:
 private:
     void refresh();
     void toggleExclusion();
+    void openAccessEntry();
 
     AppController& m_controller;
     AccessSettingsOpener& m_settingsOpener;
     QAction* m_allowAccess;
     QAction* m_accessSeparator;
+    QString m_linkHolder;
     QAction* m_pause;
     QAction* m_launchAtLogin;
     QAction* m_exclude;

@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
-#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -103,6 +102,7 @@ void WrenfoldApp::showEditor()
             // Without a tray the window is the only way in, so it carries the menu.
             auto* menu = new MenuContent(*m_controller, m_settingsOpener, m_editor.get());
             connectMenu(menu);
+            menu->setLinkHolder(m_linkHolder);
             m_editor->menuBar()->addMenu(menu);
         }
     }
@@ -113,6 +113,25 @@ void WrenfoldApp::showEditor()
     }
     m_editor->raise();
     m_editor->activateWindow();
+}
+
+void WrenfoldApp::setLinkHolder(const QString& holder)
+{
+    if (holder == m_linkHolder) {
+        return;
+    }
+    const bool taken = m_linkHolder.isEmpty() && !holder.isEmpty();
+    m_linkHolder = holder;
+    m_menu->setLinkHolder(holder);
+    if (m_editor) {
+        for (auto* menu : m_editor->findChildren<MenuContent*>()) {
+            menu->setLinkHolder(holder);
+        }
+    }
+    if (taken) {
+        m_tray->showMessage(QStringLiteral("Wrenfold"), MenuContent::linkHeldNotice(holder),
+                            QSystemTrayIcon::Warning);
+    }
 }
 
 void WrenfoldApp::connectMenu(MenuContent* menu)
@@ -197,16 +216,13 @@ void WrenfoldApp::tellOutsideEdit()
     }
     // One notice at a time: a newer one replaces what is shown.
     delete m_outsideEditNotice.data();
+    // The notice says what happened and what was kept in one text of its own: a heading above it
+    // would say the first half twice.
     auto* notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Wrenfold"),
-                                   QStringLiteral("Your snippets file was changed outside Wrenfold."), QMessageBox::Ok,
-                                   m_editor.get());
+                                   QString::fromStdString(*text), QMessageBox::Ok, m_editor.get());
     notice->setObjectName(QStringLiteral("outsideEditNotice"));
     notice->setAttribute(Qt::WA_DeleteOnClose);
     notice->setTextFormat(Qt::PlainText);
-    notice->setInformativeText(QString::fromStdString(*text));
-    if (auto* details = notice->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-        details->setTextFormat(Qt::PlainText);
-    }
     m_outsideEditNotice = notice;
     notice->show();
 }

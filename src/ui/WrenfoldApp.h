@@ -43,6 +43,9 @@ public:
     void whenListLoaded(std::function<void()> action);
     // The running backend cannot read the clipboard: the editor's snippet form says so.
     void setClipboardUnreadable() { m_clipboardReadable = false; }
+    // Another process holds the program's input-method link (empty: none): every menu says so,
+    // and a notice tells the user when one takes it.
+    void setLinkHolder(const QString& holder);
     // Writes what is still waiting to be saved, then ends the event loop; when the save fails,
     // asks first (retry, export or quit anyway).
     void quit();
@@ -76,6 +79,7 @@ private:
     bool m_trayAvailable;
     bool m_toldFileMovedAside = false;
     bool m_clipboardReadable = true;
+    QString m_linkHolder;
     ChangeSignal::Subscription m_movedAsideSubscription;
     ChangeSignal::Subscription m_outsideEditSubscription;
     ChangeSignal::Subscription m_loadedSubscription;

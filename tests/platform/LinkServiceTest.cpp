@@ -1,15 +1,17 @@
 // The program's end of the input-method link on a private session bus of its own: what attached
 // components get, what it broadcasts, and what it refuses.
+#include "platform/im/LinkService.h"
+
 #include "app/AppController.h"
 #include "link/LinkCodec.h"
 #include "model/SnippetCodec.h"
-#include "platform/im/LinkService.h"
 #include "platform/im/LinkStatePublisher.h"
 #include "platform/sim/SimPlatform.h"
 #include "support/TempFolder.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
@@ -17,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -28,6 +32,9 @@ namespace wf {
 namespace {
 
 constexpr int kWaitMilliseconds = 5000;
+// This test program, run with it and a bus address, holds the program's bus name until its
+// standard input closes: a process that took the name first.
+constexpr const char* kHoldNameArgument = "--hold-link-name";
 
 QString q(std::string_view text)
 {
@@ -41,11 +48,11 @@ public:
 };
 
 // Runs the loop until the condition holds or the wait is over.
-bool pumpUntil(const std::function<bool()>& done)
+bool pumpUntil(const std::function<bool()>& done, int waitMilliseconds = kWaitMilliseconds)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < kWaitMilliseconds) {
+    while (!done() && timer.elapsed() < waitMilliseconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return done();
@@ -91,6 +98,21 @@ protected:
     }
 
     QDBusMessage report(const std::string& payload) { return call(q(link::kReportExpansionMethod), {QString::fromStdString(payload)}); }
+
+    // The program starts (again) on a connection of its own.
+    void restartService()
+    {
+        m_service.reset();
+        QDBusConnection::disconnectFromBus("program");
+        m_service = std::make_unique<LinkService>(QDBusConnection::connectToBus(m_address, "program"), m_log);
+    }
+
+    std::size_t linesWith(const std::string& text) const
+    {
+        return static_cast<std::size_t>(
+            std::count_if(m_log.lines.begin(), m_log.lines.end(),
+                          [&text](const std::string& line) { return line.find(text) != std::string::npos; }));
+    }
 
     QProcess m_bus;
     QString m_address;
@@ -255,10 +277,12 @@ TEST_F(LinkServiceTest, TheClipboardGoesOnlyToAttachedComponentsAndOnlyWhenASnip
                                   q(link::kClipboardChangedSignal), &recorder, SLOT(record(QString))));
     auto state = sampleState(false);
     m_service->publish(state);
+    ASSERT_TRUE(pumpUntil([this] { return !m_service->publishing(); }));
     EXPECT_FALSE(m_service->clipboardWanted());
     state.snippets.front().content = "<{clipboard}>";
     m_service->publish(state);
-    EXPECT_TRUE(m_service->clipboardWanted());
+    // Known once the state is encoded, off the main thread.
+    EXPECT_TRUE(pumpUntil([this] { return m_service->clipboardWanted(); }));
 
     const link::ClipboardMessage first{"first"};
     m_service->publishClipboard(first);
@@ -274,13 +298,92 @@ TEST_F(LinkServiceTest, TheClipboardGoesOnlyToAttachedComponentsAndOnlyWhenASnip
               link::ClipboardMessage{std::nullopt});
 }
 
+TEST_F(LinkServiceTest, QueuesBehindAProcessThatHeldTheNameFirstNamesItAndTakesTheNameWhenItLetsGo)
+{
+    m_service.reset();
+    QDBusConnection::disconnectFromBus("program");
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {QString::fromLatin1(kHoldNameArgument), m_address});
+    ASSERT_TRUE(holder.waitForReadyRead(kWaitMilliseconds)) << "the holding process did not start";
+    ASSERT_EQ(holder.readLine().trimmed().toStdString(), "holding");
+
+    restartService();
+    ASSERT_TRUE(m_service->start());
+    EXPECT_FALSE(m_service->ownsName());
+    const QString expected = QStringLiteral("platform_link (process %1)").arg(holder.processId());
+    EXPECT_TRUE(pumpUntil([&] { return m_service->nameHolder() == expected; }))
+        << m_service->nameHolder().toStdString();
+    EXPECT_EQ(linesWith(expected.toStdString()), 1U);
+    // Calls to the name reach the holder, not the program.
+    EXPECT_NE(attach().type(), QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(m_service->componentAttached());
+
+    holder.closeWriteChannel();
+    EXPECT_TRUE(holder.waitForFinished(kWaitMilliseconds));
+    EXPECT_TRUE(pumpUntil([&] { return m_service->ownsName(); }));
+    EXPECT_TRUE(m_service->nameHolder().isEmpty());
+    EXPECT_EQ(attach().type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(m_service->componentAttached());
+}
+
+TEST_F(LinkServiceTest, AFloodOfRefusedCallsLogsAFewLinesAndThenTheirCount)
+{
+    constexpr int kFloodCalls = 50000;
+    const std::string expansion =
+        link::LinkCodec::encode(link::ExpansionMessage{*Uuid::parse("3F2504E0-4F89-41D3-9A0C-0305E82C3301")});
+    auto message = QDBusMessage::createMethodCall(q(link::kBusName), q(link::kObjectPath),
+                                                  q(link::kInterface), q(link::kReportExpansionMethod));
+    message.setArguments({QString::fromStdString(expansion)});
+    for (int sent = 0; sent < kFloodCalls; ++sent) {
+        ASSERT_TRUE(m_client->send(message));
+    }
+    // Calls from one connection arrive in order: once the last is answered, all were handled.
+    QDBusPendingCall last = m_client->asyncCall(message);
+    ASSERT_TRUE(pumpUntil([&] { return last.isFinished(); }, 20 * kWaitMilliseconds));
+    EXPECT_EQ(last.reply().errorName().toStdString(), "org.freedesktop.DBus.Error.AccessDenied");
+    EXPECT_TRUE(m_expanded.empty());
+
+    const std::string caller = m_client->baseService().toStdString();
+    EXPECT_EQ(linesWith("call from " + caller), static_cast<std::size_t>(LinkRefusalLog::kLinesPerCaller));
+    // The rest are counted, and the count is logged once the caller has gone.
+    m_client.reset();
+    QDBusConnection::disconnectFromBus("component");
+    const std::string count = "dropped " + std::to_string(kFloodCalls + 1 - LinkRefusalLog::kLinesPerCaller) +
+                              " more link calls from " + caller;
+    EXPECT_TRUE(pumpUntil([&] { return linesWith(count) == 1; }));
+    EXPECT_LE(m_log.lines.size(), static_cast<std::size_t>(LinkRefusalLog::kLinesPerCaller) + 1);
+}
+
 } // namespace
 } // namespace wf
 
 #include "LinkServiceTest.moc"
 
+namespace {
+
+// Holds the program's bus name on the given bus until standard input closes.
+int holdLinkName(const QString& address)
+{
+    QDBusConnection connection = QDBusConnection::connectToBus(address, "holder");
+    if (!connection.isConnected() || !connection.registerService(wf::q(wf::link::kBusName))) {
+        return 1;
+    }
+    std::puts("holding");
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string_view(argv[1]) == wf::kHoldNameArgument) {
+        QCoreApplication application(argc, argv);
+        return holdLinkName(QString::fromLocal8Bit(argv[2]));
+    }
     testing::InitGoogleTest(&argc, argv);
     QCoreApplication application(argc, argv);
     return RUN_ALL_TESTS();

@@ -184,8 +184,11 @@ void AppTest::anUnreadableOutsideEditIsToldAndThenItsKeepingAside()
     auto notices = UiFixture::findAll<QMessageBox>(QStringLiteral("outsideEditNotice"));
     QCOMPARE(notices.size(), 1);
     QVERIFY(notices.first()->isVisible());
-    QVERIFY2(notices.first()->informativeText().contains(QStringLiteral("element 1: \"content\" is not a text")),
-             qPrintable(notices.first()->informativeText()));
+    // What happened is said once, with what was kept.
+    const QString shown = notices.first()->text() + QLatin1Char('\n') + notices.first()->informativeText();
+    QCOMPARE(shown.count(QStringLiteral("changed outside Wrenfold")), 1);
+    QVERIFY2(shown.contains(QStringLiteral("element 1: \"content\" is not a text")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("Wrenfold kept the snippets it had")), qPrintable(shown));
 
     // A change made here keeps the file aside: one notice says so, the older one is gone.
     fixture.store().addNew();
@@ -198,7 +201,7 @@ void AppTest::anUnreadableOutsideEditIsToldAndThenItsKeepingAside()
     notices = UiFixture::findAll<QMessageBox>(QStringLiteral("outsideEditNotice"));
     QCOMPARE(notices.size(), 1);
     const QString keptName = QString::fromStdString(fixture.store().movedAsidePath()->filename().string());
-    QVERIFY2(notices.first()->informativeText().contains(keptName), qPrintable(notices.first()->informativeText()));
+    QVERIFY2(notices.first()->text().contains(keptName), qPrintable(notices.first()->text()));
     QCOMPARE(UiFixture::readFile(*fixture.store().movedAsidePath()), bad);
 }
 

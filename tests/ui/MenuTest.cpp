@@ -37,6 +37,8 @@ private slots:
     void launchAtLoginShowsWhatThePlatformReports();
     void actions();
     void exclusionEntryNamesTheLastAppAndToggles();
+    void accessEntryNamesAProcessHoldingTheLink_data();
+    void accessEntryNamesAProcessHoldingTheLink();
 };
 
 void MenuTest::entries_data()
@@ -244,6 +246,43 @@ void MenuTest::exclusionEntryNamesTheLastAppAndToggles()
     fixture.platform.focusedApp.setCurrent(std::nullopt);
     emit menu.aboutToShow();
     QCOMPARE(entry(), QString());
+}
+
+void MenuTest::accessEntryNamesAProcessHoldingTheLink_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("access granted") << true;
+    QTest::newRow("access missing") << false;
+}
+
+void MenuTest::accessEntryNamesAProcessHoldingTheLink()
+{
+    QFETCH(bool, trusted);
+    UiFixture fixture(trusted);
+    wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
+    const QStringList before = UiFixture::describe(menu);
+    const QString held = QStringLiteral("\u26A0\uFE0F Quit squatter (process 42): it holds Wrenfold\u2019s "
+                                        "input-method link\u2026");
+
+    menu.setLinkHolder(QStringLiteral("squatter (process 42)"));
+    QCOMPARE(UiFixture::describe(menu).first(), held);
+    QCOMPARE(UiFixture::describe(menu).mid(2), trusted ? before : before.mid(2));
+    // It explains what to do, and opens no settings: no access granted helps while it is there.
+    entry(menu, held)->trigger();
+    QVERIFY(fixture.platform.urlOpener.opened().empty());
+    QMessageBox* alert = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QStringLiteral("alert") && widget->isVisible()) {
+            alert = qobject_cast<QMessageBox*>(widget);
+        }
+    }
+    QVERIFY(alert != nullptr);
+    QVERIFY(alert->informativeText().startsWith(QStringLiteral("squatter (process 42) holds the name")));
+    QVERIFY(alert->informativeText().contains(QStringLiteral("Quit that program")));
+    alert->close();
+
+    menu.setLinkHolder(QString());
+    QCOMPARE(UiFixture::describe(menu), before);
 }
 
 QTEST_MAIN(MenuTest)

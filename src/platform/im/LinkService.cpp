@@ -1,13 +1,14 @@
 #include "platform/im/LinkService.h"
 
-#include "engine/Template.h"
 #include "link/LinkCodec.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <algorithm>
+#include <QDBusReply>
+#include <QFile>
+
 #include <optional>
 #include <unistd.h>
 #include <variant>
@@ -34,18 +35,33 @@ std::optional<std::string> payloadOf(const QDBusMessage& message)
     return message.arguments().constFirst().toString().toStdString();
 }
 
+// The name the kernel gives a process ("python3"), or empty.
+QString processName(uint pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(comm.read(64)).trimmed();
+}
+
 } // namespace
 
 LinkService::LinkService(QDBusConnection connection, SystemLog& log)
-    : m_connection(std::move(connection)), m_log(log),
-      m_statePayload(link::LinkCodec::encode(link::StateMessage{})),
-      m_watcher(QString(), m_connection, QDBusServiceWatcher::WatchForUnregistration)
+    : m_connection(std::move(connection)), m_log(log), m_refusals(log),
+      m_outbox(std::make_unique<LinkOutbox>(m_connection)),
+      m_watcher(QString(), m_connection, QDBusServiceWatcher::WatchForUnregistration),
+      m_nameWatcher(q(link::kBusName), m_connection, QDBusServiceWatcher::WatchForOwnerChange)
 {
     connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &LinkService::detach);
+    connect(&m_nameWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) { nameOwnerChanged(newOwner); });
 }
 
 LinkService::~LinkService()
 {
+    // What is queued still goes out, before the object and the name are given up.
+    m_outbox.reset();
     if (m_connection.isConnected()) {
         m_connection.unregisterObject(q(link::kObjectPath));
         m_connection.unregisterService(q(link::kBusName));
@@ -63,28 +79,98 @@ bool LinkService::start()
         m_log.write("Wrenfold could not serve " + std::string(link::kObjectPath) + " on the session bus");
         return false;
     }
-    if (!m_connection.registerService(q(link::kBusName))) {
+    // Queued behind a process that holds the name, so it comes to us the moment that one lets go.
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> claim =
+        m_connection.interface()->registerService(q(link::kBusName), QDBusConnectionInterface::QueueService,
+                                                  QDBusConnectionInterface::DontAllowReplacement);
+    if (!claim.isValid() || claim.value() == QDBusConnectionInterface::ServiceNotRegistered) {
         m_log.write("Wrenfold could not claim the bus name " + std::string(link::kBusName) +
-                    " (another Wrenfold holds it?): " + m_connection.lastError().message().toStdString());
+                    ", so no input method can connect to it: " + claim.error().message().toStdString());
         return false;
     }
+    if (claim.value() == QDBusConnectionInterface::ServiceRegistered) {
+        nameOwnerChanged(m_connection.baseService());
+        return true;
+    }
+    m_log.write(
+        "Another process holds the bus name " + std::string(link::kBusName) +
+        ", so input methods cannot reach Wrenfold; Wrenfold takes the name once that process lets go");
+    auto* watcher = new QDBusPendingCallWatcher(
+        m_connection.interface()->asyncCall(QStringLiteral("GetNameOwner"), q(link::kBusName)), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+        const QDBusPendingReply<QString> owner = *done;
+        done->deleteLater();
+        if (owner.isValid() && !m_ownsName && m_nameHolder.isEmpty()) {
+            nameOwnerChanged(owner.value());
+        }
+    });
     return true;
+}
+
+void LinkService::nameOwnerChanged(const QString& newOwner)
+{
+    ++m_holderGeneration;
+    const bool owns = !newOwner.isEmpty() && newOwner == m_connection.baseService();
+    if (owns && !m_ownsName && !m_nameHolder.isEmpty()) {
+        m_log.write("Wrenfold now holds the bus name " + std::string(link::kBusName) +
+                    ": input methods can reach it again");
+    }
+    m_ownsName = owns;
+    m_nameHolder.clear();
+    if (!owns && !newOwner.isEmpty()) {
+        lookUpHolder(newOwner);
+    }
+    emit nameHolderChanged();
+}
+
+void LinkService::lookUpHolder(const QString& uniqueName)
+{
+    auto* watcher = new QDBusPendingCallWatcher(
+        m_connection.interface()->asyncCall(QStringLiteral("GetConnectionUnixProcessID"), uniqueName), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, uniqueName, generation = m_holderGeneration](QDBusPendingCallWatcher* done) {
+                const QDBusPendingReply<uint> pid = *done;
+                done->deleteLater();
+                if (generation != m_holderGeneration) {
+                    return;
+                }
+                const QString name = pid.isValid() ? processName(pid.value()) : QString();
+                if (!pid.isValid()) {
+                    m_nameHolder = QStringLiteral("the program on bus connection %1").arg(uniqueName);
+                } else if (name.isEmpty()) {
+                    m_nameHolder = QStringLiteral("process %1").arg(pid.value());
+                } else {
+                    m_nameHolder = QStringLiteral("%1 (process %2)").arg(name).arg(pid.value());
+                }
+                m_log.write("The bus name " + std::string(link::kBusName) + " is held by " +
+                            m_nameHolder.toStdString());
+                emit nameHolderChanged();
+            });
 }
 
 void LinkService::publish(const link::StateMessage& state)
 {
-    std::string payload = link::LinkCodec::encode(state);
-    if (payload == m_statePayload) {
-        return;
-    }
-    m_statePayload = std::move(payload);
-    const bool wanted = std::any_of(state.snippets.begin(), state.snippets.end(),
-                                    [](const Snippet& snippet) { return Template::placesClipboard(snippet.content); });
-    if (wanted != m_clipboardWanted) {
-        m_clipboardWanted = wanted;
+    publish([state] { return state; });
+}
+
+void LinkService::publish(std::function<link::StateMessage()> build)
+{
+    ++m_statesInFlight;
+    m_outbox->publishState(std::move(build), [this](bool changed, bool clipboardWanted) {
+        QMetaObject::invokeMethod(
+            this, [this, changed, clipboardWanted] { stateEncoded(changed, clipboardWanted); },
+            Qt::QueuedConnection);
+    });
+}
+
+void LinkService::stateEncoded(bool changed, bool clipboardWanted)
+{
+    --m_statesInFlight;
+    if (changed && clipboardWanted != m_clipboardWanted) {
+        m_clipboardWanted = clipboardWanted;
         emit clipboardInterestChanged();
     }
-    broadcast(link::kStateChangedSignal, m_statePayload);
+    emit statePublished();
 }
 
 void LinkService::publishClipboard(const link::ClipboardMessage& clipboard)
@@ -94,25 +180,10 @@ void LinkService::publishClipboard(const link::ClipboardMessage& clipboard)
         return;
     }
     m_clipboardPayload = std::move(payload);
-    for (const auto& component : std::as_const(m_components)) {
-        sendClipboard(component);
-    }
-}
-
-void LinkService::sendClipboard(const QString& component)
-{
     // Only to the attached components: the clipboard may hold a secret.
-    QDBusMessage signal = QDBusMessage::createTargetedSignal(component, q(link::kObjectPath), q(link::kInterface),
-                                                             q(link::kClipboardChangedSignal));
-    signal << QString::fromStdString(m_clipboardPayload);
-    m_connection.send(signal);
-}
-
-void LinkService::broadcast(std::string_view signalName, const std::string& payload)
-{
-    QDBusMessage signal = QDBusMessage::createSignal(q(link::kObjectPath), q(link::kInterface), q(signalName));
-    signal << QString::fromStdString(payload);
-    m_connection.send(signal);
+    for (const auto& component : std::as_const(m_components)) {
+        m_outbox->sendClipboard(component, m_clipboardPayload);
+    }
 }
 
 QString LinkService::introspect(const QString&) const
@@ -188,11 +259,8 @@ void LinkService::admit(const QDBusMessage& call, const QString& component, bool
     m_components.insert(call.service());
     m_watcher.addWatchedService(call.service());
     m_log.write("Wrenfold input method attached: " + component.toStdString());
-    m_connection.send(call.createReply(QString::fromStdString(m_statePayload)));
-    // A component that attaches later learns the clipboard too.
-    if (!m_clipboardPayload.empty()) {
-        sendClipboard(call.service());
-    }
+    // After the states queued before it; a component that attaches later learns the clipboard too.
+    m_outbox->answerAttach(call, m_clipboardPayload);
     emit clipboardInterestChanged();
     if (onAttachmentChanged) {
         onAttachmentChanged();
@@ -252,13 +320,16 @@ void LinkService::sendPickerChoice(const link::PickerChoiceMessage& choice)
     QDBusMessage signal =
         QDBusMessage::createSignal(q(link::kObjectPath), q(link::kInterface), q(link::kPickerChoiceSignal));
     signal << QString::fromStdString(link::LinkCodec::encode(choice));
-    m_connection.send(signal);
+    m_outbox->send(signal);
 }
 
 void LinkService::refuse(const QDBusMessage& call, const QString& errorName, const QString& why)
 {
-    m_log.write("Wrenfold dropped a " + call.member().toStdString() + " call from " + call.service().toStdString() +
-                ": " + why.toStdString());
+    if (m_refusals.refused(call.service(), "Wrenfold dropped a " + call.member().toStdString() +
+                                               " call from " + call.service().toStdString() + ": " +
+                                               why.toStdString())) {
+        m_watcher.addWatchedService(call.service());
+    }
     if (!call.isReplyRequired()) {
         return;
     }
@@ -268,6 +339,7 @@ void LinkService::refuse(const QDBusMessage& call, const QString& errorName, con
 void LinkService::detach(const QString& uniqueName)
 {
     m_watcher.removeWatchedService(uniqueName);
+    m_refusals.callerGone(uniqueName);
     if (m_components.remove(uniqueName)) {
         m_log.write("Wrenfold input method detached: " + uniqueName.toStdString());
         emit clipboardInterestChanged();

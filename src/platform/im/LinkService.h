@@ -4,13 +4,17 @@
 #include "link/LinkProtocol.h"
 #include "model/Uuid.h"
 #include "platform/SystemLog.h"
+#include "platform/im/LinkOutbox.h"
+#include "platform/im/LinkRefusalLog.h"
 
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
 #include <QSet>
 #include <QString>
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,17 +24,29 @@ namespace wf {
 
 // Serves the link on the session bus: hands the published state to components that attach,
 // broadcasts every change of it, and takes their expansion reports. Only components of the
-// same user are admitted, and only admitted ones may report. Nothing here waits on the bus.
+// same user are admitted, and only admitted ones may report. Nothing here waits on the bus but
+// the claim of the name at the start. While another process holds the name, the program waits
+// in the bus's queue for it and takes it as soon as that process lets go.
 class LinkService : public QDBusVirtualObject {
     Q_OBJECT
 public:
     LinkService(QDBusConnection connection, SystemLog& log);
     ~LinkService() override;
 
-    // Serves the object and claims the program's bus name; false (logged) when the bus refuses.
+    // Serves the object and claims the program's bus name, or queues for it while another
+    // process holds it; false (logged) when the bus refuses both.
     bool start();
-    // The state components mirror; broadcast when it differs from the last one.
+    // The program owns its bus name: components reach it and no other process.
+    bool ownsName() const { return m_ownsName; }
+    // Who holds the program's bus name instead of it ("python3 (process 4242)"), once the bus
+    // said which process that is; empty while the program holds it or nobody does.
+    const QString& nameHolder() const { return m_nameHolder; }
+    // The state components mirror, built and encoded off the main thread (in the order given);
+    // broadcast when it differs from the last one. statePublished() follows.
+    void publish(std::function<link::StateMessage()> build);
     void publish(const link::StateMessage& state);
+    // Some state handed to publish() is not encoded yet.
+    bool publishing() const { return m_statesInFlight > 0; }
     // The clipboard's text for the components' {clipboard}; sent to them when it differs from the last.
     void publishClipboard(const link::ClipboardMessage& clipboard);
     // Some published snippet places the clipboard.
@@ -55,6 +71,10 @@ public:
 signals:
     // A component attached or detached, or whether a snippet places the clipboard changed.
     void clipboardInterestChanged();
+    // A state handed to publish() was encoded (and broadcast, if it changed).
+    void statePublished();
+    // ownsName() or nameHolder() changed.
+    void nameHolderChanged();
 
 private:
     void attach(const QDBusMessage& call);
@@ -69,16 +89,25 @@ private:
                                            std::variant<Message, link::LinkError> (*decode)(std::string_view));
     void refuse(const QDBusMessage& call, const QString& errorName, const QString& why);
     void detach(const QString& uniqueName);
-    void broadcast(std::string_view signal, const std::string& payload);
-    void sendClipboard(const QString& component);
+    void stateEncoded(bool changed, bool clipboardWanted);
+    void nameOwnerChanged(const QString& newOwner);
+    // Asks the bus which process holds the name, for nameHolder().
+    void lookUpHolder(const QString& uniqueName);
 
     QDBusConnection m_connection;
     SystemLog& m_log;
-    std::string m_statePayload;
+    LinkRefusalLog m_refusals;
+    std::unique_ptr<LinkOutbox> m_outbox;
+    int m_statesInFlight = 0;
     std::string m_clipboardPayload;
     bool m_clipboardWanted = false;
+    bool m_ownsName = false;
+    QString m_nameHolder;
+    // Raised with each owner change, so a late answer about an earlier holder is dropped.
+    unsigned m_holderGeneration = 0;
     QSet<QString> m_components;
     QDBusServiceWatcher m_watcher;
+    QDBusServiceWatcher m_nameWatcher;
 };
 
 } // namespace wf

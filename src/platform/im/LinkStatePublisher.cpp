@@ -2,6 +2,8 @@
 
 #include "link/LinkCodec.h"
 
+#include <utility>
+
 namespace wf {
 
 namespace {
@@ -32,6 +34,7 @@ LinkStatePublisher::LinkStatePublisher(LinkService& service, const std::shared_p
     m_timer.setSingleShot(true);
     m_timer.setInterval(kPublishDelayMilliseconds);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { publishNow(); });
+    QObject::connect(&m_service, &LinkService::statePublished, &m_timer, [this] { statePublished(); });
     m_storeSubscription = controller->store().changes().subscribe([this](const StoreChange& change) {
         if (m_backendActive && changesWhatIsPublished(change)) {
             schedule();
@@ -75,26 +78,42 @@ void LinkStatePublisher::publishNow()
     if (!controller || !controller->store().isLoaded()) {
         return;
     }
+    if (m_service.publishing()) {
+        m_publishAgain = true;
+        return;
+    }
     link::StateMessage state;
     state.paused = controller->paused();
     state.backendActive = m_backendActive;
     state.pickerShortcut = m_pickerShortcut;
     // A component beside another backend passes every key: it needs no snippets nor exclusions.
-    if (m_backendActive) {
-        for (const auto& snippet : controller->store().snippets()) {
-            if (snippet.enabled && !snippet.abbreviation.empty()) {
-                state.snippets.push_back(snippet);
-            }
-        }
-        for (const auto& app : controller->exclusions().apps()) {
-            // An id the link cannot carry names no program a component reports.
-            if (!app.id.empty() && link::LinkCodec::isProgramName(app.id) &&
-                state.excludedPrograms.size() < link::kMaxExcludedPrograms) {
-                state.excludedPrograms.push_back(app.id);
-            }
+    if (!m_backendActive) {
+        m_service.publish(state);
+        return;
+    }
+    for (const auto& app : controller->exclusions().apps()) {
+        // An id the link cannot carry names no program a component reports.
+        if (!app.id.empty() && link::LinkCodec::isProgramName(app.id) &&
+            state.excludedPrograms.size() < link::kMaxExcludedPrograms) {
+            state.excludedPrograms.push_back(app.id);
         }
     }
-    m_service.publish(state);
+    // Rows are immutable and shared: the copy holds the list as it is now without copying a text.
+    m_service.publish([state = std::move(state), rows = controller->store().snippets().rows()]() mutable {
+        for (const auto& row : rows) {
+            if (row->enabled && !row->abbreviation.empty()) {
+                state.snippets.push_back(*row);
+            }
+        }
+        return std::move(state);
+    });
+}
+
+void LinkStatePublisher::statePublished()
+{
+    if (std::exchange(m_publishAgain, false)) {
+        publishNow();
+    }
 }
 
 } // namespace wf

@@ -12,7 +12,8 @@ namespace wf {
 
 // Keeps the link's published state in step with the program: the enabled snippets, the pause
 // state and the excluded applications, a moment after each burst of changes, and counts each
-// reported expansion in the store.
+// reported expansion in the store. The main thread only takes a snapshot of the list's rows;
+// the list is read and encoded off it, one state at a time.
 class LinkStatePublisher {
 public:
     // Well inside the 100 ms in which components must see a change.
@@ -27,11 +28,14 @@ public:
 private:
     void schedule();
     void publishNow();
+    void statePublished();
 
     LinkService& m_service;
     std::weak_ptr<AppController> m_controller;
     bool m_backendActive;
     std::string m_pickerShortcut;
+    // A change came while a state was being encoded: publish again once it is out.
+    bool m_publishAgain = false;
     QTimer m_timer;
     ChangeSignal::Subscription m_storeSubscription;
     ChangeSignal::Subscription m_loadedSubscription;
