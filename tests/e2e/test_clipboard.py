@@ -1,11 +1,15 @@
-"""The clipboard around an expansion: what was copied before comes back whole, and a copy made
-while the expansion waits to give it back is kept."""
+"""The clipboard around an expansion: what was copied before comes back whole, a copy made
+while the expansion waits to give it back is kept, and an owner slow to hand its formats over
+does not hold the expansion up."""
+import os
+import re
 import time
 
 import harness
 from harness import snippet, wait_for
 
 SNIPPETS = [snippet(".sig", "Kind regards")]
+SLOW_CLIPBOARD_OWNER = os.path.join(os.path.dirname(harness.CLIPBOARD_OWNER), "wf_e2e_slow_clipboard_owner")
 
 
 class ClipboardTest(harness.DesktopTest):
@@ -43,6 +47,52 @@ class ClipboardTest(harness.DesktopTest):
         while time.monotonic() < copied_at + 1.0:
             self.assertEqual(self.desktop.clipboard(), b"copied meanwhile")
             time.sleep(harness.POLL_SECONDS)
+
+    def start_slow_owner(self, name, formats):
+        """An owner of the clipboard that hands each format over as slowly as its options say;
+        formats: [(options, mime, bytes)]. It logs "sent TYPE" and "lost" as they happen."""
+        arguments = []
+        for number, (options, mime, data) in enumerate(formats):
+            path = os.path.join(self.desktop.root, f"{name}-{number}")
+            with open(path, "wb") as f:
+                f.write(data)
+            arguments += list(options) + [f"{mime}={path}"]
+        owner = self.desktop.start(name, [SLOW_CLIPBOARD_OWNER] + arguments)
+        wait_for("the slow owner owning the clipboard", lambda: "owned" in self.desktop.log(name).split())
+        return owner
+
+    def test_a_slow_owner_does_not_hold_the_expansion_up(self):
+        # What the owner hands over at once comes back byte for byte; the expansion takes the
+        # clipboard before the slow formats have arrived, and the log names them.
+        self.open_mousepad()
+        quick = [((), "text/plain", "copied before \u2713".encode()), ((), "text/html", b"<b>copied</b> before")]
+        owners = {
+            # A busy application answers one request at a time, each of these 300 ms after the last.
+            "busy": [(("--late", "300"), "image/png", harness.png_image()), (("--late", "300"), "text/rtf", b"{\\rtf1 x}")],
+            # One byte every 20 ms: a minute for this image.
+            "trickling": [(("--trickle", "20"), "image/png", harness.png_image() + bytes(3000))],
+        }
+        for name, slow in owners.items():
+            with self.subTest(owner=name):
+                logged = len(self.desktop.log("wrenfold"))
+                owner = self.start_slow_owner(f"slow-owner-{name}", quick + slow)
+                self.desktop.type(".sig")
+                self.editor.wait_text("Kind regards")
+                self.desktop.wait_expansion_done("Kind regards", quick[0][2].decode())
+                for _, mime, data in quick:
+                    self.assertEqual(self.desktop.clipboard(mime), data, f"{mime} did not come back as it was")
+                told = self.desktop.log(f"slow-owner-{name}").split("\n")
+                self.assertIn("lost", told)
+                sent_before_the_snippet = told[:told.index("lost")]
+                log = self.desktop.log("wrenfold")[logged:]
+                targets = self.desktop.clipboard_targets()
+                for _, mime, _ in slow:
+                    self.assertNotIn(f"sent {mime}", sent_before_the_snippet, "the expansion waited for it")
+                    self.assertRegex(log, r"did not hand over .*" + re.escape(mime))
+                    self.assertNotIn(mime, targets)
+                self.desktop.stop(owner)
+                self.desktop.key("ctrl+a", "BackSpace")
+                self.editor.wait_text("")
 
 
 if __name__ == "__main__":

@@ -145,6 +145,16 @@ protected:
         letQtSeeTheNewOwner();
     }
 
+    // An owner that speaks the protocol itself, each format as slow as asked; it prints "owned" once it
+    // owns the clipboard.
+    void slowOwnerOwns(const QStringList& arguments)
+    {
+        QProcess& process = start(WF_SLOW_CLIPBOARD_OWNER, arguments);
+        ASSERT_TRUE(spinUntil([&] { return process.canReadLine() || process.state() != QProcess::Running; }));
+        ASSERT_EQ(process.readLine().trimmed(), "owned");
+        letQtSeeTheNewOwner();
+    }
+
     // Qt's own X code as the other application; it prints "ready" once it owns the selection.
     void qtOwns(const QStringList& arguments)
     {
@@ -432,19 +442,120 @@ TEST_F(PasteboardTest, OwnerThatNeverAnswersOffersNothingWithinTheBound)
     EXPECT_EQ(snapshot(), (PasteboardItem{{"UTF8_STRING", toBytes("answered")}}));
 }
 
-// A busy application answers one request at a time: every answer late, but each within the bound.
-TEST_F(PasteboardTest, SlowOwnerStillHandsOverEveryFormat)
+// The most this process held at once since the last reset; the reset needs Linux 4.0 or later.
+std::int64_t peakResidentBytes(bool reset = false)
 {
-    qtOwns({"--answer-after-ms", "150", "text/plain=" + file("slow text"), "text/html=" + file("<b>slow</b>"),
-            "image/png=" + file(noisePng(8))});
-    const PasteboardItem item = snapshot();
-    EXPECT_EQ(item.count("text/plain"), 1u);
-    EXPECT_EQ(item.count("text/html"), 1u);
-    EXPECT_EQ(item.count("image/png"), 1u);
-    if (item.count("text/html") != 0) {
-        EXPECT_EQ(item.at("text/html"), toBytes("<b>slow</b>"));
+    if (reset) {
+        QFile clear("/proc/self/clear_refs");
+        if (clear.open(QIODevice::WriteOnly)) {
+            clear.write("5");
+        }
+    }
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
+        }
+    }
+    return 0;
+}
+
+constexpr std::int64_t kHugeItemBytes = 200'000'000;
+// Under a second as a trickle of one byte every 20 ms.
+const QByteArray kSlowBytes = QByteArray("slow\0\xff bytes", 12).repeated(3);
+
+struct SlowOwnerCase {
+    const char* name;
+    // The owner's slow formats, after a text and an HTML format it hands over at once.
+    QStringList slowFormats;
+    // Those that cannot arrive within the bound: left out, and named.
+    std::vector<std::string> late;
+    // A huge item may arrive whole on a fast machine.
+    bool mayArrive = false;
+};
+
+void PrintTo(const SlowOwnerCase& owner, std::ostream* out)
+{
+    *out << owner.name;
+}
+
+class SlowOwnerTest : public PasteboardTest, public testing::WithParamInterface<SlowOwnerCase> {};
+
+// The snapshot does not wait for what an owner hands over slowly: what arrived in time comes back byte for
+// byte, the rest is named in the log, and a large item is never held twice.
+TEST_P(SlowOwnerTest, WhatArrivesInTimeComesBackAndTheRestIsNamed)
+{
+    const SlowOwnerCase& owner = GetParam();
+    std::vector<std::string> lines;
+    m_pasteboard->onIncompleteRead = [&](const std::string& line) { lines.push_back(line); };
+    const std::map<std::string, QByteArray> atOnce = {{"text/plain", kText}, {"text/html", kHtml}};
+    QStringList arguments;
+    for (const auto& [type, bytes] : atOnce) {
+        arguments << QString::fromStdString(type) + "=" + file(bytes);
+    }
+    for (const QString& argument : owner.slowFormats) {
+        // "@type": that type with a few bytes of its own.
+        arguments << (argument.startsWith('@') ? argument.mid(1) + "=" + file(kSlowBytes) : argument);
+    }
+    slowOwnerOwns(arguments);
+
+    const std::int64_t residentBefore = peakResidentBytes(true);
+    const PasteboardItem before = snapshot();
+    const std::int64_t snapshotPeak = peakResidentBytes() - residentBefore;
+
+    for (const auto& [type, bytes] : atOnce) {
+        ASSERT_TRUE(before.count(type)) << type;
+        EXPECT_EQ(toQt(before.at(type)), bytes) << type;
+    }
+    for (const std::string& type : owner.late) {
+        if (before.count(type) == 0) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines.front().find(type), std::string::npos) << lines.front();
+            continue;
+        }
+        ASSERT_TRUE(owner.mayArrive) << type << " was waited for";
+        // The owner's pattern, whole.
+        const Bytes& bytes = before.at(type);
+        ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kHugeItemBytes)) << type;
+        std::size_t same = 0;
+        while (same < bytes.size() && bytes[same] == same % 251) {
+            ++same;
+        }
+        EXPECT_EQ(same, bytes.size()) << type << " differs from the owner's bytes from here on";
+    }
+    // The announced size is made room for once, and the bytes handed over, not copied.
+    EXPECT_LT(snapshotPeak, kHugeItemBytes * 3 / 2);
+
+    writeSnippet("snippet");
+    EXPECT_EQ(paste("UTF8_STRING"), QByteArray("snippet"));
+    m_pasteboard->writeItems({before});
+    for (const auto& [type, bytes] : atOnce) {
+        EXPECT_EQ(paste(QString::fromStdString(type)), bytes) << type;
+    }
+    const std::set<std::string> offered = offeredTargets();
+    for (const std::string& type : owner.late) {
+        EXPECT_EQ(offered.count(type), before.count(type)) << type;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, SlowOwnerTest,
+    testing::Values(
+        // A busy application answers one request at a time, each of these 300 ms after the one before.
+        SlowOwnerCase{
+            "BusyOwner",
+            {"--late", "300", "@image/png", "--late", "300", "@image/bmp", "--late", "300", "@text/rtf"},
+            {"image/png", "image/bmp", "text/rtf"}},
+        // One byte every 20 ms: under a second for these few bytes, hours for a real image.
+        SlowOwnerCase{"TricklingOwner", {"--trickle", "20", "@image/png"}, {"image/png"}},
+        SlowOwnerCase{"HugeItem",
+                      {"application/octet-stream:" + QString::number(kHugeItemBytes)},
+                      {"application/octet-stream"},
+                      true}),
+    [](const testing::TestParamInfo<SlowOwnerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PasteboardTest, PrimaryMirrorsTheSnippetAndGetsItsSelectionBack)
 {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <xcb/xcb.h>
 
 namespace wf {
@@ -33,6 +34,7 @@ Bytes bytesOf(const std::string& text)
 struct X11Pasteboard::Reading {
     std::vector<std::string> types;
     PasteboardItem data;
+    std::set<std::string> handedOver;
 };
 
 X11Pasteboard::X11Pasteboard(QGuiApplication& application) : m_clipboard(*QGuiApplication::clipboard())
@@ -80,14 +82,17 @@ std::vector<std::string> X11Pasteboard::types(std::size_t item)
 
 std::optional<Bytes> X11Pasteboard::data(std::size_t item, const std::string& type)
 {
-    if (!m_reading || m_readingCount != changeCount()) {
+    if (!m_reading || m_readingCount != changeCount() || m_reading->handedOver.count(type) != 0) {
         itemCount();
     }
     const auto found = m_reading->data.find(type);
     if (item != 0 || found == m_reading->data.end()) {
         return std::nullopt;
     }
-    return found->second;
+    Bytes bytes = std::move(found->second);
+    m_reading->data.erase(found);
+    m_reading->handedOver.insert(type);
+    return bytes;
 }
 
 std::optional<std::string> X11Pasteboard::string(const std::string& type)
@@ -226,19 +231,22 @@ X11Pasteboard::Reading X11Pasteboard::read(QClipboard::Mode mode)
             reading.types.push_back(std::move(type));
         }
     } else if (m_selection) {
-        X11Selection::Offer offer = m_selection->offer(selectionName(mode), kReadBound,
-                                                       std::chrono::milliseconds(kSnapshotBoundMilliseconds));
+        X11Selection::Offer offer =
+            m_selection->offer(selectionName(mode), std::chrono::milliseconds(kSnapshotBoundMilliseconds));
+        const std::string owner =
+            mode == QClipboard::Selection ? "the primary selection's owner" : "the clipboard's owner";
         if (onIncompleteRead && offer.unanswered) {
-            onIncompleteRead("Wrenfold: the clipboard's owner did not answer within " +
-                             std::to_string(kReadBoundMilliseconds) +
+            onIncompleteRead("Wrenfold: " + owner + " did not answer within " +
+                             std::to_string(kSnapshotBoundMilliseconds) +
                              " ms; what it holds cannot be given back after the expansion.");
         } else if (onIncompleteRead && !offer.unread.empty()) {
             std::string types;
             for (const std::string& type : offer.unread) {
                 types += (types.empty() ? "" : ", ") + type;
             }
-            onIncompleteRead("Wrenfold: the clipboard's owner did not hand over these formats in time; the "
-                             "expansion gives back the others without them: " + types);
+            onIncompleteRead("Wrenfold: " + owner + " did not hand over these formats within " +
+                             std::to_string(kSnapshotBoundMilliseconds) +
+                             " ms; the expansion gives back the others without them: " + types);
         }
         reading.types = std::move(offer.types);
         reading.data = std::move(offer.data);

@@ -26,10 +26,13 @@ class X11Selection;
 // because Qt waits up to 5 s per format on an owner that does not answer.
 class X11Pasteboard final : public Pasteboard {
 public:
-    // A read of the clipboard's text, and each answer of a snapshot, waits at most this long; a
-    // snapshot as a whole at most kSnapshotBoundMilliseconds.
-    static constexpr int kReadBoundMilliseconds = 250;
-    static constexpr int kSnapshotBoundMilliseconds = 2000;
+    // A read of the clipboard's text waits at most this long, a snapshot of every format at most
+    // kSnapshotBoundMilliseconds: an expansion that reads both still goes out within a quarter of a
+    // second, whatever the owner does. Formats that take longer are left out of the snapshot: once
+    // the snippet has taken the clipboard, the owner need not serve them any more (many drop their
+    // contents or end when they lose it).
+    static constexpr int kReadBoundMilliseconds = 100;
+    static constexpr int kSnapshotBoundMilliseconds = 150;
     static constexpr const char* kUtf8TextType = "text/plain;charset=utf-8";
     static constexpr const char* kPasswordHintType = "x-kde-passwordManagerHint";
 
@@ -40,7 +43,8 @@ public:
     X11Pasteboard& operator=(const X11Pasteboard&) = delete;
 
     // itemCount reads the clipboard afresh; types and data answer from that reading while the change
-    // count has not moved since.
+    // count has not moved since. data hands a type's bytes over rather than copying them, so a large
+    // item is held once: asked for the same type again, it reads afresh.
     std::size_t itemCount() override;
     std::vector<std::string> types(std::size_t item) override;
     std::optional<Bytes> data(std::size_t item, const std::string& type) override;

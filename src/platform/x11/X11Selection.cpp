@@ -15,6 +15,9 @@ namespace wf {
 namespace {
 
 constexpr std::size_t kPropertyCount = 8;
+constexpr std::size_t kOfferPropertyCount = 256;
+// An owner's announced size is only a hint: room is made for at most this much ahead of the bytes.
+constexpr std::size_t kLargestReservationBytes = std::size_t{512} << 20;
 // XGetWindowProperty counts in 32-bit units; the server hands over what there is.
 constexpr long kWholePropertyUnits = 0x1FFFFFFF;
 
@@ -112,14 +115,13 @@ bool X11Selection::ownedByToolkit(Name selection)
     return owned;
 }
 
-X11Selection::Offer X11Selection::offer(Name selection, std::chrono::milliseconds perAnswer,
-                                       std::chrono::milliseconds total)
+X11Selection::Offer X11Selection::offer(Name selection, std::chrono::milliseconds bound)
 {
-    const auto start = std::chrono::steady_clock::now();
-    const Deadline end = start + total;
+    // One bound for the whole reading, the list of types included: the user waits for it.
+    const Deadline end = std::chrono::steady_clock::now() + bound;
     const unsigned long selectionAtom = atom(selection);
     Offer offer;
-    const auto types = targets(selectionAtom, std::min(end, start + perAnswer));
+    const auto types = targets(selectionAtom, end);
     if (!types) {
         offer.unanswered = XGetSelectionOwner(m_display, selectionAtom) != None;
         drain();
@@ -131,34 +133,33 @@ X11Selection::Offer X11Selection::offer(Name selection, std::chrono::millisecond
     // slowly costs its own time once, not once per type.
     struct Pending {
         std::string type;
+        unsigned long target = None;
         bool incremental = false;
         Bytes bytes;
     };
     std::map<unsigned long, Pending> pending;
-    for (std::size_t i = 0; i < offer.types.size(); ++i) {
-        const unsigned long property = offerProperty(i);
+    for (const std::string& type : offer.types) {
+        const unsigned long property = nextOfferProperty();
+        const unsigned long target = internAtom(type);
         XDeleteProperty(m_display, m_window, property);
-        XConvertSelection(m_display, selectionAtom, internAtom(offer.types[i]), property, m_window, CurrentTime);
-        pending.emplace(property, Pending{offer.types[i], false, {}});
+        XConvertSelection(m_display, selectionAtom, target, property, m_window, CurrentTime);
+        pending.emplace(property, Pending{type, target, false, {}});
     }
     XFlush(m_display);
 
-    // An owner that answers one request at a time may send all its answers together at the end:
-    // each type still waiting may take its own bound.
-    const auto due = [&] {
-        return std::min(end, std::chrono::steady_clock::now() + perAnswer * static_cast<int>(pending.size()));
-    };
-    Deadline progress = due();
     while (!pending.empty()) {
         XEvent event;
         const bool arrived = waitFor(
-            progress,
+            end,
             [&](const XEvent& candidate) {
                 if (candidate.type == SelectionNotify) {
-                    return candidate.xselection.requestor == m_window &&
-                           candidate.xselection.selection == selectionAtom &&
-                           (pending.count(candidate.xselection.property) != 0 ||
-                            candidate.xselection.property == None);
+                    if (candidate.xselection.requestor != m_window ||
+                        candidate.xselection.selection != selectionAtom) {
+                        return false;
+                    }
+                    const auto found = pending.find(candidate.xselection.property);
+                    return candidate.xselection.property == None ||
+                           (found != pending.end() && found->second.target == candidate.xselection.target);
                 }
                 if (candidate.type == PropertyNotify) {
                     const auto found = pending.find(candidate.xproperty.atom);
@@ -171,11 +172,10 @@ X11Selection::Offer X11Selection::offer(Name selection, std::chrono::millisecond
         if (!arrived) {
             break;
         }
-        progress = due();
         if (event.type == SelectionNotify && event.xselection.property == None) {
             // A refusal names no property: it belongs to the request for its target.
             for (auto it = pending.begin(); it != pending.end(); ++it) {
-                if (internAtom(it->second.type) == event.xselection.target && !it->second.incremental) {
+                if (it->second.target == event.xselection.target && !it->second.incremental) {
                     offer.unread.push_back(it->second.type);
                     pending.erase(it);
                     break;
@@ -199,6 +199,11 @@ X11Selection::Offer X11Selection::offer(Name selection, std::chrono::millisecond
         if (event.type == SelectionNotify && read->type == m_incrAtom) {
             // Reading (and so deleting) the INCR property told the owner to start sending pieces.
             entry.incremental = true;
+            // The owner announces the size: room for all of it at once, so a large item is not
+            // copied over and over while it grows.
+            if (!read->items.empty()) {
+                entry.bytes.reserve(std::min<std::size_t>(read->items.front(), kLargestReservationBytes));
+            }
             continue;
         }
         if (entry.incremental && !read->bytes.empty()) {
@@ -208,6 +213,8 @@ X11Selection::Offer X11Selection::offer(Name selection, std::chrono::millisecond
         offer.data[entry.type] = entry.incremental ? std::move(entry.bytes) : std::move(read->bytes);
         pending.erase(property);
     }
+    // What is still on its way is dropped with its part read so far; an owner still sending pieces
+    // waits for a deletion that never comes.
     for (const auto& [property, entry] : pending) {
         offer.unread.push_back(entry.type);
     }
@@ -215,8 +222,12 @@ X11Selection::Offer X11Selection::offer(Name selection, std::chrono::millisecond
     return offer;
 }
 
-unsigned long X11Selection::offerProperty(std::size_t index)
+unsigned long X11Selection::nextOfferProperty()
 {
+    // Never the property of a recent reading: an owner that answers it late, or still sends its
+    // pieces, writes where no reading looks any more.
+    const std::size_t index = m_nextOfferProperty;
+    m_nextOfferProperty = (m_nextOfferProperty + 1) % kOfferPropertyCount;
     return internAtom("_WRENFOLD_OFFER_" + std::to_string(index));
 }
 
@@ -424,6 +435,10 @@ template <typename Wanted> bool X11Selection::waitFor(Deadline deadline, Wanted 
 {
     for (;;) {
         while (XPending(m_display) > 0) {
+            // Checked before every event: an owner quick with its pieces keeps the queue full.
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
             XNextEvent(m_display, &event);
             if (!noteChange(event) && wanted(event)) {
                 return true;

@@ -47,9 +47,9 @@ public:
     static bool isContentType(const std::string& type);
 
     bool ownedByToolkit(Name selection);
-    // Every content type the owner offers, with the bytes of those read in time: every type is
-    // asked for at once; the reading ends when `perAnswer` passes with no answer at all, or `total`.
-    Offer offer(Name selection, std::chrono::milliseconds perAnswer, std::chrono::milliseconds total);
+    // Every content type the owner offers, with the bytes of those read within `bound`, the list of
+    // types included: every type is asked for at once, and what has not arrived by then is left out.
+    Offer offer(Name selection, std::chrono::milliseconds bound);
     // The first of `preferred` that the owner offers, with its bytes.
     std::optional<std::pair<std::string, Bytes>>
     readFirst(Name selection, const std::vector<std::string>& preferred, std::chrono::milliseconds bound);
@@ -69,7 +69,7 @@ private:
     Transfer convert(unsigned long selection, unsigned long target, Deadline deadline);
     std::optional<Property> readProperty(unsigned long property);
     Transfer readIncrementally(unsigned long property, Deadline deadline);
-    unsigned long offerProperty(std::size_t index);
+    unsigned long nextOfferProperty();
     template <typename Wanted> bool waitFor(Deadline deadline, Wanted wanted, _XEvent& event);
     bool noteChange(const _XEvent& event);
     void drain();
@@ -84,6 +84,7 @@ private:
     // taken for the answer to a later one.
     std::vector<unsigned long> m_properties;
     std::size_t m_nextProperty = 0;
+    std::size_t m_nextOfferProperty = 0;
     std::map<std::string, unsigned long> m_atoms;
     std::map<unsigned long, std::string> m_atomNames;
     int m_xfixesEventBase = -1;
