@@ -31,6 +31,13 @@ QString placeholderHelp(bool clipboardReadable)
     return help;
 }
 
+// Beyond the five: one example of each.
+const QString kMorePlaceholders =
+    QStringLiteral("Any date: {date:EEEE d MMMM}  {date+7d}  {time+90m:HH:mm}\n"
+                   "Asked for in a form: {input:Name=Sam}  {text:Notes}  {choice:Size=S|M|L}  "
+                   "{optional:P.S.}\u2026{/optional}\n"
+                   "Another snippet: {snippet:.sig}    A brace: {brace}");
+
 constexpr int kContentMinimumHeightPixels = 220;
 constexpr int kSectionMarginPixels = 12;
 constexpr int kSectionSpacingPixels = 14;
@@ -162,11 +169,23 @@ SnippetDetail::SnippetDetail(QWidget* parent) : QScrollArea(parent)
     secondLayout->addWidget(m_content);
     column->addWidget(second, 1);
 
+    m_templateProblems = makePlainLabel(QString(), form);
+    m_templateProblems->setObjectName(QStringLiteral("templateProblems"));
+    m_templateProblems->setWordWrap(true);
+    m_templateProblems->setContentsMargins(kSectionMarginPixels, 4, 0, 0);
+    m_templateProblems->setVisible(false);
+    column->addWidget(m_templateProblems);
+
     m_placeholders = makePlainLabel(placeholderHelp(true), form);
     m_placeholders->setObjectName(QStringLiteral("placeholders"));
     m_placeholders->setFont(Typography::caption(font()));
     m_placeholders->setContentsMargins(kSectionMarginPixels, 4, 0, 0);
     column->addWidget(m_placeholders);
+    m_morePlaceholders = makePlainLabel(kMorePlaceholders, form);
+    m_morePlaceholders->setObjectName(QStringLiteral("morePlaceholders"));
+    m_morePlaceholders->setFont(Typography::caption(font()));
+    m_morePlaceholders->setContentsMargins(kSectionMarginPixels, 2, 0, 0);
+    column->addWidget(m_morePlaceholders);
     column->addSpacing(kSectionSpacingPixels);
 
     QFrame* third = makeSection(form);
@@ -208,6 +227,7 @@ SnippetDetail::SnippetDetail(QWidget* parent) : QScrollArea(parent)
         Snippet edited = m_snippet;
         edited.content = typedContent(m_content).toStdString();
         write(std::move(edited));
+        showTemplateProblems();
     });
     connect(deleteButton, &QPushButton::clicked, this, &SnippetDetail::deleteRequested);
 }
@@ -250,6 +270,30 @@ void SnippetDetail::display(const Snippet& snippet, const std::vector<std::strin
         }
     }
     m_useCount->setText(QString::asprintf("Used %lld times", static_cast<long long>(snippet.useCount)));
+    showTemplateProblems();
+}
+
+void SnippetDetail::setSnippetLookup(FillInTemplate::Lookup lookup)
+{
+    m_lookup = std::move(lookup);
+    showTemplateProblems();
+}
+
+void SnippetDetail::showTemplateProblems()
+{
+    // Without a way to find other snippets, each one put in stands for an empty one.
+    static const Snippet kStandIn;
+    const FillInTemplate form = FillInTemplate::read(
+        m_snippet.content, m_lookup ? m_lookup : [](std::string_view) { return &kStandIn; }, m_snippet.abbreviation);
+    QStringList problems;
+    for (const std::string& problem : form.problems()) {
+        problems.append(QString::fromStdString(problem));
+    }
+    const QString text = problems.join(QLatin1Char('\n'));
+    if (m_templateProblems->text() != text) {
+        m_templateProblems->setText(text);
+    }
+    m_templateProblems->setVisible(!text.isEmpty());
 }
 
 void SnippetDetail::setClipboardReadable(bool readable)
@@ -278,7 +322,9 @@ void SnippetDetail::applyColours()
     m_conflictImage->setPixmap(SymbolImage::tinted(QStringLiteral("exclamationmark.triangle"), orange)
                                    .pixmap(QSize(kConflictImagePixels, kConflictImagePixels)));
     setTextColour(m_conflictText, QPalette::WindowText, orange);
+    setTextColour(m_templateProblems, QPalette::WindowText, orange);
     setTextColour(m_placeholders, QPalette::WindowText, Typography::secondaryColor(palette));
+    setTextColour(m_morePlaceholders, QPalette::WindowText, Typography::secondaryColor(palette));
     setTextColour(m_useCount, QPalette::WindowText, Typography::secondaryColor(palette));
     setTextColour(m_deleteButton, QPalette::ButtonText, Typography::destructiveColor(palette));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FillInTemplate.h"
+
 #include "model/Snippet.h"
 
 #include <QScrollArea>
@@ -32,6 +34,9 @@ public:
     void focusAbbreviation();
     // Where the running backend cannot read the clipboard, the placeholder help says so.
     void setClipboardReadable(bool readable);
+    // How the snippets a content puts in ({snippet:…}) are found, so the form can name those
+    // that cannot be; without it, what the content asks is still checked.
+    void setSnippetLookup(FillInTemplate::Lookup lookup);
 
 signals:
     void edited(const wf::Snippet& snippet);
@@ -43,6 +48,7 @@ protected:
 private:
     void write(Snippet edited);
     void applyColours();
+    void showTemplateProblems();
 
     Snippet m_snippet;
     QFormLayout* m_firstSection;
@@ -53,7 +59,11 @@ private:
     QLabel* m_conflictImage;
     QLabel* m_conflictText;
     QPlainTextEdit* m_content;
+    // What in the content cannot be read as a placeholder, said as the clash note says its own.
+    QLabel* m_templateProblems;
+    FillInTemplate::Lookup m_lookup;
     QLabel* m_placeholders;
+    QLabel* m_morePlaceholders;
     QLabel* m_useCount;
     QWidget* m_deleteButton;
 };

@@ -1,10 +1,12 @@
 #include "UiFixture.h"
 #include "ui/FillInFlow.h"
 #include "ui/FillInForm.h"
+#include "ui/SnippetDetail.h"
 #include "ui/SnippetPickerModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -56,6 +58,7 @@ private slots:
     void flowEscapeChangesNothing();
     void typedAbbreviationReachesTheForm();
     void thePickerMarksSnippetsThatAsk();
+    void theSnippetFormNamesWhatCannotBeRead();
 };
 
 void FillInTest::fieldsInOrderWithTheirDefaultsAndALivePreview()
@@ -202,6 +205,32 @@ void FillInTest::thePickerMarksSnippetsThatAsk()
     QCOMPARE(label(1), QStringLiteral("Plain"));
     // Fields of a snippet it puts in are asked for too.
     QCOMPARE(label(2), QStringLiteral("Puts one in  \u270E"));
+}
+
+void FillInTest::theSnippetFormNamesWhatCannotBeRead()
+{
+    UiFixture fixture(true, snippets());
+    wf::SnippetDetail detail;
+    auto* problems = detail.findChild<QLabel*>(QStringLiteral("templateProblems"));
+    QVERIFY(problems);
+    wf::Snippet snippet = fixture.store().snippets()[0];
+    detail.display(snippet, {});
+    QVERIFY(problems->isHidden());
+
+    snippet.content = "Hi {optional:PS} there {snippet:.gone}";
+    detail.display(snippet, {});
+    QVERIFY(!problems->isHidden());
+    QVERIFY2(problems->text().contains(QStringLiteral("{optional:PS}")), qPrintable(problems->text()));
+    // Which snippets exist is known once the form can look them up.
+    QVERIFY2(!problems->text().contains(QStringLiteral(".gone")), qPrintable(problems->text()));
+    detail.setSnippetLookup([](std::string_view) { return nullptr; });
+    QVERIFY2(problems->text().contains(QStringLiteral("no snippet has the abbreviation .gone")),
+             qPrintable(problems->text()));
+
+    // Typing the missing end mends it.
+    auto* content = detail.findChild<QPlainTextEdit*>(QStringLiteral("content"));
+    content->setPlainText(QStringLiteral("Hi {optional:PS} there{/optional}"));
+    QVERIFY(problems->isHidden());
 }
 
 QTEST_MAIN(FillInTest)
