@@ -184,6 +184,7 @@ void SnippetFileSync::check()
         return;
     }
     m_undecodableOutside = false;
+    m_store.fileReadableAgain();
     auto outside = std::get<std::vector<Snippet>>(std::move(decoded));
     const SnippetList::Rows& localRows = m_store.snippets().rows();
     bool localChanges = localRows != *m_base;

@@ -288,6 +288,9 @@ void SnippetStore::changed(const StoreChange& change)
 {
     if (m_loaded) {
         ++m_changeSequence;
+        if (!change.useCountOnly()) {
+            m_lastEditSequence = m_changeSequence;
+        }
     }
     if (m_writer) {
         m_writer->apply(change, m_snippets);
@@ -576,8 +579,23 @@ void SnippetStore::adoptFromFile(std::vector<Snippet> snippets)
 
 void SnippetStore::fileBecameUndecodable()
 {
+    m_fileUnreadable = true;
     if (m_writer) {
         m_writer->setMoveAsideFirst(true);
+    }
+}
+
+void SnippetStore::fileReadableAgain()
+{
+    if (!m_fileUnreadable) {
+        return;
+    }
+    m_fileUnreadable = false;
+    if (m_writer) {
+        m_writer->setMoveAsideFirst(false);
+    }
+    if (m_loaded && hasUnsavedChanges()) {
+        scheduleSave();
     }
 }
 
@@ -597,6 +615,10 @@ void SnippetStore::scheduleSave()
 void SnippetStore::write()
 {
     if (!m_writer) {
+        return;
+    }
+    // An expansion is no change of the user's to the list: it never replaces a file being mended.
+    if (m_fileUnreadable && m_lastEditSequence <= m_savedSequence) {
         return;
     }
     if (m_beforeWrite) {

@@ -109,8 +109,11 @@ public:
     const SnippetList::SharedRows& savedRows() const { return m_savedRows; }
     // The list the file holds after an outside edit (a Reset notice); nothing is saved.
     void adoptFromFile(std::vector<Snippet> snippets);
-    // The file was changed outside into something undecodable: it is kept aside before the next save.
+    // The file was changed outside into something undecodable: it is kept aside before the next
+    // save of a change the user made. Use counts alone never replace it: they wait in memory.
     void fileBecameUndecodable();
+    // The file reads again (the user mended it): nothing is kept aside, what waited may be saved.
+    void fileReadableAgain();
 
     // Raised after every change, for listeners that only need to know that something changed.
     ChangeSignal& snippetsChanged() { return m_snippetsChanged; }
@@ -157,6 +160,10 @@ private:
     // Numbers every change since loading; a write covers every change up to its number.
     std::uint64_t m_changeSequence = 0;
     std::uint64_t m_savedSequence = 0;
+    // The last change that was more than a use count, and whether the file on disk is one the
+    // user is mending (undecodable since an outside edit).
+    std::uint64_t m_lastEditSequence = 0;
+    bool m_fileUnreadable = false;
     std::size_t m_writesInFlight = 0;
     double m_retrySeconds = kFirstRetrySeconds;
     // Exact sums, so they can follow every change and still equal a recount; read saturated.

@@ -209,6 +209,38 @@ TEST_F(OutsideEditTest, UseCountsFromBothSidesAddUpAndNothingEitherSideWroteIsLo
     EXPECT_EQ(onDisk(), controller->store().snippets());
 }
 
+TEST_F(OutsideEditTest, UseCountsNeverReplaceAFileTheUserIsMendingAndJoinItOnceMended)
+{
+    const std::vector<Snippet> before = controller->store().snippets().toVector();
+    const std::string halfWritten = R"([{"abbreviation": ".ty", "content": )";
+    TempFolder::write(file(), halfWritten);
+    platform.fileWatcher.changed(file());
+    platform.mainQueue.advance(kSettleSeconds);
+    ASSERT_EQ(told, 1);
+
+    // Expansions meanwhile: counted, but the file stays as the user left it.
+    controller->store().recordUse(named(".ty").id);
+    controller->store().recordUse(named(".ty").id);
+    saved();
+    EXPECT_EQ(TempFolder::read(file()), halfWritten);
+    EXPECT_FALSE(controller->store().movedAsidePath().has_value());
+
+    // Mended, with a label changed: both the mend and the uses are in the list and the file.
+    std::vector<Snippet> mended = before;
+    for (Snippet& snippet : mended) {
+        if (snippet.abbreviation == ".seo") {
+            snippet.label = "mended";
+        }
+    }
+    renameOver(mended);
+    platform.mainQueue.advance(kSettleSeconds);
+    EXPECT_EQ(named(".ty").useCount, 2);
+    EXPECT_EQ(named(".seo").label, "mended");
+    saved();
+    EXPECT_EQ(onDisk(), controller->store().snippets());
+    EXPECT_FALSE(controller->store().movedAsidePath().has_value());
+}
+
 TEST_F(OutsideEditTest, AnEditNotSeenYetIsTakenInBeforeASaveCouldOverwriteIt)
 {
     Snippet ty = named(".ty");
