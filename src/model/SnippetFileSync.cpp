@@ -1,6 +1,7 @@
 #include "model/SnippetFileSync.h"
 
 #include "model/AtomicFile.h"
+#include "model/MergeConflictMarkers.h"
 #include "model/SnippetCodec.h"
 #include "model/SnippetMerge.h"
 
@@ -178,6 +179,16 @@ void SnippetFileSync::check()
     if (const auto* error = std::get_if<DecodeError>(&decoded)) {
         m_undecodableOutside = true;
         m_store.fileBecameUndecodable();
+        if (MergeConflictMarkers::present(*bytes)) {
+            const std::filesystem::path& file = m_store.filePath();
+            tell("Your snippets file holds a merge that stopped on a conflict (the lines <<<<<<<, ======= and "
+                 ">>>>>>> of git), so it cannot be read. Wrenfold kept the snippets it had and left the file "
+                 "as it is. Run \u201Cgit diff " +
+                 file.filename().string() + "\u201D in " + file.parent_path().string() +
+                 " to see both sides, mend the file and save it; if you change a snippet in Wrenfold first, "
+                 "the file is kept aside under another name.");
+            return;
+        }
         tell("Your snippets file was changed outside Wrenfold and cannot be read: " + error->description +
              ". Wrenfold kept the snippets it had and left the file as it is. Mend the file and save it "
              "again; if you change a snippet in Wrenfold first, the file is kept aside under another name.");

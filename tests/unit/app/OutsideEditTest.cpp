@@ -241,6 +241,26 @@ TEST_F(OutsideEditTest, UseCountsNeverReplaceAFileTheUserIsMendingAndJoinItOnceM
     EXPECT_FALSE(controller->store().movedAsidePath().has_value());
 }
 
+TEST_F(OutsideEditTest, AMergeStoppedOnAConflictIsNamedAndLeftAsItIs)
+{
+    std::string markers = SnippetCodec::encodeList(edited(".ty", "ours"));
+    const std::size_t at = markers.find("    \"content\": \"ours\"");
+    ASSERT_NE(at, std::string::npos) << markers;
+    markers.replace(at, 0, "<<<<<<< HEAD\n");
+    markers.replace(markers.find('\n', markers.find("\"content\": \"ours\"")) + 1, 0,
+                    "=======\n    \"content\": \"theirs\",\n>>>>>>> origin/main\n");
+    TempFolder::write(file(), markers);
+    platform.fileWatcher.changed(file());
+    platform.mainQueue.advance(kSettleSeconds);
+    ASSERT_EQ(told, 1);
+    const std::string notice = controller->fileSync().notice().value_or("");
+    EXPECT_NE(notice.find("merge that stopped on a conflict"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("git diff snippets.json"), std::string::npos) << notice;
+    controller->store().recordUse(named(".ty").id);
+    saved();
+    EXPECT_EQ(TempFolder::read(file()), markers);
+}
+
 TEST_F(OutsideEditTest, AnEditNotSeenYetIsTakenInBeforeASaveCouldOverwriteIt)
 {
     Snippet ty = named(".ty");
