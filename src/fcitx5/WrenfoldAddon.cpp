@@ -109,14 +109,20 @@ WrenfoldAddon::WrenfoldAddon(fcitx::Instance* instance)
     });
     watch(EventType::InputContextFocusIn, EventWatcherPhase::Default, [this](fcitx::Event& event) {
         startAfresh();
+        m_session.focusMoved();
         if (m_link) {
             // The dbus frontend (the toolkits' fcitx modules) names the program; Wayland's does not.
             m_link->reportFocus(static_cast<fcitx::InputContextEvent&>(event).inputContext()->program());
         }
     });
-    for (auto type : {EventType::InputContextFocusOut, EventType::InputContextReset,
-                      EventType::InputContextSwitchInputMethod, EventType::InputContextDestroyed}) {
+    for (auto type : {EventType::InputContextReset, EventType::InputContextSwitchInputMethod}) {
         watch(type, EventWatcherPhase::Default, [this](fcitx::Event&) { startAfresh(); });
+    }
+    for (auto type : {EventType::InputContextFocusOut, EventType::InputContextDestroyed}) {
+        watch(type, EventWatcherPhase::Default, [this](fcitx::Event&) {
+            startAfresh();
+            m_session.focusMoved();
+        });
     }
     // The field that asked for the picker gets its snippet when it has the focus back.
     watch(EventType::InputContextFocusIn, EventWatcherPhase::Default, [this](fcitx::Event& event) {
@@ -138,6 +144,7 @@ bool WrenfoldAddon::follow(fcitx::InputContext& context)
 {
     if (m_context.get() != &context) {
         startAfresh();
+        m_session.focusMoved();
         m_context = context.watch();
         m_session.setProgram(context.program());
     }
@@ -173,7 +180,7 @@ bool WrenfoldAddon::askForPicker(fcitx::KeyEvent& event)
         return false;
     }
     auto& context = *event.inputContext();
-    if (fieldState(context).secret) {
+    if (m_session.secretField(fieldState(context))) {
         return false;
     }
     event.filterAndAccept();

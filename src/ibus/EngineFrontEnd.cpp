@@ -59,7 +59,7 @@ EngineFrontEnd::~EngineFrontEnd()
 im::FieldState EngineFrontEnd::fieldState()
 {
     im::FieldState field;
-    field.secret = m_secretPurpose;
+    field.secret = m_secretContent;
     field.hasSurroundingText = (m_engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) != 0;
     if (field.hasSurroundingText) {
         IBusText* text = nullptr;
@@ -158,10 +158,12 @@ void EngineFrontEnd::surroundingTextChanged()
     }
 }
 
-void EngineFrontEnd::contentTypeChanged(std::uint32_t purpose)
+void EngineFrontEnd::contentTypeChanged(std::uint32_t purpose, std::uint32_t hints)
 {
-    m_secretPurpose = purpose == IBUS_INPUT_PURPOSE_PASSWORD || purpose == IBUS_INPUT_PURPOSE_PIN;
-    if (m_secretPurpose) {
+    m_secretContent = purpose == IBUS_INPUT_PURPOSE_PASSWORD || purpose == IBUS_INPUT_PURPOSE_PIN ||
+                      (hints & IBUS_INPUT_HINT_PRIVATE) != 0;
+    m_session.purposeReported(m_secretContent);
+    if (m_secretContent) {
         startAfresh();
     }
 }
@@ -170,6 +172,7 @@ void EngineFrontEnd::focusIn(const std::string& contextPath, const std::string& 
 {
     m_contextPath = contextPath;
     m_client = client;
+    m_session.focusMoved();
     startAfresh();
     const std::string program = clientProgram(client);
     m_session.setProgram(program);
@@ -185,6 +188,7 @@ void EngineFrontEnd::focusIn(const std::string& contextPath, const std::string& 
 void EngineFrontEnd::focusOut()
 {
     m_hasFocus = false;
+    m_session.focusMoved();
     startAfresh();
     m_host.unfocused(*this);
 }
@@ -202,7 +206,7 @@ bool EngineFrontEnd::hasFocus() const
 bool EngineFrontEnd::askForPicker(std::uint32_t keyval, std::uint32_t state)
 {
     const auto& chord = m_host.picker().shortcut();
-    if (!chord || !m_host.mirror().backendActive() || m_secretPurpose) {
+    if (!chord || !m_host.mirror().backendActive() || m_session.secretField(fieldState())) {
         return false;
     }
     const bool super = (state & (IBUS_SUPER_MASK | IBUS_MOD4_MASK)) != 0;

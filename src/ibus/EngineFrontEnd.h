@@ -27,7 +27,7 @@ public:
     // True when the key is used up here (part of a compose sequence, or replaced).
     bool keyEvent(std::uint32_t keyval, std::uint32_t state);
     void surroundingTextChanged();
-    void contentTypeChanged(std::uint32_t purpose);
+    void contentTypeChanged(std::uint32_t purpose, std::uint32_t hints);
     // The input context that took the focus, as IBus names it (object path and client); empty
     // where IBus does not say. The client names the program for GTK's IBus module only.
     void focusIn(const std::string& contextPath, const std::string& client);
@@ -60,7 +60,8 @@ private:
     EngineHost& m_host;
     im::ImSession m_session;
     KeysymCompose m_compose;
-    bool m_secretPurpose = false;
+    // The field's last content type says password, PIN or private; IBus repeats no unchanged one.
+    bool m_secretContent = false;
     guint m_confirmation = 0;
     bool m_offsetsInBytes = false;
     std::optional<link::CaretRect> m_caret;

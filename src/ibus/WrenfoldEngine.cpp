@@ -55,7 +55,7 @@ void setSurroundingText(IBusEngine* engine, IBusText* text, guint cursor, guint 
 void setContentType(IBusEngine* engine, guint purpose, guint hints)
 {
     parentClass->set_content_type(engine, purpose, hints);
-    guarded("a content type", [&] { frontEndOf(engine)->contentTypeChanged(purpose); });
+    guarded("a content type", [&] { frontEndOf(engine)->contentTypeChanged(purpose, hints); });
 }
 
 void focusIn(IBusEngine* engine)

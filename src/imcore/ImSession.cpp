@@ -50,6 +50,12 @@ void ImSession::reset()
     m_pending.reset();
 }
 
+void ImSession::focusMoved()
+{
+    reset();
+    m_secrecy.focusMoved();
+}
+
 void ImSession::confirmationExpired()
 {
     m_pending.reset();
@@ -57,7 +63,9 @@ void ImSession::confirmationExpired()
 
 bool ImSession::watching(const FieldState& field)
 {
-    if (!m_mirror.connected() || isSecretField(field)) {
+    // Asked first: what the field says of itself counts even while the app is away.
+    const bool secret = m_secrecy.secret(field);
+    if (!m_mirror.connected() || secret) {
         reset();
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/MatchEngine.h"
 #include "imcore/ExpansionSources.h"
+#include "imcore/FieldSecrecy.h"
 #include "imcore/FieldState.h"
 #include "imcore/InputOutcome.h"
 #include "imcore/KeyInput.h"
@@ -39,8 +40,14 @@ public:
     InputOutcome surroundingTextChanged(const FieldState& field);
     // The program the focused field belongs to, as the framework reports it; empty for unknown.
     void setProgram(std::string program) { m_program = std::move(program); }
-    // Focus change, reset of the context, a click in the field: start afresh.
+    // Reset of the context, a click in the field: start afresh.
     void reset();
+    // The focus moved to another field, or away: start afresh, forgetting what the last field said of itself.
+    void focusMoved();
+    // The framework reported the focused field's purpose: password, PIN or sensitive, or not.
+    void purposeReported(bool secret) { m_secrecy.purposeReported(secret); }
+    // Never expanded, nor offered the picker: the field is secret or has said so since the focus came.
+    bool secretField(const FieldState& field) { return m_secrecy.secret(field); }
     void confirmationExpired();
 
     bool awaitingConfirmation() const { return m_pending.has_value(); }
@@ -63,6 +70,7 @@ private:
     const SnippetMirror& m_mirror;
     ExpansionSources m_sources;
     std::string m_program;
+    FieldSecrecy m_secrecy;
     MatchEngine m_engine;
     std::optional<Pending> m_pending;
     text::GraphemeSegmenter m_segmenter;

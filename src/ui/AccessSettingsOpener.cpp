@@ -58,10 +58,14 @@ void AccessSettingsOpener::addSource(const LayoutVariant& variant)
     const auto sources = m_sources->sources();
     const bool added = InputSourcePlan::hasWrenfold(sources) ||
                        m_sources->setSources(InputSourcePlan::withVariant(sources, variant));
-    if (!added || !QProcess::startDetached(QString::fromLatin1(kKeyboardSettingsProgram),
-                                           {QStringLiteral("keyboard")})) {
+    if (!added) {
+        // GSettings refused the list (a locked key): the help page says how to add it by hand.
         m_controller.openAccessibilitySettings();
+        return;
     }
+    // Where GNOME's keyboard settings are missing, nothing else opens: the question already said
+    // how to choose the source, and a help page would take the focus from where the user types.
+    QProcess::startDetached(QString::fromLatin1(kKeyboardSettingsProgram), {QStringLiteral("keyboard")});
 }
 
 } // namespace wf

@@ -18,7 +18,8 @@ namespace wf {
 
 // What "Open Settings" and the menu's access entry do. On GNOME with the IBus engine installed
 // but not chosen, it first offers to add the engine for the layout in use, then opens GNOME's
-// keyboard settings; otherwise, or when the user declines, the controller's own way (the help page).
+// keyboard settings where they are installed; otherwise, when the user declines, or when GNOME
+// refuses the change, the controller's own way (the help page).
 class AccessSettingsOpener : public QObject {
     Q_OBJECT
 public:

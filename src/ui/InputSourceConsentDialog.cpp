@@ -19,8 +19,8 @@ InputSourceConsentDialog::InputSourceConsentDialog(const LayoutVariant& variant,
             "like your layout \u201C%2\u201D and expands your snippets.\n\n"
             "Wrenfold will add it at the top of your input sources (the GNOME setting "
             "org.gnome.desktop.input-sources). Your other input sources stay as they are; nothing "
-            "else is changed. GNOME\u2019s keyboard settings open afterwards, where you can remove "
-            "it again.\n\n"
+            "else is changed. GNOME\u2019s keyboard settings, where installed, open afterwards; you "
+            "can remove it there again.\n\n"
             "If it is not selected yet, choose it in the keyboard menu of the top bar or with "
             "Super+Space.")
             .arg(source, layout));

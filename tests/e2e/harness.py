@@ -358,6 +358,24 @@ class Desktop(Session):
             raise AssertionError("wrenfold ended: " + self.log("wrenfold"))
         return self.wrenfold
 
+    # --- notifications ---------------------------------------------------------------------
+
+    def start_notification_service(self):
+        """dunst, as a desktop without a shell of its own runs it, answering on the session bus."""
+        self.start("dunst", ["dunst"])
+        wait_for("the notification service", lambda: self.run(["dunstctl", "is-paused"], check=False).returncode == 0)
+
+    def notifications(self):
+        """(summary, body) of every notice the service was given, oldest first; closes those shown."""
+        self.run(["dunstctl", "close-all"], check=False)
+        history = json.loads(self.run(["dunstctl", "history"]).stdout)
+        return [(entry["summary"]["data"], entry["body"]["data"]) for entry in reversed(history["data"][0])]
+
+    def wait_notification(self, words, timeout=10):
+        """The first notice whose body holds these words, once the service has it."""
+        return wait_for(f"a notice saying {words!r}", lambda: next(
+            (notice for notice in self.notifications() if words in notice[1]), None), timeout=timeout)
+
     # --- windows and keys ------------------------------------------------------------------
 
     def start_app(self, name, argv, env=None, window_timeout=20):

@@ -15,7 +15,7 @@ FCITX_APPS = imsession.FCITX5_X11_ENV
 class AddonOnXorgTest(harness.DesktopTest):
     def setUp(self):
         super().setUp()
-        imsession.Fcitx5(self.desktop, ["keyboard-us"], fcitx5_addon_dirs(), "us", ())
+        self.fcitx5 = imsession.Fcitx5(self.desktop, ["keyboard-us"], fcitx5_addon_dirs(), "us", ())
 
     def start_mousepad(self, expanding=True):
         process, window = self.desktop.start_app("mousepad", ["mousepad", "--disable-server"], env=FCITX_APPS)
@@ -88,6 +88,21 @@ class AddonOnXorgTest(harness.DesktopTest):
             self.desktop.type(".ty")
         # Keys reach fcitx5 in order, and so do the reports: once the plain field's expansion is
         # counted, one in a secret field would have been counted before it.
+        _, editor = self.start_mousepad()
+        self.desktop.type(".ty")
+        editor.wait_text("Thank you!")
+        wait_for("the plain field's use counted", lambda: self.desktop.use_counts()[".ty"] >= 1)
+        self.assertEqual(self.desktop.use_counts()[".ty"], 1)
+
+    def test_a_gtk_password_field_shown_as_typed_stays_secret_until_the_focus_leaves(self):
+        self.desktop.wrenfold = start_wrenfold(self.desktop, backend="input-method")
+        self.desktop.start_app("gtk-reveal", ["/usr/bin/python3", imsession.GTK_FIELDS, "reveal"], env=FCITX_APPS)
+        # Until the field's input context has fcitx5's focus, keys pass fcitx5 by.
+        self.fcitx5.wait_focus(["text_fields.py"], None, "gtk", True)
+        self.desktop.type("a")
+        # Shown, it no longer says it is a password field.
+        self.desktop.key("ctrl+h")
+        self.desktop.type(".ty1")
         _, editor = self.start_mousepad()
         self.desktop.type(".ty")
         editor.wait_text("Thank you!")

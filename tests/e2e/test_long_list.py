@@ -74,6 +74,7 @@ class LongListTest(harness.DesktopTest):
         # Cut short before its end, so the decoder fails only at the end of a long read.
         broken = long_list_bytes(snippet(".sig", "Kind regards, Ana"))[:-40]
         self.write_file(broken)
+        self.desktop.start_notification_service()
         _, _, editor = self.desktop.start_mousepad()
         process = self.start_stopped_while_loading()
         # The samples take the place of the list, and a use of one is the first save.
@@ -91,8 +92,7 @@ class LongListTest(harness.DesktopTest):
             self.assertEqual(f.read(), broken)
         wait_for("the samples with the use in the file", lambda: os.path.exists(self.desktop.snippets_path)
                  and self.desktop.use_counts().get(".ty") == 1)
-        wait_for("the notice that the file could not be read", lambda: self.desktop.xdotool(
-            "search", "--all", "--onlyvisible", "--pid", str(process.pid), "--name", "^Wrenfold$"))
+        self.desktop.wait_notification("could not be read. Wrenfold kept it as")
 
 
 if __name__ == "__main__":

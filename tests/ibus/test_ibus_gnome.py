@@ -60,12 +60,13 @@ class IbusGnomeTest(GnomeTestBase):
 
     def test_hidden_entry_and_pin_field_are_not_expanded(self):
         self.start("wrenfold-us")
-        for kind in ("hidden", "pin"):
+        for kind in ("hidden", "pin", "password"):
             with self.subTest(field=kind):
                 app = self.session.start_app(f"gtk:{kind}")
                 self.session.type(".ty1")
                 app.wait_true_text(".ty1")
                 self.session.stop(app.process)
+        # The shell repeats the password purpose to the next field before that field's own.
         field = self.session.start_app("gtk:line").field
         self.session.type(".ty")
         field.wait_text("Thank you!")
@@ -95,12 +96,39 @@ class IbusGnomeConsentTest(GnomeTestBase):
     sources = (("xkb", "de"),)
     layout = "de"
 
+    # What the set-up may start of the desktop's own: GNOME's settings, the handler of the help page.
+    DESKTOP_PROGRAMS = ("gnome-control-center", "xdg-open")
+
+    def desktop_programs(self):
+        """A folder of stand-ins that record their arguments: whichever of these programs (and a
+        browser or office suite behind xdg-open) this machine has, no window of theirs takes the
+        focus from the test's fields."""
+        folder = self.session._folder("desktop-programs")
+        for name in self.DESKTOP_PROGRAMS:
+            path = os.path.join(folder, name)
+            with open(path, "w") as f:
+                f.write(f"#!/bin/sh\necho \"$@\" >> '{self.launch_record(name)}'\n")
+            os.chmod(path, 0o755)
+        return folder
+
+    def launch_record(self, name):
+        return os.path.join(self.session.root, f"launched-{name}")
+
+    def launched(self, name):
+        """The arguments of each start of a desktop program, one line each."""
+        try:
+            with open(self.launch_record(name)) as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
     def open_settings(self):
         self.session.write_snippets(SNIPPETS)
         self.wrenfold = self.session.start(
             "wrenfold", [harness.WRENFOLD, "--backend=input-method"], group=True,
             env={"QT_QPA_PLATFORM": "wayland", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-                 "IBUS_COMPONENT_PATH": ":".join(["/usr/share/ibus/component"] + imsession.ibus_component_dirs())})
+                 "IBUS_COMPONENT_PATH": ":".join(["/usr/share/ibus/component"] + imsession.ibus_component_dirs()),
+                 "PATH": self.desktop_programs() + ":" + self.session.env["PATH"]})
         wait_for("the banner's Open Settings", lambda: self.button("Open Settings"), timeout=20).do_action(0)
         return wait_for("the question before anything changes", lambda: self.button("Add Input Source"))
 
@@ -138,12 +166,15 @@ class IbusGnomeConsentTest(GnomeTestBase):
     def test_accepting_adds_the_source_and_the_shell_expands_with_it(self):
         self.open_settings().do_action(0)
         wait_for("the source added", lambda: self.sources_now() == "[('ibus', 'wrenfold-de'), ('xkb', 'de')]")
+        # GNOME's keyboard settings come next, and nothing else: no help page takes the focus.
+        wait_for("the keyboard settings asked for", lambda: self.launched("gnome-control-center") == ["keyboard"])
         wait_for("the shell choosing it", lambda: self.session.input_method.current() == "wrenfold-de", timeout=20)
         wait_for("the engine attached to wrenfold", lambda: "input method attached: ibus" in self.session.log("wrenfold"),
                  timeout=20)
         field = self.session.start_app("gtk:text").field
         self.session.type("Grüße .ty")
         field.wait_text("Grüße Thank you!")
+        self.assertEqual(self.launched("xdg-open"), [])
 
     def test_declining_changes_nothing(self):
         self.open_settings()
@@ -151,6 +182,11 @@ class IbusGnomeConsentTest(GnomeTestBase):
         wait_for("the question gone", lambda: self.button("Add Input Source") is None)
         self.assertEqual(self.sources_now(), "[('xkb', 'de')]")
         self.assertEqual(self.session.input_method.current(), "xkb:us::eng")
+        # The help page says how to add it by hand.
+        opened = wait_for("the help page opened", lambda: self.launched("xdg-open"))
+        self.assertEqual(len(opened), 1)
+        self.assertTrue(opened[0].startswith("file:///"), opened)
+        self.assertEqual(self.launched("gnome-control-center"), [])
 
 
 if __name__ == "__main__":

@@ -64,6 +64,7 @@ private slots:
     void offer_data();
     void offer();
     void acceptingAddsTheSourceAndOpensKeyboardSettings();
+    void acceptingWithoutKeyboardSettingsOpensNothingElse();
     void decliningChangesNothing();
     void noOfferWithoutTheEngineOrWithItsSourceThere_data();
     void noOfferWithoutTheEngineOrWithItsSourceThere();
@@ -198,6 +199,24 @@ void InputSourceConsentTest::acceptingAddsTheSourceAndOpensKeyboardSettings()
     menu.actions().first()->trigger();
     QVERIFY(m_opener->consentDialog() == nullptr);
     QCOMPARE(fixture.platform.urlOpener.opened().size(), std::size_t{1});
+}
+
+void InputSourceConsentTest::acceptingWithoutKeyboardSettingsOpensNothingElse()
+{
+    store("sources", {{"xkb", "de"}});
+    store("mru-sources", {});
+    UiFixture fixture(false);
+    wf::InputSourceConsentDialog* dialog = openSettings(fixture, true);
+    QVERIFY(dialog != nullptr);
+    // A desktop without GNOME's settings program, whatever this machine has installed.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(m_home.filePath(QStringLiteral("no-programs"))));
+    QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    qputenv("PATH", path);
+    QCOMPARE(storedSources(), QStringLiteral("[('ibus', 'wrenfold-de'), ('xkb', 'de')]"));
+    // The question said how to choose the source; a help page would take the focus from the typing.
+    QVERIFY(fixture.platform.urlOpener.opened().empty());
+    QVERIFY(!launched());
 }
 
 void InputSourceConsentTest::decliningChangesNothing()

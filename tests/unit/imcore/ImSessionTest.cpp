@@ -334,6 +334,25 @@ TEST_F(ImSessionTest, NeverInSecretFieldsOrDuringAComposition)
     }
 }
 
+TEST_F(ImSessionTest, AFieldThatSaidItIsSecretStaysSecretUntilTheFocusMoves)
+{
+    // A password field that shows what was typed, and reports free form from then on.
+    m_field = Field{"", true, false, true};
+    EXPECT_FALSE(typeAndReport("."));
+    m_field.secret = false;
+    EXPECT_FALSE(typeAndReport("ty"));
+    // A click in the field starts afresh, in the same field.
+    m_session.reset();
+    m_field.text.clear();
+    EXPECT_FALSE(typeAndReport(".ty"));
+    EXPECT_TRUE(m_session.secretField(m_field.state()));
+    m_session.focusMoved();
+    m_field.text.clear();
+    EXPECT_FALSE(m_session.secretField(m_field.state()));
+    EXPECT_TRUE(typeAndReport(".ty"));
+    EXPECT_EQ(m_field.text, "Thank you!");
+}
+
 TEST_F(ImSessionTest, PausedKeysLeaveTheBufferAlone)
 {
     typeAndReport(".t");
