@@ -24,6 +24,9 @@ using wf::UiFixture;
 
 namespace {
 
+// Generous, for a loaded machine: a small file is read in milliseconds.
+constexpr int kImportWaitMilliseconds = 30000;
+
 const QStringList kSampleAbbreviations{QStringLiteral(".seo"), QStringLiteral(".contact"),
                                        QStringLiteral(".ty"), QStringLiteral(".date")};
 
@@ -91,6 +94,13 @@ struct Editor {
     }
 
     QMessageBox* alert() const { return child<QMessageBox>("alert"); }
+
+    // True once an import read on its own thread has ended and its outcome is shown.
+    bool importEnded() const
+    {
+        return QTest::qWaitFor([this] { return !child<QFrame>("importProgress")->isVisible(); },
+                               kImportWaitMilliseconds);
+    }
 
     EditorView view;
 };
@@ -544,6 +554,7 @@ void EditorTest::import()
                                                  QStringLiteral("All files (*)")}));
     dialog->selectFile(QString::fromStdString(path.string()));
     static_cast<QDialog*>(dialog)->accept();
+    QVERIFY(editor.importEnded());
 
     QVERIFY(editor.child<QMessageBox>("importSummary") == nullptr);
     QMessageBox* alert = editor.alert();
@@ -575,6 +586,7 @@ void EditorTest::importFromAnotherExpanderShowsWhatItDid()
     QVERIFY(dialog != nullptr);
     dialog->selectFile(QString::fromStdString(path.string()));
     static_cast<QDialog*>(dialog)->accept();
+    QVERIFY(editor.importEnded());
 
     QVERIFY(editor.alert() == nullptr);
     auto* summary = editor.child<QMessageBox>("importSummary");

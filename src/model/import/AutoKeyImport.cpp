@@ -1,7 +1,8 @@
 #include "model/import/AutoKeyImport.h"
 
-#include "model/AtomicFile.h"
 #include "model/import/ForeignDateFormat.h"
+#include "model/import/ImportBytes.h"
+#include "text/Utf.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -49,9 +50,17 @@ std::optional<Json> parsedObject(std::string_view bytes, std::string* problem)
         if (problem != nullptr) {
             *problem = "is not valid JSON (at byte " + std::to_string(error.byte) + ")";
         }
+    } catch (const Json::out_of_range& error) {
+        if (problem != nullptr) {
+            *problem = "holds a number too large to read";
+        }
     } catch (const std::length_error&) {
         if (problem != nullptr) {
             *problem = "is nested too deeply (more than " + std::to_string(kMaxNestingLevels) + " levels)";
+        }
+    } catch (const Json::exception& error) {
+        if (problem != nullptr) {
+            *problem = "could not be read as JSON";
         }
     }
     return std::nullopt;
@@ -159,7 +168,8 @@ std::optional<std::string> readPhrase(const Json& settings, Phrase& phrase)
 
 bool AutoKeyImport::recognizes(const fs::path& file, std::string_view bytes)
 {
-    if (!isSettingsName(file) && file.filename() != ".folder.json") {
+    if ((!isSettingsName(file) && file.filename() != ".folder.json") ||
+        bytes.size() > AutoKeyImport::kMaxSettingsBytes) {
         return false;
     }
     const auto settings = parsedObject(bytes, nullptr);
@@ -170,14 +180,21 @@ bool AutoKeyImport::recognizes(const fs::path& file, std::string_view bytes)
     return type == "phrase" || type == "script" || type == "folder";
 }
 
-std::variant<ImportedList, DecodeError> AutoKeyImport::readFolder(const fs::path& folder)
+std::variant<ImportedList, DecodeError> AutoKeyImport::readFolder(const fs::path& folder,
+                                                                  ImportProgress* progress)
 {
     std::vector<fs::path> settingsFiles;
     std::error_code error;
     for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error),
          end;
          !error && it != end; it.increment(error)) {
+        if (progress != nullptr && progress->isCancelled()) {
+            return DecodeError{"the import was cancelled"};
+        }
         if (isSettingsName(it->path()) && it->is_regular_file(error)) {
+            if (settingsFiles.size() == ImportedList::kMaxEntries) {
+                return DecodeError{ImportedList::tooManyEntries()};
+            }
             settingsFiles.push_back(it->path());
         }
     }
@@ -189,14 +206,46 @@ std::variant<ImportedList, DecodeError> AutoKeyImport::readFolder(const fs::path
 
     ImportedList list{.format = std::string(kFormat), .snippets = {}, .skipped = {}};
     bool anyItem = false;
-    for (const fs::path& settingsFile : settingsFiles) {
+    // What the folder's files may add up to, as for a single file.
+    std::uint64_t bytesLeft = ImportBytes::kMaxFileBytes;
+    bool overLimit = false;
+    const auto readWithin = [&bytesLeft, &overLimit](const fs::path& file) {
+        auto bytes = ImportBytes::read(file, bytesLeft);
+        if (const auto* read = std::get_if<ImportBytes>(&bytes)) {
+            bytesLeft -= read->view().size();
+        } else {
+            overLimit = std::get<ImportError>(bytes).kind == ImportError::Kind::Refused;
+        }
+        return bytes;
+    };
+    const auto folderTooLarge = [] {
+        return DecodeError{"the folder's files are larger than " +
+                           std::to_string(ImportBytes::kMaxFileBytes >> 20U) +
+                           " MiB together, the most Wrenfold imports at once"};
+    };
+    for (std::size_t index = 0; index < settingsFiles.size(); ++index) {
+        if (progress != nullptr) {
+            if (progress->isCancelled()) {
+                return DecodeError{"the import was cancelled"};
+            }
+            progress->setShare(index, settingsFiles.size());
+        }
+        const fs::path& settingsFile = settingsFiles[index];
         const std::string shown = inQuotes(fs::relative(settingsFile, folder, error).string());
-        const auto bytes = AtomicFile::read(settingsFile);
-        if (!bytes) {
-            return DecodeError{shown + " could not be read"};
+        const auto bytes = readWithin(settingsFile);
+        if (overLimit) {
+            return folderTooLarge();
+        }
+        if (const auto* failure = std::get_if<ImportError>(&bytes)) {
+            return DecodeError{shown + " could not be read: " + failure->description};
+        }
+        if (std::get<ImportBytes>(bytes).view().size() > AutoKeyImport::kMaxSettingsBytes) {
+            return DecodeError{shown + " is larger than " +
+                               std::to_string(AutoKeyImport::kMaxSettingsBytes >> 20U) +
+                               " MiB, too large for the settings of a phrase"};
         }
         std::string problem;
-        const auto settings = parsedObject(*bytes, &problem);
+        const auto settings = parsedObject(std::get<ImportBytes>(bytes).view(), &problem);
         if (!settings) {
             return DecodeError{shown + " " + problem};
         }
@@ -222,13 +271,22 @@ std::variant<ImportedList, DecodeError> AutoKeyImport::readFolder(const fs::path
             list.skipped.push_back({shownName, "has no abbreviation (only a hotkey)"});
             continue;
         }
-        const auto text = AtomicFile::read(settingsFile.parent_path() / (name + ".txt"));
-        if (!text) {
+        const auto text = readWithin(settingsFile.parent_path() / (name + ".txt"));
+        if (overLimit) {
+            return folderTooLarge();
+        }
+        if (!std::holds_alternative<ImportBytes>(text)) {
             list.skipped.push_back({shownName, "has no text file " + inQuotes(name + ".txt")});
             continue;
         }
+        const std::string_view phraseText = std::get<ImportBytes>(text).view();
+        if (!text::isValidUtf8(phraseText)) {
+            return DecodeError{
+                inQuotes(fs::relative(settingsFile.parent_path() / (name + ".txt"), folder, error).string()) +
+                " is not UTF-8 text"};
+        }
         std::string reason;
-        const auto content = render(*text, reason);
+        const auto content = render(std::string(phraseText), reason);
         if (!content) {
             list.skipped.push_back({shownName, reason});
             continue;
@@ -236,6 +294,9 @@ std::variant<ImportedList, DecodeError> AutoKeyImport::readFolder(const fs::path
         for (const std::string& abbreviation : phrase.abbreviations) {
             list.snippets.push_back(
                 Snippet{.abbreviation = abbreviation, .label = phrase.description, .content = *content});
+        }
+        if (list.snippets.size() + list.skipped.size() > ImportedList::kMaxEntries) {
+            return DecodeError{ImportedList::tooManyEntries()};
         }
     }
     if (!anyItem) {

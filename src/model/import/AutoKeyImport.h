@@ -1,8 +1,10 @@
 #pragma once
 
 #include "model/SnippetCodec.h"
+#include "model/import/ImportProgress.h"
 #include "model/import/ImportedList.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <variant>
 
@@ -13,11 +15,16 @@ namespace wf {
 class AutoKeyImport {
 public:
     static constexpr std::string_view kFormat = "AutoKey";
+    // A phrase's settings are a few hundred bytes; a larger file is no AutoKey settings file and
+    // is not built in memory as one.
+    static constexpr std::size_t kMaxSettingsBytes = std::size_t{1} << 20U;
 
     // Whether the file is the settings of an AutoKey phrase, folder or script.
     static bool recognizes(const std::filesystem::path& file, std::string_view bytes);
-    // Every phrase in the folder and the folders below it.
-    static std::variant<ImportedList, DecodeError> readFolder(const std::filesystem::path& folder);
+    // Every phrase in the folder and the folders below it; the files together are held to the
+    // size limit of a single import. Stops once `progress` is cancelled.
+    static std::variant<ImportedList, DecodeError> readFolder(const std::filesystem::path& folder,
+                                                              ImportProgress* progress = nullptr);
 };
 
 } // namespace wf

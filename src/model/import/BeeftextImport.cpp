@@ -1,10 +1,10 @@
 #include "model/import/BeeftextImport.h"
 
 #include "model/import/ForeignDateFormat.h"
+#include "model/import/JsonListReader.h"
 
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 namespace wf {
@@ -80,72 +80,57 @@ std::optional<std::string> render(const std::string& snippet, std::string& reaso
     return content;
 }
 
-// Deeper than this the file is refused before it is built in memory.
-constexpr int kMaxNestingLevels = 100;
+// One combo as a snippet, a skipped entry, or the problem that refuses the file.
+std::optional<std::string> readCombo(const Json& combo, std::size_t index, ImportedList& list)
+{
+    const std::string subject = "combo " + std::to_string(index + 1);
+    if (!combo.is_object()) {
+        return subject + " is not an object (it is " + SnippetCodec::kindOf(combo) + ")";
+    }
+    Snippet snippet;
+    if (auto problem = readText(combo, subject, {"keyword", "comboText"}, true, snippet.abbreviation)) {
+        return problem;
+    }
+    if (auto problem = readText(combo, subject, {"snippet", "substitutionText"}, true, snippet.content)) {
+        return problem;
+    }
+    if (auto problem = readText(combo, subject, {"name"}, false, snippet.label)) {
+        return problem;
+    }
+    if (const auto enabled = combo.find("enabled"); enabled != combo.end() && enabled->is_boolean()) {
+        snippet.enabled = enabled->get<bool>();
+    }
+    const std::string shownName = snippet.abbreviation.empty() ? subject : snippet.abbreviation;
+    if (snippet.abbreviation.empty()) {
+        list.skipped.push_back({shownName, "has no keyword"});
+    } else if (const auto html = combo.find("useHtml");
+               html != combo.end() && html->is_boolean() && html->get<bool>()) {
+        list.skipped.push_back({shownName, "holds formatted text"});
+    } else {
+        std::string reason;
+        if (auto content = render(snippet.content, reason)) {
+            snippet.content = std::move(*content);
+            list.snippets.push_back(std::move(snippet));
+        } else {
+            list.skipped.push_back({shownName, reason});
+        }
+    }
+    if (list.snippets.size() + list.skipped.size() > ImportedList::kMaxEntries) {
+        return ImportedList::tooManyEntries();
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
-std::variant<ImportedList, DecodeError> BeeftextImport::read(std::string_view json)
+std::variant<ImportedList, DecodeError> BeeftextImport::read(std::string_view json, ImportProgress* progress)
 {
-    Json root;
-    try {
-        root = Json::parse(json, [](int depth, Json::parse_event_t, Json&) {
-            if (depth > kMaxNestingLevels) {
-                throw std::length_error("nested too deeply");
-            }
-            return true;
-        });
-    } catch (const Json::parse_error& error) {
-        return DecodeError{"the file is not valid JSON (at byte " + std::to_string(error.byte) + ")"};
-    } catch (const std::length_error&) {
-        return DecodeError{"the file is nested too deeply (more than " + std::to_string(kMaxNestingLevels) +
-                           " levels)"};
-    }
-    const auto combos = root.find("combos");
-    if (!root.is_object() || combos == root.end()) {
-        return DecodeError{"the file is not a Beeftext combo file: it has no \"combos\" list"};
-    }
-    if (!combos->is_array()) {
-        return DecodeError{"\"combos\" is not a list (it is " + SnippetCodec::kindOf(*combos) + ")"};
-    }
     ImportedList list{.format = std::string(kFormat), .snippets = {}, .skipped = {}};
-    for (std::size_t i = 0; i < combos->size(); ++i) {
-        const Json& combo = (*combos)[i];
-        const std::string subject = "combo " + std::to_string(i + 1);
-        if (!combo.is_object()) {
-            return DecodeError{subject + " is not an object (it is " + SnippetCodec::kindOf(combo) + ")"};
-        }
-        Snippet snippet;
-        if (auto problem = readText(combo, subject, {"keyword", "comboText"}, true, snippet.abbreviation)) {
-            return DecodeError{*problem};
-        }
-        if (auto problem = readText(combo, subject, {"snippet", "substitutionText"}, true, snippet.content)) {
-            return DecodeError{*problem};
-        }
-        if (auto problem = readText(combo, subject, {"name"}, false, snippet.label)) {
-            return DecodeError{*problem};
-        }
-        if (const auto enabled = combo.find("enabled"); enabled != combo.end() && enabled->is_boolean()) {
-            snippet.enabled = enabled->get<bool>();
-        }
-        const std::string shownName = snippet.abbreviation.empty() ? subject : snippet.abbreviation;
-        if (snippet.abbreviation.empty()) {
-            list.skipped.push_back({shownName, "has no keyword"});
-            continue;
-        }
-        if (const auto html = combo.find("useHtml");
-            html != combo.end() && html->is_boolean() && html->get<bool>()) {
-            list.skipped.push_back({shownName, "holds formatted text"});
-            continue;
-        }
-        std::string reason;
-        auto content = render(snippet.content, reason);
-        if (!content) {
-            list.skipped.push_back({shownName, reason});
-            continue;
-        }
-        snippet.content = std::move(*content);
-        list.snippets.push_back(std::move(snippet));
+    const auto problem = JsonListReader::read(
+        json, "combos", "the file is not a Beeftext combo file: it has no \"combos\" list",
+        [&list](const Json& combo, std::size_t index) { return readCombo(combo, index, list); }, progress);
+    if (problem) {
+        return *problem;
     }
     return list;
 }

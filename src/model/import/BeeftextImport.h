@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/SnippetCodec.h"
+#include "model/import/ImportProgress.h"
 #include "model/import/ImportedList.h"
 
 #include <string_view>
@@ -14,7 +15,10 @@ class BeeftextImport {
 public:
     static constexpr std::string_view kFormat = "Beeftext";
 
-    static std::variant<ImportedList, DecodeError> read(std::string_view json);
+    // Reads one combo at a time; reports how far it has come to `progress` and stops once it is
+    // cancelled.
+    static std::variant<ImportedList, DecodeError> read(std::string_view json,
+                                                        ImportProgress* progress = nullptr);
 };
 
 } // namespace wf

@@ -1,11 +1,11 @@
 #include "model/import/EspansoImport.h"
 
 #include "model/import/ForeignDateFormat.h"
+#include "model/import/YamlTree.h"
 
 #include <map>
 #include <optional>
 #include <string>
-#include <yaml-cpp/yaml.h>
 
 namespace wf {
 
@@ -13,23 +13,23 @@ namespace {
 
 constexpr std::string_view kCursorMark = "$|$";
 
-std::string kindOf(const YAML::Node& node)
+std::string kindOf(const YamlTree::Value& node)
 {
-    switch (node.Type()) {
-    case YAML::NodeType::Sequence:
+    switch (node.kind()) {
+    case YamlTree::Kind::Sequence:
         return "a list";
-    case YAML::NodeType::Map:
+    case YamlTree::Kind::Map:
         return "a mapping";
-    case YAML::NodeType::Null:
+    case YamlTree::Kind::Null:
         return "empty";
     default:
         return "a text";
     }
 }
 
-std::string lineOf(const YAML::Node& node)
+std::string lineOf(const YamlTree::Value& node)
 {
-    return " (at line " + std::to_string(node.Mark().line + 1) + ")";
+    return " (at line " + std::to_string(node.line()) + ")";
 }
 
 struct Problem {
@@ -57,14 +57,17 @@ struct Variable {
 
 class MatchReader {
 public:
-    explicit MatchReader(const YAML::Node& globals) { readVariables(globals, "\"global_vars\"", m_globals); }
+    explicit MatchReader(const YamlTree::Value& globals)
+    {
+        readVariables(globals, "\"global_vars\"", m_globals);
+    }
 
     const std::optional<Problem>& problem() const { return m_problem; }
 
-    void read(const YAML::Node& match, std::size_t number, ImportedList& list)
+    void read(const YamlTree::Value& match, std::size_t number, ImportedList& list)
     {
         const std::string subject = "match " + std::to_string(number);
-        if (!match.IsMap()) {
+        if (!match.isMap()) {
             fail(subject + " is not a mapping (it is " + kindOf(match) + ")" + lineOf(match));
             return;
         }
@@ -85,12 +88,12 @@ public:
             list.skipped.push_back({name, "has no trigger"});
             return;
         }
-        const YAML::Node replace = match["replace"];
+        const YamlTree::Value replace = match["replace"];
         if (!replace) {
             list.skipped.push_back({name, "has no replacement text"});
             return;
         }
-        if (!replace.IsScalar()) {
+        if (!replace.isScalar()) {
             fail(subject + ": \"replace\" is not a text (it is " + kindOf(replace) + ")" + lineOf(replace));
             return;
         }
@@ -99,7 +102,7 @@ public:
             return;
         }
         std::string reason;
-        const auto content = render(replace.Scalar(), locals, reason);
+        const auto content = render(std::string(replace.scalar()), locals, reason);
         if (!content) {
             list.skipped.push_back({name, reason});
             return;
@@ -118,22 +121,23 @@ private:
         return false;
     }
 
-    bool optionalText(const YAML::Node& match, const char* member, const std::string& subject,
+    bool optionalText(const YamlTree::Value& match, const char* member, const std::string& subject,
                       std::string& out)
     {
-        const YAML::Node value = match[member];
+        const YamlTree::Value value = match[member];
         if (!value) {
             return true;
         }
-        if (!value.IsScalar()) {
+        if (!value.isScalar()) {
             return fail(subject + ": " + SnippetCodec::quoted(member) + " is not a text (it is " +
                         kindOf(value) + ")" + lineOf(value));
         }
-        out = value.Scalar();
+        out = value.scalar();
         return true;
     }
 
-    bool readTriggers(const YAML::Node& match, const std::string& subject, std::vector<std::string>& triggers)
+    bool readTriggers(const YamlTree::Value& match, const std::string& subject,
+                      std::vector<std::string>& triggers)
     {
         std::string single;
         if (!optionalText(match, "trigger", subject, single)) {
@@ -142,26 +146,26 @@ private:
         if (!single.empty()) {
             triggers.push_back(single);
         }
-        const YAML::Node many = match["triggers"];
+        const YamlTree::Value many = match["triggers"];
         if (!many) {
             return true;
         }
-        if (!many.IsSequence()) {
+        if (!many.isSequence()) {
             return fail(subject + ": \"triggers\" is not a list (it is " + kindOf(many) + ")" + lineOf(many));
         }
         for (std::size_t i = 0; i < many.size(); ++i) {
-            if (!many[i].IsScalar()) {
+            if (!many[i].isScalar()) {
                 return fail(subject + ": \"triggers\" item " + std::to_string(i + 1) +
                             " is not a text (it is " + kindOf(many[i]) + ")" + lineOf(many[i]));
             }
-            if (!many[i].Scalar().empty()) {
-                triggers.push_back(many[i].Scalar());
+            if (!many[i].scalar().empty()) {
+                triggers.emplace_back(many[i].scalar());
             }
         }
         return true;
     }
 
-    static std::optional<std::string> unsupportedKind(const YAML::Node& match)
+    static std::optional<std::string> unsupportedKind(const YamlTree::Value& match)
     {
         if (match["regex"]) {
             return "has a regular-expression trigger";
@@ -178,35 +182,35 @@ private:
         return std::nullopt;
     }
 
-    bool readVariables(const YAML::Node& vars, const std::string& subject,
+    bool readVariables(const YamlTree::Value& vars, const std::string& subject,
                        std::map<std::string, Variable, std::less<>>& into)
     {
         if (!vars) {
             return true;
         }
-        if (!vars.IsSequence()) {
+        if (!vars.isSequence()) {
             return fail(subject + " is not a list (it is " + kindOf(vars) + ")" + lineOf(vars));
         }
         for (std::size_t i = 0; i < vars.size(); ++i) {
-            const YAML::Node var = vars[i];
+            const YamlTree::Value var = vars[i];
             const std::string item = subject + " item " + std::to_string(i + 1);
-            if (!var.IsMap()) {
+            if (!var.isMap()) {
                 return fail(item + " is not a mapping (it is " + kindOf(var) + ")" + lineOf(var));
             }
-            const YAML::Node name = var["name"];
-            const YAML::Node type = var["type"];
-            if (!name || !name.IsScalar()) {
+            const YamlTree::Value name = var["name"];
+            const YamlTree::Value type = var["type"];
+            if (!name || !name.isScalar()) {
                 return fail(item + ": \"name\" is " + (name ? "not a text" : "missing") + lineOf(var));
             }
-            if (!type || !type.IsScalar()) {
+            if (!type || !type.isScalar()) {
                 return fail(item + ": \"type\" is " + (type ? "not a text" : "missing") + lineOf(var));
             }
-            into[name.Scalar()] = variable(type.Scalar(), var["params"]);
+            into[std::string(name.scalar())] = variable(std::string(type.scalar()), var["params"]);
         }
         return true;
     }
 
-    static Variable variable(const std::string& type, const YAML::Node& params)
+    static Variable variable(const std::string& type, const YamlTree::Value& params)
     {
         if (type == "clipboard") {
             return {"{clipboard}", ""};
@@ -214,22 +218,22 @@ private:
         if (type != "date") {
             return {std::nullopt, variableReason(type)};
         }
-        const YAML::Node format = params && params.IsMap() ? params["format"] : YAML::Node();
-        if (!format || !format.IsScalar()) {
+        const YamlTree::Value format = params && params.isMap() ? params["format"] : YamlTree::Value();
+        if (!format || !format.isScalar()) {
             return {std::nullopt, "has a date variable without a format"};
         }
-        const YAML::Node offset = params["offset"];
-        if (offset && !(offset.IsScalar() && offset.Scalar() == "0")) {
+        const YamlTree::Value offset = params["offset"];
+        if (offset && !(offset.isScalar() && offset.scalar() == "0")) {
             return {std::nullopt, "has a date variable with an offset"};
         }
-        const YAML::Node locale = params["locale"];
-        if (locale && !(locale.IsScalar() && locale.Scalar().rfind("en", 0) == 0)) {
+        const YamlTree::Value locale = params["locale"];
+        if (locale && !(locale.isScalar() && locale.scalar().rfind("en", 0) == 0)) {
             return {std::nullopt, "has a date variable in another language"};
         }
-        if (auto text = ForeignDateFormat::fromStrftime(format.Scalar())) {
+        if (auto text = ForeignDateFormat::fromStrftime(format.scalar())) {
             return {std::move(text), ""};
         }
-        return {std::nullopt, "has the date format " + SnippetCodec::quoted(format.Scalar()) +
+        return {std::nullopt, "has the date format " + SnippetCodec::quoted(format.scalar()) +
                                   ", which {date}, {time} and {year} cannot give"};
     }
 
@@ -290,66 +294,74 @@ private:
     std::optional<Problem> m_problem;
 };
 
-std::optional<YAML::Node> parsed(std::string_view text, std::string* error)
-{
-    try {
-        return YAML::Load(std::string(text));
-    } catch (const YAML::ParserException& exception) {
-        if (error != nullptr) {
-            *error = "the file is not valid YAML (at line " + std::to_string(exception.mark.line + 1) + ": " +
-                     exception.msg + ")";
-        }
-    } catch (const YAML::Exception& exception) {
-        if (error != nullptr) {
-            *error = std::string("the file could not be read as YAML: ") + exception.what();
-        }
-    }
-    return std::nullopt;
-}
+// Parsing the YAML takes most of the time; turning matches into snippets the rest.
+constexpr int kParsePermille = 750;
 
-std::variant<ImportedList, DecodeError> fromRoot(const YAML::Node& root)
+// Every this many matches the reader reports its place and looks for a cancel.
+constexpr std::size_t kMatchesPerCheck = 1024;
+
+std::variant<ImportedList, DecodeError> fromRoot(const YamlTree::Value& root, ImportProgress* progress,
+                                                 std::size_t textSize)
 {
-    if (!root.IsMap() || !root["matches"]) {
+    if (!root.isMap() || !root["matches"]) {
         return DecodeError{"the file is not an espanso match file: it has no \"matches\" list"};
     }
-    try {
-        const YAML::Node matches = root["matches"];
-        if (!matches.IsSequence()) {
-            return DecodeError{"\"matches\" is not a list (it is " + kindOf(matches) + ")" + lineOf(matches)};
-        }
-        MatchReader reader(root["global_vars"]);
-        ImportedList list{.format = std::string(EspansoImport::kFormat), .snippets = {}, .skipped = {}};
-        for (std::size_t i = 0; i < matches.size() && !reader.problem(); ++i) {
-            reader.read(matches[i], i + 1, list);
-        }
-        if (reader.problem()) {
-            return DecodeError{reader.problem()->description};
-        }
-        return list;
-    } catch (const YAML::Exception& exception) {
-        return DecodeError{std::string("the file could not be read as YAML: ") + exception.what()};
+    const YamlTree::Value matches = root["matches"];
+    if (!matches.isSequence()) {
+        return DecodeError{"\"matches\" is not a list (it is " + kindOf(matches) + ")" + lineOf(matches)};
     }
+    MatchReader reader(root["global_vars"]);
+    ImportedList list{.format = std::string(EspansoImport::kFormat), .snippets = {}, .skipped = {}};
+    for (std::size_t i = 0; i < matches.size() && !reader.problem(); ++i) {
+        if (progress != nullptr && i % kMatchesPerCheck == 0) {
+            if (progress->isCancelled()) {
+                return DecodeError{"the import was cancelled"};
+            }
+            progress->setShare(matches[i].byteOffset(), textSize);
+        }
+        reader.read(matches[i], i + 1, list);
+        if (list.snippets.size() + list.skipped.size() > ImportedList::kMaxEntries) {
+            return DecodeError{ImportedList::tooManyEntries()};
+        }
+    }
+    if (reader.problem()) {
+        return DecodeError{reader.problem()->description};
+    }
+    return list;
 }
 
 } // namespace
 
-std::variant<ImportedList, DecodeError> EspansoImport::read(std::string_view text)
+std::variant<ImportedList, DecodeError> EspansoImport::read(std::string_view text, ImportProgress* progress)
 {
-    std::string error;
-    const auto root = parsed(text, &error);
-    if (!root) {
-        return DecodeError{error};
+    if (progress != nullptr) {
+        progress->beginPart(0, kParsePermille);
     }
-    return fromRoot(*root);
+    auto tree = YamlTree::parse(text, progress);
+    if (auto* error = std::get_if<std::string>(&tree)) {
+        return DecodeError{std::move(*error)};
+    }
+    if (progress != nullptr) {
+        progress->beginPart(kParsePermille, ImportProgress::kWhole);
+    }
+    return fromRoot(std::get<YamlTree>(tree).root(), progress, text.size());
 }
 
-std::optional<std::variant<ImportedList, DecodeError>> EspansoImport::readIfMatchFile(std::string_view text)
+std::optional<std::variant<ImportedList, DecodeError>>
+EspansoImport::readIfMatchFile(std::string_view text, ImportProgress* progress)
 {
-    const auto root = parsed(text, nullptr);
-    if (!root || !root->IsMap() || !(*root)["matches"]) {
+    if (progress != nullptr) {
+        progress->beginPart(0, kParsePermille);
+    }
+    const auto tree = YamlTree::parse(text, progress);
+    const auto* parsed = std::get_if<YamlTree>(&tree);
+    if (parsed == nullptr || !parsed->root().isMap() || !parsed->root()["matches"]) {
         return std::nullopt;
     }
-    return fromRoot(*root);
+    if (progress != nullptr) {
+        progress->beginPart(kParsePermille, ImportProgress::kWhole);
+    }
+    return fromRoot(parsed->root(), progress, text.size());
 }
 
 } // namespace wf

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/SnippetCodec.h"
+#include "model/import/ImportProgress.h"
 #include "model/import/ImportedList.h"
 
 #include <optional>
@@ -15,9 +16,12 @@ class EspansoImport {
 public:
     static constexpr std::string_view kFormat = "espanso";
 
-    static std::variant<ImportedList, DecodeError> read(std::string_view text);
+    // Reports how far it has come to `progress` and stops once it is cancelled.
+    static std::variant<ImportedList, DecodeError> read(std::string_view text,
+                                                        ImportProgress* progress = nullptr);
     // The same, but nothing when the text is not YAML whose top level has a "matches" member.
-    static std::optional<std::variant<ImportedList, DecodeError>> readIfMatchFile(std::string_view text);
+    static std::optional<std::variant<ImportedList, DecodeError>>
+    readIfMatchFile(std::string_view text, ImportProgress* progress = nullptr);
 };
 
 } // namespace wf

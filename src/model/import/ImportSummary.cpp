@@ -2,26 +2,31 @@
 
 #include "text/Graphemes.h"
 
-#include <unordered_set>
-
 namespace wf {
+
+ImportSummary::ImportSummary(const ImportedList& imported)
+    : m_format(imported.format), m_imported(imported.snippets.size()), m_skipped(imported.skipped)
+{
+    m_brought.reserve(imported.snippets.size());
+    for (const Snippet& snippet : imported.snippets) {
+        m_brought.insert(text::normalized(snippet.abbreviation));
+    }
+}
+
+void ImportSummary::countAgainst(const SnippetList& current)
+{
+    for (const Snippet& snippet : current) {
+        m_brought.erase(text::normalized(snippet.abbreviation));
+    }
+    m_added = m_brought.size();
+    m_replaced = m_imported - m_added;
+    m_brought = {};
+}
 
 ImportSummary ImportSummary::of(const SnippetList& current, const ImportedList& imported)
 {
-    ImportSummary summary;
-    summary.m_format = imported.format;
-    summary.m_skipped = imported.skipped;
-    std::unordered_set<std::string> present;
-    for (const Snippet& snippet : current) {
-        present.insert(text::normalized(snippet.abbreviation));
-    }
-    for (const Snippet& snippet : imported.snippets) {
-        if (present.insert(text::normalized(snippet.abbreviation)).second) {
-            ++summary.m_added;
-        } else {
-            ++summary.m_replaced;
-        }
-    }
+    ImportSummary summary(imported);
+    summary.countAgainst(current);
     return summary;
 }
 

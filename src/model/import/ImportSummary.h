@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace wf {
@@ -19,6 +20,12 @@ public:
     // import, is replaced; any other is added.
     static ImportSummary of(const SnippetList& current, const ImportedList& imported);
 
+    // The part that needs only the imported list, for the thread that decoded it: a large
+    // import's abbreviations are put in canonical form there, not where the list is owned.
+    explicit ImportSummary(const ImportedList& imported);
+    // The rest, against the list as it stands just before the merge.
+    void countAgainst(const SnippetList& current);
+
     std::size_t added() const { return m_added; }
     std::size_t replaced() const { return m_replaced; }
     const std::vector<SkippedEntry>& skipped() const { return m_skipped; }
@@ -28,6 +35,9 @@ public:
 
 private:
     std::string m_format;
+    std::size_t m_imported = 0;
+    // Each abbreviation the import brings, once, until counted.
+    std::unordered_set<std::string> m_brought;
     std::size_t m_added = 0;
     std::size_t m_replaced = 0;
     std::vector<SkippedEntry> m_skipped;

@@ -3,6 +3,7 @@
 #include "model/Snippet.h"
 #include "model/import/SkippedEntry.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,15 @@ struct ImportedList {
     std::string format;
     std::vector<Snippet> snippets;
     std::vector<SkippedEntry> skipped;
+
+    // Files with more entries are refused: no real collection comes near a million, and the cap
+    // keeps what a hostile file can make an import hold within a few hundred megabytes.
+    static constexpr std::size_t kMaxEntries = 1'000'000;
+    static std::string tooManyEntries()
+    {
+        return "the file holds more than a million snippets, more than Wrenfold imports at once; "
+               "split it into smaller files";
+    }
 };
 
 } // namespace wf

@@ -236,6 +236,79 @@ TEST(SnippetImporter, AFileOfNoKnownFormatGivesTheOwnFormatsMessage)
     EXPECT_EQ(problemOf("a.json", "[{\"abbreviation\": \"x\"}]"), "element 1: \"content\" is missing");
 }
 
+// Files no real expander writes, each refused with what is actually wrong and never an exception.
+TEST(SnippetImporter, HostileFilesAreRefusedNamingTheirFault)
+{
+    const std::string deepList = std::string(150, '[') + std::string(150, ']');
+    const std::string deepFlow = std::string(150, '[') + std::string(150, ']');
+    const std::vector<std::tuple<std::string, std::string, std::string, std::string>> cases{
+        {"nesting before the combos", "c.json", "{\"groups\": " + deepList + ", \"combos\": []}",
+         "the file is nested too deeply (more than 100 levels)"},
+        {"nesting inside the combos", "c.json", "{\"combos\": [" + deepList + "]}",
+         "the file is nested too deeply (more than 100 levels)"},
+        {"a number out of range in a combo", "c.json",
+         R"({"combos": [{"keyword": "k", "snippet": "s", "weight": 1e999}]})",
+         "the file holds a number too large to read (1e999, at byte 56)"},
+        {"a number out of range before the combos", "c.json", R"({"version": -1e400, "combos": []})",
+         "the file holds a number too large to read (-1e400, at byte 13)"},
+        {"combos cut short", "c.json", R"({"combos": [{"keyword": "k", "snippet": "s"})",
+         "the file is not valid JSON (at byte 45)"},
+        {"combos of the wrong type", "c.json", R"({"combos": 1e5})",
+         "\"combos\" is not a list (it is a number)"},
+        {"a combo of the wrong type", "c.json", R"({"combos": [null]})",
+         "combo 1 is not an object (it is null)"},
+        {"matches nested too deeply", "m.yml", "matches: " + deepFlow + "\n",
+         "the file is nested too deeply (more than 100 levels, at line 1)"},
+        {"a replacement that is not UTF-8", "m.yml", "matches:\n  - trigger: a\n    replace: \"caf\xE9\"\n",
+         "the file is not UTF-8 text (at line 3)"},
+        {"a combo that is not UTF-8", "c.json",
+         "{\"combos\": [{\"keyword\": \"k\", \"snippet\": \"caf\xE9\"}]}",
+         "the file is not UTF-8 text (at byte 46)"},
+        {"an alias inside its own anchor", "m.yml", "matches: &m [*m]\n",
+         "the file is not valid YAML (at line 1: an alias refers to a value that contains it)"},
+    };
+    for (const auto& [what, name, bytes, reason] : cases) {
+        EXPECT_EQ(problemOf(name, bytes), reason) << what;
+    }
+}
+
+TEST(SnippetImporter, MoreThanAMillionEntriesAreRefused)
+{
+    const std::size_t count = ImportedList::kMaxEntries + 1;
+    // Entries without a keyword or trigger: each is one skipped entry, in few bytes.
+    std::string combos = R"({"combos": [{"keyword": "", "snippet": ""})";
+    std::string matches = "matches: [{}";
+    for (std::size_t i = 1; i < count; ++i) {
+        combos += R"(,{"keyword": "", "snippet": ""})";
+        matches += ",{}";
+    }
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"combos.json", combos + "]}"},
+        {"base.yml", matches + "]\n"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        EXPECT_EQ(problemOf(name, bytes),
+                  "the file holds more than a million snippets, more than Wrenfold imports "
+                  "at once; split it into smaller files")
+            << name;
+    }
+}
+
+TEST(AutoKeyImport, AFileOfTheFolderThatCannotBeReadRefusesItNamingTheFile)
+{
+    TempFolder folder;
+    TempFolder::write(folder.path() / "Good.txt", "good");
+    TempFolder::write(folder.path() / ".Good.json",
+                      R"({"type": "phrase", "abbreviation": {"abbreviations": ["g"]}})");
+    TempFolder::write(folder.path() / ".Huge.json", R"({"type": "phrase", "modes": [1e999]})");
+    EXPECT_EQ(problemOf(folder.path() / "Good.txt", "good"),
+              "\u201C.Huge.json\u201D holds a number too large to read");
+    TempFolder::write(folder.path() / ".Huge.json",
+                      R"({"type": "phrase", "abbreviation": {"abbreviations": ["h"]}})");
+    TempFolder::write(folder.path() / "Huge.txt", "caf\xE9");
+    EXPECT_EQ(problemOf(folder.path() / "Good.txt", "good"), "\u201CHuge.txt\u201D is not UTF-8 text");
+}
+
 TEST(ImportSummary, CountsFollowTheMergeRuleAndNameEverySkip)
 {
     const SnippetList current({Snippet{.abbreviation = ":hi", .label = "", .content = "old"}});
