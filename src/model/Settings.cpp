@@ -118,6 +118,11 @@ std::size_t Settings::backupCount() const
     return static_cast<std::size_t>(std::min<std::int64_t>(*count, kMaxBackupCount));
 }
 
+bool Settings::rememberFieldValues() const
+{
+    return flag(kRememberFieldValues).value_or(true);
+}
+
 std::vector<std::pair<std::string, std::string>> Settings::excludedApps() const
 {
     const auto ids = textList(kExcludedApps).value_or(std::vector<std::string>{});

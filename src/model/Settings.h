@@ -27,6 +27,8 @@ public:
     // names in the same order.
     static constexpr const char* kExcludedApps = "excludedApps";
     static constexpr const char* kExcludedAppNames = "excludedAppNames";
+    // Whether what the user fills in a snippet's fields is kept as their next defaults.
+    static constexpr const char* kRememberFieldValues = "rememberFieldValues";
 
     // Each getter gives nothing when the member is missing or holds another kind of value.
     std::optional<std::string> text(std::string_view name) const;
@@ -42,6 +44,7 @@ public:
 
     std::string pickerShortcut() const;
     std::size_t backupCount() const;
+    bool rememberFieldValues() const;
     // Pairs of id and name; a missing name is the id.
     std::vector<std::pair<std::string, std::string>> excludedApps() const;
     void setExcludedApps(const std::vector<std::pair<std::string, std::string>>& apps);

@@ -1,14 +1,10 @@
 #include "model/SettingsStore.h"
 
 #include "model/AtomicFile.h"
+#include "model/BoundedFile.h"
 #include "model/SettingsCodec.h"
 
-#include <cerrno>
-#include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <variant>
 
 namespace wf {
@@ -26,54 +22,17 @@ DecodeError unreadable(int code)
     return DecodeError{"the settings file cannot be read: " + std::string(std::strerror(code))};
 }
 
-// The whole file, or why it was not read. Never blocks on a pipe or device, and never reads
-// more than one byte past the size limit, however large the file is or grows meanwhile.
-std::variant<std::string, DecodeError> readBounded(const std::filesystem::path& file)
+DecodeError refused(const BoundedFile::Refusal& refusal)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return unreadable(errno);
+    switch (refusal.reason) {
+    case BoundedFile::Refusal::Reason::TooLarge:
+        return tooLarge();
+    case BoundedFile::Refusal::Reason::NotRegularFile:
+        return DecodeError{"the settings file is not a regular file"};
+    case BoundedFile::Refusal::Reason::Unreadable:
+        break;
     }
-    std::variant<std::string, DecodeError> result = DecodeError{"the settings file is not a regular file"};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        result = unreadable(errno);
-    } else if (S_ISREG(info.st_mode) &&
-               static_cast<std::uintmax_t>(info.st_size) > SettingsStore::kMaxFileBytes) {
-        result = tooLarge();
-    } else if (S_ISREG(info.st_mode)) {
-        // One byte more than the file's size shows whether it grew meanwhile.
-        std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
-        std::size_t size = 0;
-        int code = 0;
-        for (;;) {
-            if (size == bytes.size()) {
-                if (size > SettingsStore::kMaxFileBytes) {
-                    break;
-                }
-                bytes.resize(SettingsStore::kMaxFileBytes + 1);
-            }
-            const ssize_t count = ::read(fd, bytes.data() + size, bytes.size() - size);
-            if (count > 0) {
-                size += static_cast<std::size_t>(count);
-            } else if (count == 0) {
-                break;
-            } else if (errno != EINTR) {
-                code = errno;
-                break;
-            }
-        }
-        if (code != 0) {
-            result = unreadable(code);
-        } else if (size > SettingsStore::kMaxFileBytes) {
-            result = tooLarge();
-        } else {
-            bytes.resize(size);
-            result = std::move(bytes);
-        }
-    }
-    ::close(fd);
-    return result;
+    return unreadable(refusal.error);
 }
 
 } // namespace
@@ -92,9 +51,9 @@ void SettingsStore::load()
     if (!AtomicFile::exists(m_fileURL)) {
         return;
     }
-    const auto bytes = readBounded(m_fileURL);
-    if (const auto* error = std::get_if<DecodeError>(&bytes)) {
-        m_loadProblem = error->description;
+    const auto bytes = BoundedFile::read(m_fileURL, kMaxFileBytes);
+    if (const auto* refusal = std::get_if<BoundedFile::Refusal>(&bytes)) {
+        m_loadProblem = refused(*refusal).description;
         return;
     }
     auto decoded = SettingsCodec::decode(std::get<std::string>(bytes));

@@ -41,6 +41,9 @@ struct PlatformServices {
     FocusedApp& focusedApp;
     // The per-user settings folder; none when the platform has no such folder.
     std::optional<std::filesystem::path> configFolder;
+    // The per-user state folder, for what the program keeps between runs that is not the
+    // user's data; none when the platform has no such folder.
+    std::optional<std::filesystem::path> stateFolder;
 };
 
 } // namespace wf

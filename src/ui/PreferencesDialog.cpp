@@ -2,6 +2,7 @@
 
 #include "model/KeyChord.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -31,7 +32,10 @@ QString portable(const QKeySequence& sequence)
 
 PreferencesDialog::PreferencesDialog(SettingsStore& settings, GlobalShortcut* shortcut, QWidget* parent)
     : QDialog(parent), m_settings(settings), m_shortcut(shortcut), m_tabs(new QTabWidget(this)),
-      m_shortcutEdit(new QKeySequenceEdit(this)), m_problem(new QLabel(this))
+      m_shortcutEdit(new QKeySequenceEdit(this)),
+      m_rememberFieldValues(
+          new QCheckBox(QStringLiteral("Remember what I fill in as the next default"), this)),
+      m_problem(new QLabel(this))
 {
     setObjectName(QStringLiteral("preferences"));
     setWindowTitle(QStringLiteral("Wrenfold Preferences"));
@@ -55,6 +59,19 @@ PreferencesDialog::PreferencesDialog(SettingsStore& settings, GlobalShortcut* sh
     hint->setWordWrap(true);
     form->addRow(hint);
     m_tabs->addTab(shortcutPage, QStringLiteral("Shortcuts"));
+
+    auto* snippetsPage = new QWidget(m_tabs);
+    auto* snippetsLayout = new QVBoxLayout(snippetsPage);
+    m_rememberFieldValues->setObjectName(QStringLiteral("rememberFieldValues"));
+    snippetsLayout->addWidget(m_rememberFieldValues);
+    auto* rememberHint =
+        new QLabel(QStringLiteral("A snippet that asks for values offers the ones you filled in "
+                                  "last time. Turning this off forgets them all."),
+                   snippetsPage);
+    rememberHint->setWordWrap(true);
+    snippetsLayout->addWidget(rememberHint);
+    snippetsLayout->addStretch();
+    m_tabs->addTab(snippetsPage, QStringLiteral("Snippets"));
 
     m_problem->setObjectName(QStringLiteral("preferencesProblem"));
     m_problem->setWordWrap(true);
@@ -103,6 +120,7 @@ void PreferencesDialog::present()
     const Settings& settings = m_settings.settings();
     m_shortcutEdit->setKeySequence(QKeySequence::fromString(QString::fromStdString(settings.pickerShortcut()),
                                                             QKeySequence::PortableText));
+    m_rememberFieldValues->setChecked(settings.rememberFieldValues());
     for (const Page& page : m_pages) {
         page.load(settings);
     }
@@ -146,6 +164,9 @@ void PreferencesDialog::accept()
     if (auto problem = applyShortcut(settings)) {
         showProblem(*problem);
         return;
+    }
+    if (m_rememberFieldValues->isChecked() != settings.rememberFieldValues()) {
+        settings.setFlag(Settings::kRememberFieldValues, m_rememberFieldValues->isChecked());
     }
     for (const Page& page : m_pages) {
         if (auto problem = page.apply(settings)) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class QCheckBox;
 class QKeySequenceEdit;
 class QLabel;
 class QTabWidget;
@@ -37,6 +38,7 @@ public:
     void accept() override;
 
     QKeySequenceEdit* shortcutEdit() const { return m_shortcutEdit; }
+    QCheckBox* rememberFieldValuesBox() const { return m_rememberFieldValues; }
     QLabel* problem() const { return m_problem; }
 
 private:
@@ -53,6 +55,7 @@ private:
     GlobalShortcut* m_shortcut;
     QTabWidget* m_tabs;
     QKeySequenceEdit* m_shortcutEdit;
+    QCheckBox* m_rememberFieldValues;
     QLabel* m_problem;
     std::vector<Page> m_pages;
     ChangeSignal::Subscription m_movedAsideSubscription;

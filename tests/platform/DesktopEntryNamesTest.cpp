@@ -1,11 +1,13 @@
 // Application names from desktop entries written to temporary folders.
 #include "platform/linux/DesktopEntryNames.h"
 
+#include "CallWithinBound.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <tuple>
 #include <vector>
 
@@ -36,6 +38,26 @@ TEST(DesktopEntryNamesTest, TheEntryMatchingTheWindowClassNamesTheApplication)
     for (const auto& [className, instanceName, expected] : cases) {
         EXPECT_EQ(names.nameFor(className, instanceName), expected) << className;
     }
+}
+
+TEST(DesktopEntryNamesTest, AFifoOrAFileLargerThanAnyEntryNamesNothingAndNeverBlocks)
+{
+    TempFolder folder;
+    const auto fifo = folder.path() / "fifo.desktop";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string huge = "[Desktop Entry]\nName=Huge\nStartupWMClass=huge\n";
+    while (huge.size() <= DesktopEntryNames::kMaxEntryBytes) {
+        huge += "# A comment that only makes the file larger.\n";
+    }
+    TempFolder::write(folder.path() / "huge.desktop", huge);
+    TempFolder::write(folder.path() / "mousepad.desktop", "[Desktop Entry]\nName=Mousepad\n");
+    DesktopEntryNames names({folder.path()});
+
+    EXPECT_TRUE(callWithinBound(fifo, [&names] { return names.nameFor("Mousepad", "mousepad"); }).has_value())
+        << "reading the desktop entries waited on the FIFO";
+    EXPECT_EQ(names.nameFor("Huge", "huge"), std::nullopt);
+    EXPECT_EQ(names.nameFor("Fifo", "fifo"), std::nullopt);
+    EXPECT_EQ(names.nameFor("Mousepad", "mousepad"), "Mousepad");
 }
 
 } // namespace

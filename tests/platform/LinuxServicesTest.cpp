@@ -1,4 +1,5 @@
 // The XDG folders, the autostart entry and the termination signals, on temporary folders.
+#include "CallWithinBound.h"
 #include "platform/linux/TerminationSignals.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/linux/XdgPaths.h"
@@ -12,6 +13,7 @@
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 
 namespace wf {
 namespace {
@@ -32,23 +34,27 @@ TEST(XdgPathsTest, BaseFoldersFromTheEnvironmentOrUnderHome)
     struct Case {
         const char* dataHome;
         const char* configHome;
+        const char* stateHome;
         const char* expectedData;
         const char* expectedConfig;
+        const char* expectedState;
     };
     const Case cases[] = {
-        {"/data/here", "/config/here", "/data/here", "/config/here"},
-        {nullptr, nullptr, "/home/u/.local/share", "/home/u/.config"},
-        {"", "", "/home/u/.local/share", "/home/u/.config"},
+        {"/data/here", "/config/here", "/state/here", "/data/here", "/config/here", "/state/here"},
+        {nullptr, nullptr, nullptr, "/home/u/.local/share", "/home/u/.config", "/home/u/.local/state"},
+        {"", "", "", "/home/u/.local/share", "/home/u/.config", "/home/u/.local/state"},
         // Relative paths are invalid by the XDG rules and ignored.
-        {"data/here", "./config", "/home/u/.local/share", "/home/u/.config"},
+        {"data/here", "./config", "state", "/home/u/.local/share", "/home/u/.config", "/home/u/.local/state"},
     };
     setenv("HOME", "/home/u", 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dataHome == nullptr ? "(unset)" : c.dataHome);
         setOrUnset("XDG_DATA_HOME", c.dataHome);
         setOrUnset("XDG_CONFIG_HOME", c.configHome);
+        setOrUnset("XDG_STATE_HOME", c.stateHome);
         EXPECT_EQ(XdgPaths::dataHome(), fs::path(c.expectedData));
         EXPECT_EQ(XdgPaths::configHome(), fs::path(c.expectedConfig));
+        EXPECT_EQ(XdgPaths::stateHome(), fs::path(c.expectedState));
     }
 }
 
@@ -95,6 +101,37 @@ TEST(XdgAutostartLoginItemTest, HiddenEntryCountsAsOff)
         TempFolder config;
         TempFolder::write(config.path() / "autostart" / "wrenfold.desktop", c.text);
         EXPECT_EQ(XdgAutostartLoginItem(config.path(), "/usr/bin/wrenfold").status(), c.status);
+    }
+}
+
+TEST(XdgAutostartLoginItemTest, AnEntryThatIsNoRegularFileOrTooLargeCountsAsOffAndNeverBlocks)
+{
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& entry);
+    };
+    const Case cases[] = {
+        {"Fifo", [](const fs::path& entry) { ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0); }},
+        {"Folder", [](const fs::path& entry) { fs::create_directories(entry); }},
+        {"TooLarge",
+         [](const fs::path& entry) {
+             std::string text = "[Desktop Entry]\nName=Wrenfold\nExec=/usr/bin/wrenfold\n";
+             while (text.size() <= XdgAutostartLoginItem::kMaxEntryBytes) {
+                 text += "# A comment that only makes the file larger.\n";
+             }
+             TempFolder::write(entry, text);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder config;
+        const fs::path entry = config.path() / "autostart" / "wrenfold.desktop";
+        fs::create_directories(entry.parent_path());
+        c.make(entry);
+        XdgAutostartLoginItem item(config.path(), "/usr/bin/wrenfold");
+        const auto status = callWithinBound(entry, [&item] { return item.status(); });
+        EXPECT_EQ(status, std::optional(LoginItem::kStatusNotRegistered))
+            << "nullopt: the read still waited after the bound";
     }
 }
 

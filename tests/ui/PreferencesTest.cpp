@@ -1,8 +1,10 @@
 #include "UiFixture.h"
+#include "engine/FieldMemory.h"
 #include "model/SettingsStore.h"
 #include "ui/ExclusionsPage.h"
 #include "ui/PreferencesDialog.h"
 
+#include <QCheckBox>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,6 +83,7 @@ private slots:
     void anotherPageSavesItsOwnMembers();
     void anUnreadableFileIsShownThenKeptAside();
     void theExclusionsPageListsByNameAndRemoves();
+    void theFillInBoxSavesTheSettingAndOffForgets();
 };
 
 void PreferencesTest::showsTheSavedShortcutAndTheDefault()
@@ -209,6 +212,36 @@ void PreferencesTest::anUnreadableFileIsShownThenKeptAside()
                 .first()
                 ->informativeText()
                 .contains(QString::fromStdString(aside->filename().string())));
+}
+
+void PreferencesTest::theFillInBoxSavesTheSettingAndOffForgets()
+{
+    Preferences p(false);
+    QTemporaryDir state;
+    wf::FieldMemory memory(p.settings, std::filesystem::path(state.path().toStdString()));
+    const wf::Uuid snippet = wf::Uuid::random();
+    memory.remember(snippet, wf::FieldValues{{{"Name", "Sam"}}, {}});
+    memory.wait();
+    QVERIFY(std::filesystem::exists(memory.filePath()));
+
+    p.dialog.present();
+    QCheckBox* box = p.dialog.rememberFieldValuesBox();
+    QCOMPARE(box->text(), QStringLiteral("Remember what I fill in as the next default"));
+    QVERIFY(box->isChecked());
+    box->click();
+    p.dialog.accept();
+    QVERIFY(!p.dialog.isVisible());
+    QCOMPARE(UiFixture::readFile(p.folder.file()), std::string("{\n  \"rememberFieldValues\": false\n}\n"));
+    memory.wait();
+    QVERIFY(!std::filesystem::exists(memory.filePath()));
+    QCOMPARE(memory.remembered(snippet), wf::FieldValues{});
+
+    p.dialog.present();
+    QVERIFY(!box->isChecked());
+    box->click();
+    p.dialog.accept();
+    QCOMPARE(wf::SettingsStore(p.fixture.platform.clock, p.folder.config()).settings().rememberFieldValues(),
+             true);
 }
 
 QTEST_MAIN(PreferencesTest)

@@ -1,13 +1,15 @@
 #include "platform/linux/DesktopEntryNames.h"
 
+#include "model/BoundedFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <system_error>
+#include <variant>
 
 namespace wf {
 
@@ -88,7 +90,13 @@ void DesktopEntryNames::loadOnce()
             if (it->path().extension() != ".desktop" || !seen.insert(it->path().filename().string()).second) {
                 continue;
             }
-            std::ifstream file(it->path());
+            // Unreadable, not a regular file, or larger than any real entry: it names nothing.
+            const auto bytes = BoundedFile::read(it->path(), kMaxEntryBytes);
+            const auto* text = std::get_if<std::string>(&bytes);
+            if (text == nullptr) {
+                continue;
+            }
+            std::istringstream file(*text);
             Entry entry{lower(it->path().stem().string()), "", "", ""};
             bool inMainGroup = false;
             bool hidden = false;

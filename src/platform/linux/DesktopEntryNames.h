@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -12,6 +13,9 @@ namespace wf {
 // entry whose StartupWMClass, file name or program matches a window's class.
 class DesktopEntryNames {
 public:
+    // A larger file is no desktop entry and is not read.
+    static constexpr std::size_t kMaxEntryBytes = std::size_t{64} << 10U;
+
     // $XDG_DATA_HOME and $XDG_DATA_DIRS (else /usr/local/share and /usr/share), each with "applications".
     static std::vector<std::filesystem::path> defaultFolders();
 

@@ -1,13 +1,17 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 
+#include "model/BoundedFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
+#include <istream>
+#include <sstream>
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <variant>
 
 namespace wf {
 
@@ -161,10 +165,13 @@ std::int64_t XdgAutostartLoginItem::status()
     if (!path) {
         return kStatusNotFound;
     }
-    std::ifstream in(*path);
-    if (!in) {
+    // An entry that cannot be read, or is no regular file of an entry's size, starts nothing.
+    const auto bytes = BoundedFile::read(*path, kMaxEntryBytes);
+    const auto* text = std::get_if<std::string>(&bytes);
+    if (text == nullptr) {
         return kStatusNotRegistered;
     }
+    std::istringstream in(*text);
     return isHidden(in) ? kStatusNotRegistered : kStatusEnabled;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/LoginItem.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@ namespace wf {
 class XdgAutostartLoginItem final : public LoginItem {
 public:
     static constexpr const char* kFileName = "wrenfold.desktop";
+    // A larger file is no entry of ours and is not read.
+    static constexpr std::size_t kMaxEntryBytes = std::size_t{64} << 10U;
 
     // configHome none: the user has no config folder, so there is no login item either.
     XdgAutostartLoginItem(std::optional<std::filesystem::path> configHome, std::filesystem::path executable);

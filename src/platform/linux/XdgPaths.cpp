@@ -56,4 +56,9 @@ std::optional<std::filesystem::path> XdgPaths::configHome()
     return fromEnvironment("XDG_CONFIG_HOME", ".config");
 }
 
+std::optional<std::filesystem::path> XdgPaths::stateHome()
+{
+    return fromEnvironment("XDG_STATE_HOME", ".local/state");
+}
+
 } // namespace wf

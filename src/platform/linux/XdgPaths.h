@@ -13,6 +13,8 @@ public:
     static std::optional<std::filesystem::path> dataHome();
     // $XDG_CONFIG_HOME, else ~/.config; none without a home folder.
     static std::optional<std::filesystem::path> configHome();
+    // $XDG_STATE_HOME, else ~/.local/state; none without a home folder.
+    static std::optional<std::filesystem::path> stateHome();
     // $HOME, else the password database's entry for this user.
     static std::optional<std::filesystem::path> home();
 

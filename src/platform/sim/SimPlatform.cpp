@@ -9,7 +9,8 @@ SimPlatform::SimPlatform(std::optional<std::filesystem::path> dataFolder,
     : clock(mainQueue, start), eventTaps(accessPermission), expansionSchedule(mainQueue), field(pasteboard), keyPoster(eventTaps, field),
       keyboard(eventTaps, field), mouse(eventTaps),
       dataFolder(dataFolder),
-      configFolder(dataFolder ? std::optional(*dataFolder / "config") : std::nullopt)
+      configFolder(dataFolder ? std::optional(*dataFolder / "config") : std::nullopt),
+      stateFolder(dataFolder ? std::optional(*dataFolder / "state") : std::nullopt)
 {
 }
 
@@ -30,7 +31,8 @@ PlatformServices SimPlatform::services()
                             kInputAccessHelpAddress,
                             fileWatcher,
                             focusedApp,
-                            configFolder};
+                            configFolder,
+                            stateFolder};
 }
 
 } // namespace wf

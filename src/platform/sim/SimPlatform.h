@@ -58,6 +58,8 @@ public:
     SimFocusedApp focusedApp;
     // Settings live beside the data, in a folder of their own, when there is a data folder.
     std::optional<std::filesystem::path> configFolder;
+    // State likewise.
+    std::optional<std::filesystem::path> stateFolder;
 };
 
 } // namespace wf

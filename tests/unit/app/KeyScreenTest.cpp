@@ -48,7 +48,8 @@ struct Desktop {
                                         services.expansionSchedule, services.accessPermission,
                                         services.loginItem,       services.urlOpener,  services.systemLog,
                                         services.dataFolder,      services.inputAccessHelpAddress,
-                                        services.fileWatcher,     services.focusedApp, services.configFolder});
+                                        services.fileWatcher,     services.focusedApp, services.configFolder,
+                                        services.stateFolder});
         controller->store().setSnippets({snippet(".ty", "T"), snippet("sig", "S!"), snippet("é.", "E"),
                                          snippet("ab", "X")});
         platform.mainQueue.advance(1.0);
