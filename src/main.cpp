@@ -25,6 +25,7 @@
 #include "platform/x11/X11Session.h"
 #include "platform/x11/XTestKeyPoster.h"
 #include "ui/AccessSettingsOpener.h"
+#include "ui/FillInFlow.h"
 #include "ui/GnomeInputSources.h"
 #include "ui/IbusComponentLocation.h"
 #include "ui/PreferencesDialog.h"
@@ -155,7 +156,8 @@ int main(int argc, char** argv)
                                         helpPageAddress(),
                                         fileWatcher,
                                         input.focusedApp,
-                                        wf::XdgPaths::configHome()};
+                                        wf::XdgPaths::configHome(),
+                                        wf::XdgPaths::stateHome()};
     // The tray icon comes before the list, which is read on a thread of its own and handed over
     // when it is in. The file is watched from here on, so no outside edit is missed.
     const std::shared_ptr<wf::AppController> controller = wf::AppController::createLoading(platform);
@@ -164,6 +166,9 @@ int main(int argc, char** argv)
     wf::AccessSettingsOpener settingsOpener(*controller, wf::GnomeInputSources::open(),
                                             [] { return wf::IbusComponentLocation::isInstalled(); });
     wf::WrenfoldApp ui(controller, instance, settingsOpener);
+    const auto showLinkHolder = [&ui, &link] { ui.setLinkHolder(link.nameHolder()); };
+    QObject::connect(&link, &wf::LinkService::nameHolderChanged, &ui, showLinkHolder);
+    showLinkHolder();
     // Started after the icon: reading beside the start would slow it down.
     const wf::SnippetLoader loader(mainQueue, controller->store().filePath(),
                                    [weak = std::weak_ptr(controller)](wf::LoadedSnippets loaded) {
@@ -183,12 +188,17 @@ int main(int argc, char** argv)
     const wf::PickerServices pickerServices = backend->pickerServices();
     wf::GlobalShortcut* const shortcut = pickerServices.shortcut;
     wf::SnippetPickerFlow picker(*controller, pickerServices.focus);
+    // Snippets with fields ask in a form first, typed or chosen in the picker.
+    wf::FillInFlow fillIn(*controller, pickerServices.focus);
+    controller->setFillInHandler([&fillIn](wf::FillInRequest request) { fillIn.ask(std::move(request)); });
+    picker.setFillIn(&fillIn);
     wf::PreferencesDialog preferences(settings, shortcut);
     wf::ExclusionsPage::addTo(preferences);
     const auto tell = [&ui](const QString& message) {
-        ui.tray()->showMessage(QStringLiteral("Wrenfold"), message, QSystemTrayIcon::Warning);
+        ui.notify(QStringLiteral("insertion"), QStringLiteral("Wrenfold"), message);
     };
     QObject::connect(&picker, &wf::SnippetPickerFlow::insertionFailed, &application, tell);
+    QObject::connect(&fillIn, &wf::FillInFlow::insertionFailed, &application, tell);
     // With the input-method backend only a component can type: the choice goes into the field
     // that has the focus next.
     const bool throughComponents = *choice.kind == wf::BackendKind::inputMethod;

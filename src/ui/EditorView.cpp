@@ -6,6 +6,9 @@
 #include "ui/AccessSettingsOpener.h"
 #include "ui/BackupRestoreDialog.h"
 #include "ui/ExportFile.h"
+#include "ui/FileNoticeBanner.h"
+#include "ui/ImportProgressBar.h"
+#include "ui/ImportTask.h"
 #include "ui/SaveErrorBanner.h"
 #include "ui/SnippetDetail.h"
 #include "ui/SnippetFilterModel.h"
@@ -17,7 +20,6 @@
 #include "ui/WarningAlert.h"
 
 #include <QAction>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -30,6 +32,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -96,9 +99,9 @@ EditorView::EditorView(AppController& controller, AccessSettingsOpener& settings
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(spacer);
 
-    QAction* importAction = toolbar->addAction(QStringLiteral("Import\u2026"));
-    importAction->setObjectName(QStringLiteral("import"));
-    connect(importAction, &QAction::triggered, this, &EditorView::importFile);
+    m_importAction = toolbar->addAction(QStringLiteral("Import\u2026"));
+    m_importAction->setObjectName(QStringLiteral("import"));
+    connect(m_importAction, &QAction::triggered, this, &EditorView::importFile);
     QAction* restoreAction = toolbar->addAction(QStringLiteral("Restore from Backup\u2026"));
     restoreAction->setObjectName(QStringLiteral("restoreFromBackup"));
     connect(restoreAction, &QAction::triggered, this, [this] {
@@ -126,6 +129,14 @@ EditorView::EditorView(AppController& controller, AccessSettingsOpener& settings
     m_detailColumn->addWidget(m_emptyState);
     m_detail = new SnippetDetail(m_detailColumn);
     m_detail->setObjectName(QStringLiteral("snippetDetail"));
+    m_detail->setSnippetLookup([this](std::string_view abbreviation) -> const Snippet* {
+        for (const Snippet& snippet : m_store.snippets()) {
+            if (snippet.abbreviation == abbreviation) {
+                return &snippet;
+            }
+        }
+        return nullptr;
+    });
     m_detailColumn->addWidget(m_detail);
     split->addWidget(m_detailColumn);
     split->setStretchFactor(0, 0);
@@ -133,9 +144,21 @@ EditorView::EditorView(AppController& controller, AccessSettingsOpener& settings
     split->setSizes({kSidebarIdealWidthPixels, kDetailIdealWidthPixels});
     rows->addWidget(split, 1);
 
+    m_importProgress = new ImportProgressBar(content);
+    connect(m_importProgress, &ImportProgressBar::cancelRequested, this, &EditorView::cancelImport);
+    rows->addWidget(m_importProgress);
+    m_importPoll = new QTimer(this);
+    m_importPoll->setInterval(kImportProgressMilliseconds);
+    connect(m_importPoll, &QTimer::timeout, this, [this] {
+        if (m_import != nullptr) {
+            m_importProgress->setPermille(m_import->permille());
+        }
+    });
     m_banner = makeBanner();
     rows->addWidget(m_banner);
     rows->addWidget(new SaveErrorBanner(m_store, content));
+    m_fileNotice = new FileNoticeBanner(content);
+    rows->addWidget(m_fileNotice);
     setCentralWidget(content);
 
     connect(m_detail, &SnippetDetail::edited, this, [this](const Snippet& edited) {
@@ -349,28 +372,59 @@ void EditorView::importFile()
 
 void EditorView::importFrom(const QString& path)
 {
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) {
-        bytes = file.readAll();
-    }
-    if (file.error() != QFileDevice::NoError) {
-        showAlert(QStringLiteral("%1 could not be read.").arg(quotedName(path)),
-                  sentence(file.errorString()) +
-                      QStringLiteral(
-                          " Check that the file exists and that you may read it, then import it again."));
+    if (m_import != nullptr) {
         return;
     }
-    auto decoded = SnippetImporter::decode(
-        path.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (const auto* error = std::get_if<DecodeError>(&decoded)) {
-        showAlert(QStringLiteral("%1 was not imported.").arg(quotedName(path)),
-                  sentence(QString::fromStdString(error->description)) +
-                      QStringLiteral("\n\nNo snippet was changed. Correct the file and import it again."));
+    m_import = new ImportTask(path.toStdString(), this);
+    ImportTask* task = m_import;
+    connect(task, &ImportTask::finished, this, [this, task, path] { importFinished(task, path); });
+    task->start();
+    m_importAction->setEnabled(false);
+    m_importProgress->showFor(QFileInfo(path).fileName());
+    m_importPoll->start();
+}
+
+void EditorView::cancelImport()
+{
+    if (m_import != nullptr) {
+        m_import->cancel();
+    }
+    endImport();
+}
+
+void EditorView::endImport()
+{
+    m_import = nullptr;
+    m_importPoll->stop();
+    m_importProgress->hide();
+    m_importAction->setEnabled(true);
+}
+
+void EditorView::importFinished(ImportTask* task, const QString& path)
+{
+    if (task != m_import || task->isCancelled()) {
+        task->release();
         return;
     }
-    const ImportedList& imported = std::get<ImportedList>(decoded);
-    const ImportSummary summary = ImportSummary::of(m_store.snippets(), imported);
+    endImport();
+    if (const auto* error = std::get_if<ImportError>(&task->result())) {
+        if (error->kind == ImportError::Kind::Unreadable) {
+            showAlert(QStringLiteral("%1 could not be read.").arg(quotedName(path)),
+                      sentence(QString::fromStdString(error->description)) +
+                          QStringLiteral(
+                              " Check that the file exists and that you may read it, then import it again."));
+        } else if (error->kind == ImportError::Kind::Refused) {
+            showAlert(
+                QStringLiteral("%1 was not imported.").arg(quotedName(path)),
+                sentence(QString::fromStdString(error->description)) +
+                    QStringLiteral("\n\nNo snippet was changed. Correct the file and import it again."));
+        }
+        task->release();
+        return;
+    }
+    const ImportedList& imported = std::get<ImportedList>(task->result());
+    ImportSummary& summary = *task->summary();
+    summary.countAgainst(m_store.snippets());
     m_store.merge(imported.snippets);
     if (imported.format != SnippetImporter::kOwnFormat) {
         auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Wrenfold"),
@@ -386,6 +440,7 @@ void EditorView::importFrom(const QString& path)
         box->setWindowModality(Qt::ApplicationModal);
         box->show();
     }
+    task->release();
 }
 
 void EditorView::exportFile()
@@ -429,6 +484,11 @@ void EditorView::showAlert(const QString& text, const QString& details)
 void EditorView::setClipboardReadable(bool readable)
 {
     m_detail->setClipboardReadable(readable);
+}
+
+void EditorView::showFileNotice(const QString& text)
+{
+    m_fileNotice->show(text);
 }
 
 } // namespace wf

@@ -14,10 +14,14 @@ class QFrame;
 class QLineEdit;
 class QListView;
 class QStackedWidget;
+class QTimer;
 
 namespace wf {
 
 class AccessSettingsOpener;
+class FileNoticeBanner;
+class ImportProgressBar;
+class ImportTask;
 class SnippetDetail;
 class SnippetFilterModel;
 class SnippetListModel;
@@ -31,12 +35,16 @@ public:
     static constexpr int kSidebarIdealWidthPixels = 260;
     static constexpr int kDetailIdealWidthPixels = 620;
     static constexpr int kBannerMarginPixels = 10;
+    // How often the import's progress is redrawn while it runs.
+    static constexpr int kImportProgressMilliseconds = 100;
 
     EditorView(AppController& controller, AccessSettingsOpener& settingsOpener, QWidget* parent = nullptr);
 
     const std::optional<Uuid>& selection() const { return m_selection; }
     // Where the running backend cannot read the clipboard, the snippet form says so.
     void setClipboardReadable(bool readable);
+    // What happened to the snippets file, in the banner until dismissed.
+    void showFileNotice(const QString& text);
 
 private:
     void redraw();
@@ -47,7 +55,11 @@ private:
     void addSnippet();
     void removeSnippet();
     void importFile();
+    // Reads and decodes on another thread; the merge follows on this one.
     void importFrom(const QString& path);
+    void importFinished(ImportTask* task, const QString& path);
+    void cancelImport();
+    void endImport();
     void exportFile();
     void exportTo(const QString& path);
     void showAlert(const QString& text, const QString& details);
@@ -73,7 +85,13 @@ private:
     QStackedWidget* m_detailColumn = nullptr;
     QWidget* m_emptyState = nullptr;
     SnippetDetail* m_detail = nullptr;
+    FileNoticeBanner* m_fileNotice = nullptr;
     QFrame* m_banner = nullptr;
+    QAction* m_importAction = nullptr;
+    ImportProgressBar* m_importProgress = nullptr;
+    QTimer* m_importPoll = nullptr;
+    // The import at work; a cancelled one is let go and ends by itself.
+    ImportTask* m_import = nullptr;
     ChangeSignal::Subscription m_controllerSubscription;
 };
 

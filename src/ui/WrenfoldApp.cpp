@@ -1,6 +1,7 @@
 #include "ui/WrenfoldApp.h"
 
 #include "ui/AccessSettingsOpener.h"
+#include "ui/DesktopNotifier.h"
 #include "ui/EditorView.h"
 #include "ui/ExportFile.h"
 #include "ui/MenuContent.h"
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
@@ -30,8 +30,9 @@ WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstan
     : QObject(parent), m_controller(std::move(controller)), m_settingsOpener(settingsOpener),
       m_icon(std::make_unique<MenuIcon>(*m_controller)),
       m_menu(std::make_unique<MenuContent>(*m_controller, m_settingsOpener)), m_tray(std::make_unique<QSystemTrayIcon>()),
-      m_trayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
+      m_notifier(new DesktopNotifier(m_tray.get(), this)), m_trayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
 {
+    connect(m_notifier, &DesktopNotifier::activated, this, &WrenfoldApp::openEditor);
     connectMenu(m_menu.get());
 
     showIcon();
@@ -60,7 +61,7 @@ WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstan
     saveFailureNotice->setObjectName(QStringLiteral("saveFailureNotice"));
     connect(saveFailureNotice, &SaveFailureNotice::failed, this,
             [this](const QString& title, const QString& message) {
-                m_tray->showMessage(title, message, QSystemTrayIcon::Warning);
+                notify(QStringLiteral("save"), title, message);
             });
     m_movedAsideSubscription = store.fileMovedAside().subscribe([this] { tellFileMovedAside(); });
     m_outsideEditSubscription = m_controller->fileSync().noticeChanged().subscribe([this] { tellOutsideEdit(); });
@@ -94,6 +95,9 @@ void WrenfoldApp::showEditor()
         m_editor = std::make_unique<EditorView>(*m_controller, m_settingsOpener);
         m_editor->setObjectName(QStringLiteral("editor"));
         m_editor->setClipboardReadable(m_clipboardReadable);
+        if (!m_fileNotice.isEmpty()) {
+            m_editor->showFileNotice(m_fileNotice);
+        }
         m_editor->setWindowTitle(QStringLiteral("Wrenfold Snippets"));
         m_editor->setWindowIcon(
             QIcon::fromTheme(QStringLiteral("wrenfold"), SymbolImage::icon(QStringLiteral("bolt.fill"))));
@@ -129,8 +133,7 @@ void WrenfoldApp::setLinkHolder(const QString& holder)
         }
     }
     if (taken) {
-        m_tray->showMessage(QStringLiteral("Wrenfold"), MenuContent::linkHeldNotice(holder),
-                            QSystemTrayIcon::Warning);
+        notify(QStringLiteral("link"), QStringLiteral("Wrenfold"), MenuContent::linkHeldNotice(holder));
     }
 }
 
@@ -208,23 +211,27 @@ void WrenfoldApp::exportBeforeQuit()
     dialog->show();
 }
 
+void WrenfoldApp::notify(const QString& topic, const QString& title, const QString& body)
+{
+    m_notifier->notify(topic, title, body);
+}
+
+void WrenfoldApp::tellAboutTheFile(const QString& title, const QString& text)
+{
+    m_fileNotice = text;
+    notify(QStringLiteral("snippets-file"), title, text);
+    if (m_editor) {
+        m_editor->showFileNotice(text);
+    }
+}
+
 void WrenfoldApp::tellOutsideEdit()
 {
     const auto& text = m_controller->fileSync().notice();
     if (!text) {
         return;
     }
-    // One notice at a time: a newer one replaces what is shown.
-    delete m_outsideEditNotice.data();
-    // The notice says what happened and what was kept in one text of its own: a heading above it
-    // would say the first half twice.
-    auto* notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Wrenfold"),
-                                   QString::fromStdString(*text), QMessageBox::Ok, m_editor.get());
-    notice->setObjectName(QStringLiteral("outsideEditNotice"));
-    notice->setAttribute(Qt::WA_DeleteOnClose);
-    notice->setTextFormat(Qt::PlainText);
-    m_outsideEditNotice = notice;
-    notice->show();
+    tellAboutTheFile(QStringLiteral("Your snippets file changed"), QString::fromStdString(*text));
 }
 
 void WrenfoldApp::tellFileMovedAside()
@@ -236,18 +243,12 @@ void WrenfoldApp::tellFileMovedAside()
     }
     m_toldFileMovedAside = true;
     const QFileInfo keptFile(QString::fromStdString(kept->string()));
-    auto* notice = new QMessageBox(QMessageBox::Warning, QStringLiteral("Wrenfold"),
-                                   QStringLiteral("Your snippets file could not be read."), QMessageBox::Ok,
-                                   m_editor.get());
-    notice->setObjectName(QStringLiteral("movedAsideNotice"));
-    notice->setAttribute(Qt::WA_DeleteOnClose);
-    notice->setTextFormat(Qt::PlainText);
-    notice->setInformativeText(
-        QStringLiteral("Wrenfold kept it as \u201C%1\u201D in %2 and started with the sample snippets. "
-                       "To get your snippets back, mend that file in a text editor and import it from "
-                       "the editor window.")
+    tellAboutTheFile(
+        QStringLiteral("Your snippets file could not be read"),
+        QStringLiteral("Your snippets file could not be read. Wrenfold kept it as \u201C%1\u201D in %2 and "
+                       "started with the sample snippets. To get your snippets back, mend that file in a text "
+                       "editor and import it from the editor window.")
             .arg(keptFile.fileName(), QDir::toNativeSeparators(keptFile.absolutePath())));
-    notice->show();
 }
 
 } // namespace wf

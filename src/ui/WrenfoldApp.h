@@ -3,9 +3,8 @@
 #include "app/AppController.h"
 #include "platform/ChangeSignal.h"
 
-#include <QMessageBox>
 #include <QObject>
-#include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -16,6 +15,7 @@ class QSystemTrayIcon;
 namespace wf {
 
 class AccessSettingsOpener;
+class DesktopNotifier;
 class EditorView;
 class MenuContent;
 class MenuIcon;
@@ -46,6 +46,9 @@ public:
     // Another process holds the program's input-method link (empty: none): every menu says so,
     // and a notice tells the user when one takes it.
     void setLinkHolder(const QString& holder);
+    // Tells the user without taking the keyboard focus: a desktop notification (the tray's
+    // balloon where the desktop has none); a newer notice of the same topic replaces the older.
+    void notify(const QString& topic, const QString& title, const QString& body);
     // Writes what is still waiting to be saved, then ends the event loop; when the save fails,
     // asks first (retry, export or quit anyway).
     void quit();
@@ -53,6 +56,7 @@ public:
     EditorView* editor() const { return m_editor.get(); }
     QSystemTrayIcon* tray() const { return m_tray.get(); }
     MenuContent* menu() const { return m_menu.get(); }
+    DesktopNotifier* notifier() const { return m_notifier; }
 
 signals:
     // Forwarded from the menu, for the picker and the preferences, which live beside the app.
@@ -65,6 +69,8 @@ private:
     void showMenuAtIcon();
     void tellFileMovedAside();
     void tellOutsideEdit();
+    // About the snippets file: a notification, and the editor's banner until dismissed.
+    void tellAboutTheFile(const QString& title, const QString& text);
     void connectMenu(MenuContent* menu);
     void exportBeforeQuit();
 
@@ -74,6 +80,7 @@ private:
     std::unique_ptr<MenuIcon> m_icon;
     std::unique_ptr<MenuContent> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    DesktopNotifier* m_notifier;
     std::unique_ptr<EditorView> m_editor;
     std::unique_ptr<UnsavedQuitDialog> m_quitDialog;
     bool m_trayAvailable;
@@ -84,7 +91,8 @@ private:
     ChangeSignal::Subscription m_outsideEditSubscription;
     ChangeSignal::Subscription m_loadedSubscription;
     std::vector<std::function<void()>> m_afterLoad;
-    QPointer<QMessageBox> m_outsideEditNotice;
+    // The last notice about the snippets file, for an editor made later.
+    QString m_fileNotice;
 };
 
 } // namespace wf

@@ -1,6 +1,7 @@
 #include "FixtureApp.h"
 #include "UiFixture.h"
 #include "model/SnippetCodec.h"
+#include "ui/DesktopNotifier.h"
 #include "ui/EditorView.h"
 #include "ui/MenuContent.h"
 #include "ui/SingleInstance.h"
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -148,60 +150,89 @@ void AppTest::quitWritesTheChangeStillWaiting()
     QCOMPARE(savedSnippets(fixture).front().label, std::string("SEO services pitch!"));
 }
 
+namespace {
+
+// The notices about the snippets file as they went out, and the editor's banner.
+class FileNotices {
+public:
+    explicit FileNotices(wf::WrenfoldApp& app) : m_app(app)
+    {
+        QObject::connect(app.notifier(), &wf::DesktopNotifier::sent,
+                         [this](const QString& topic, const QString&, const QString& body) {
+                             if (topic == QStringLiteral("snippets-file")) {
+                                 sent << body;
+                             }
+                         });
+    }
+
+    QString banner() const
+    {
+        auto* text = m_app.editor() ? m_app.editor()->findChild<QLabel*>(QStringLiteral("fileNoticeText")) : nullptr;
+        return text != nullptr && text->parentWidget()->isVisibleTo(m_app.editor()) ? text->text() : QString();
+    }
+
+    QStringList sent;
+
+private:
+    wf::WrenfoldApp& m_app;
+};
+
+} // namespace
+
 void AppTest::fileMovedAsideIsToldOnce()
 {
     UiFixture fixture(true, std::nullopt, std::string("[{\"abbreviation\": \".x\"}]"));
     wf::FixtureApp app(fixture);
-    QVERIFY(UiFixture::findAll<QMessageBox>(QStringLiteral("movedAsideNotice")).isEmpty());
-
+    FileNotices notices(app.app);
     fixture.store().addNew();
     fixture.platform.mainQueue.advance(wf::SnippetStore::kSaveDelaySeconds);
     fixture.store().waitForWrites();
     QVERIFY(fixture.store().movedAsidePath().has_value());
-    const auto notices = UiFixture::findAll<QMessageBox>(QStringLiteral("movedAsideNotice"));
-    QCOMPARE(notices.size(), 1);
-    QVERIFY(notices.first()->isVisible());
+    QCOMPARE(notices.sent.size(), 1);
     const QString keptName = QString::fromStdString(fixture.store().movedAsidePath()->filename().string());
-    QVERIFY2(notices.first()->informativeText().contains(keptName),
-             qPrintable(notices.first()->informativeText()));
+    QVERIFY2(notices.sent.first().contains(keptName), qPrintable(notices.sent.first()));
     QCOMPARE(UiFixture::readFile(*fixture.store().movedAsidePath()),
              std::string("[{\"abbreviation\": \".x\"}]"));
+    // No window of its own takes the focus: the editor shows it in its banner when opened.
+    QVERIFY(UiFixture::findAll<QMessageBox>(QString()).isEmpty());
+    app.app.openEditor();
+    QCOMPARE(notices.banner(), notices.sent.first());
 
     fixture.store().addNew();
     fixture.platform.mainQueue.advance(wf::SnippetStore::kSaveDelaySeconds);
     fixture.store().waitForWrites();
-    QCOMPARE(UiFixture::findAll<QMessageBox>(QStringLiteral("movedAsideNotice")).size(), 1);
+    QCOMPARE(notices.sent.size(), 1);
 }
 
 void AppTest::anUnreadableOutsideEditIsToldAndThenItsKeepingAside()
 {
     UiFixture fixture;
     wf::FixtureApp app(fixture);
+    FileNotices notices(app.app);
+    app.app.openEditor();
     const std::string bad = "[{\"abbreviation\": \".x\", \"content\": 5}]";
     UiFixture::writeFile(fixture.snippetsFile(), bad);
     QVERIFY(fixture.platform.fileWatcher.changed(fixture.snippetsFile()));
     fixture.platform.mainQueue.advance(1.0);
-    auto notices = UiFixture::findAll<QMessageBox>(QStringLiteral("outsideEditNotice"));
-    QCOMPARE(notices.size(), 1);
-    QVERIFY(notices.first()->isVisible());
+    QCOMPARE(notices.sent.size(), 1);
     // What happened is said once, with what was kept.
-    const QString shown = notices.first()->text() + QLatin1Char('\n') + notices.first()->informativeText();
+    const QString shown = notices.sent.first();
     QCOMPARE(shown.count(QStringLiteral("changed outside Wrenfold")), 1);
     QVERIFY2(shown.contains(QStringLiteral("element 1: \"content\" is not a text")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("Wrenfold kept the snippets it had")), qPrintable(shown));
+    QCOMPARE(notices.banner(), shown);
+    QVERIFY(UiFixture::findAll<QMessageBox>(QString()).isEmpty());
 
-    // A change made here keeps the file aside: one notice says so, the older one is gone.
+    // A change made here keeps the file aside: one notice says so, in place of the older one.
     fixture.store().addNew();
     fixture.platform.mainQueue.advance(wf::SnippetStore::kSaveDelaySeconds);
     fixture.store().waitForWrites();
     fixture.platform.mainQueue.advance(wf::SnippetStore::kWriteCheckSeconds);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(fixture.store().movedAsidePath().has_value());
-    QVERIFY(UiFixture::findAll<QMessageBox>(QStringLiteral("movedAsideNotice")).isEmpty());
-    notices = UiFixture::findAll<QMessageBox>(QStringLiteral("outsideEditNotice"));
-    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.sent.size(), 2);
     const QString keptName = QString::fromStdString(fixture.store().movedAsidePath()->filename().string());
-    QVERIFY2(notices.first()->text().contains(keptName), qPrintable(notices.first()->text()));
+    QVERIFY2(notices.sent.last().contains(keptName), qPrintable(notices.sent.last()));
+    QCOMPARE(notices.banner(), notices.sent.last());
     QCOMPARE(UiFixture::readFile(*fixture.store().movedAsidePath()), bad);
 }
 
