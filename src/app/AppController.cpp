@@ -50,9 +50,9 @@ AppController::AppController(const PlatformServices& platform, std::shared_ptr<S
                 sync->aboutToWrite(sequence);
             }
         },
-        [weakSync = std::weak_ptr(m_fileSync)](std::uint64_t sequence) {
+        [weakSync = std::weak_ptr(m_fileSync)](std::uint64_t sequence, const std::optional<FileIdentity>& identity) {
             if (const auto sync = weakSync.lock()) {
-                sync->written(sequence);
+                sync->written(sequence, identity);
             }
         });
     // The day's copy reads and writes the whole file: on the writer's thread, in order with the

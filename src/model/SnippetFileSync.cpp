@@ -6,7 +6,6 @@
 #include "model/SnippetMerge.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace wf {
 
@@ -102,23 +101,11 @@ SnippetFileSync::ById SnippetFileSync::baseById() const
     return byId;
 }
 
-std::optional<SnippetFileSync::FileIdentity> SnippetFileSync::identityOf(const std::filesystem::path& file)
-{
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) {
-        return std::nullopt;
-    }
-    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                        static_cast<std::int64_t>(info.st_size),
-                        static_cast<std::int64_t>(info.st_mtim.tv_sec),
-                        static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
-}
-
 void SnippetFileSync::aboutToWrite(std::uint64_t sequence)
 {
     // An outside edit not read yet would be overwritten: it is taken in first. With a write of
     // ours in flight the file may be that one, so only then is this left to the watch.
-    if (m_handedOver <= m_landed && identityOf(m_store.filePath()) != m_knownFile) {
+    if (m_handedOver <= m_landed && FileIdentity::of(m_store.filePath()) != m_knownFile) {
         if (m_settle) {
             m_settle->cancel();
         }
@@ -127,17 +114,17 @@ void SnippetFileSync::aboutToWrite(std::uint64_t sequence)
     m_handedOver = std::max(m_handedOver, sequence);
 }
 
-void SnippetFileSync::written(std::uint64_t sequence)
+void SnippetFileSync::written(std::uint64_t sequence, const std::optional<FileIdentity>& identity)
 {
     m_landed = std::max(m_landed, sequence);
     m_base = m_store.savedRows();
-    m_knownFile = identityOf(m_store.filePath());
+    m_knownFile = identity;
 }
 
 void SnippetFileSync::takeLoadedList()
 {
     m_base = m_store.savedRows();
-    m_knownFile = identityOf(m_store.filePath());
+    m_knownFile = FileIdentity::of(m_store.filePath());
     if (m_touchedWhileLoading) {
         // The file may have changed after the read: it is read again, whatever it looks like.
         m_knownFile.reset();
@@ -166,7 +153,7 @@ void SnippetFileSync::fileTouched()
 void SnippetFileSync::check()
 {
     // A removed file comes back with the next save; the list in memory stays meanwhile.
-    const auto identity = identityOf(m_store.filePath());
+    const auto identity = FileIdentity::of(m_store.filePath());
     if (!identity || identity == m_knownFile) {
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/FileIdentity.h"
 #include "model/SnippetStore.h"
 #include "model/Uuid.h"
 #include "platform/ChangeSignal.h"
@@ -38,23 +39,14 @@ public:
 
     // The store hands over a write of its list as it is now, numbered by its change sequence.
     void aboutToWrite(std::uint64_t sequence);
-    // That write landed: the file holds the store's saved rows.
-    void written(std::uint64_t sequence);
+    // That write landed: the file holds the store's saved rows, as the version the writer made
+    // (its identity read on the writer's thread, so an edit landing since is not taken for it).
+    void written(std::uint64_t sequence, const std::optional<FileIdentity>& identity);
     // The store kept aside a file that an outside edit had made undecodable, and the notice says so.
     bool explainedMoveAside() const { return m_explainedMoveAside; }
 
 private:
     using ById = std::unordered_map<Uuid, const Snippet*, UuidHash>;
-    // Which file is there: a rename gives a new one, a write in place a new size or time.
-    struct FileIdentity {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t size = 0;
-        std::int64_t modifiedSeconds = 0;
-        std::int64_t modifiedNanoseconds = 0;
-        friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-    };
-    static std::optional<FileIdentity> identityOf(const std::filesystem::path& file);
     // The file's list by id, made only when an outside edit is taken in.
     ById baseById() const;
 

@@ -289,7 +289,7 @@ SnippetList::Rows& SnippetFileWriter::ownRows()
 SnippetFileWriter::Result SnippetFileWriter::writeFile(std::uint64_t sequence,
                                                        std::chrono::system_clock::time_point now)
 {
-    Result result{.sequence = sequence, .error = std::nullopt, .movedAside = std::nullopt, .rows = {}};
+    Result result{.sequence = sequence, .error = std::nullopt, .movedAside = std::nullopt, .rows = {}, .written = {}};
     if (m_beforeReplace) {
         m_beforeReplace(m_file, now);
     }
@@ -327,9 +327,14 @@ SnippetFileWriter::Result SnippetFileWriter::writeFile(std::uint64_t sequence,
         code = errno;
     } else if (::fsync(fd) != 0) {
         code = errno;
-    } else if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    } else {
+        // Taken from the file we wrote, not the name: by the time this write is collected an
+        // outside edit may stand there already, and it must not count as read.
+        result.written = FileIdentity::ofOpen(fd);
         // Renamed while still locked, so no sweep can take the file first.
-        code = errno;
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            code = errno;
+        }
     }
     if (code != 0) {
         ::unlink(temporary.c_str());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/FileIdentity.h"
 #include "model/SaveError.h"
 #include "model/SnippetList.h"
 #include "model/StoreChange.h"
@@ -32,8 +33,9 @@ public:
         std::optional<SaveError> error;
         // Where an undecodable file was moved before this write replaced it.
         std::optional<std::filesystem::path> movedAside;
-        // What a write that succeeded put in the file.
+        // What a write that succeeded put in the file, and that file's identity.
         SnippetList::SharedRows rows;
+        std::optional<FileIdentity> written;
     };
 
     // Runs on the thread just before a write replaces the file, with the time the write was

@@ -541,8 +541,7 @@ void SnippetStore::waitForWrites()
     }
 }
 
-void SnippetStore::setWriteHooks(std::function<void(std::uint64_t)> beforeWrite,
-                                 std::function<void(std::uint64_t)> written)
+void SnippetStore::setWriteHooks(std::function<void(std::uint64_t)> beforeWrite, Written written)
 {
     m_beforeWrite = std::move(beforeWrite);
     m_written = std::move(written);
@@ -667,7 +666,7 @@ void SnippetStore::collectResults()
             m_savedSequence = std::max(m_savedSequence, result.sequence);
             SnippetList::SharedRows previous = std::exchange(m_savedRows, std::move(result.rows));
             if (m_written) {
-                m_written(result.sequence);
+                m_written(result.sequence, result.written);
             }
             // Listeners have let go of the previous rows by now: the last hold goes on the thread.
             m_writer->release(std::move(previous));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/FileIdentity.h"
 #include "model/LoadedSnippets.h"
 #include "model/NumberTable.h"
 #include "model/SaveError.h"
@@ -98,8 +99,8 @@ public:
     void waitForWrites();
     // Called on the main thread as each write is handed over (the watch for outside edits) and
     // as each one lands, with the change sequence number it covers.
-    void setWriteHooks(std::function<void(std::uint64_t)> beforeWrite,
-                       std::function<void(std::uint64_t)> written);
+    using Written = std::function<void(std::uint64_t sequence, const std::optional<FileIdentity>& identity)>;
+    void setWriteHooks(std::function<void(std::uint64_t)> beforeWrite, Written written);
     // Called on the writer's thread just before each write replaces the file (the day's copy),
     // with the file and the time the write was asked for.
     using BeforeReplace =
@@ -181,7 +182,7 @@ private:
     ChangeSignal m_saveStateChanged;
     ChangeSignal m_listLoaded;
     std::function<void(std::uint64_t)> m_beforeWrite;
-    std::function<void(std::uint64_t)> m_written;
+    Written m_written;
     BeforeReplace m_beforeReplace;
 };
 

@@ -2,6 +2,8 @@
 #include "model/SnippetCodec.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -259,6 +261,33 @@ TEST_F(OutsideEditTest, AMergeStoppedOnAConflictIsNamedAndLeftAsItIs)
     controller->store().recordUse(named(".ty").id);
     saved();
     EXPECT_EQ(TempFolder::read(file()), markers);
+}
+
+TEST_F(OutsideEditTest, AnEditLandingAfterOurWriteButBeforeItIsCollectedIsTakenIn)
+{
+    controller->store().recordUse(named(".ty").id);
+    platform.mainQueue.advance(SnippetStore::kSaveDelaySeconds);
+    // Our write lands on its thread; its result is collected only a moment later.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto landed = [this] {
+        for (const Snippet& snippet : onDisk()) {
+            if (snippet.abbreviation == ".ty") {
+                return snippet.useCount == 1;
+            }
+        }
+        return false;
+    };
+    while (!landed() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(landed());
+    // In between, a pull writes the file in place, as git does.
+    const std::string pulled = SnippetCodec::encodeList(edited(".seo", "pulled"));
+    TempFolder::write(file(), pulled);
+    platform.fileWatcher.changed(file());
+    platform.mainQueue.advance(kSettleSeconds);
+    EXPECT_EQ(named(".seo").content, "pulled");
+    EXPECT_EQ(named(".ty").useCount, 1);
 }
 
 TEST_F(OutsideEditTest, AnEditNotSeenYetIsTakenInBeforeASaveCouldOverwriteIt)
