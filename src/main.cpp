@@ -6,6 +6,7 @@
 #include "backend/InputMethodBackend.h"
 #include "backend/SessionProbe.h"
 #include "backend/X11Backend.h"
+#include "engine/FieldMemory.h"
 #include "model/SettingsStore.h"
 #include "model/SnippetLoader.h"
 #include "platform/linux/ExitHook.h"
@@ -189,7 +190,8 @@ int main(int argc, char** argv)
     wf::GlobalShortcut* const shortcut = pickerServices.shortcut;
     wf::SnippetPickerFlow picker(*controller, pickerServices.focus);
     // Snippets with fields ask in a form first, typed or chosen in the picker.
-    wf::FillInFlow fillIn(*controller, pickerServices.focus);
+    wf::FieldMemory fieldMemory(settings, platform.stateFolder);
+    wf::FillInFlow fillIn(*controller, pickerServices.focus, &fieldMemory);
     controller->setFillInHandler([&fillIn](wf::FillInRequest request) { fillIn.ask(std::move(request)); });
     picker.setFillIn(&fillIn);
     wf::PreferencesDialog preferences(settings, shortcut);

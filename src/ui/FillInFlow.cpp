@@ -1,5 +1,6 @@
 #include "ui/FillInFlow.h"
 
+#include "engine/FieldMemory.h"
 #include "engine/Template.h"
 #include "ui/FillInForm.h"
 
@@ -9,8 +10,9 @@
 
 namespace wf {
 
-FillInFlow::FillInFlow(AppController& controller, WindowFocus* focus, QObject* parent)
-    : QObject(parent), m_controller(controller), m_focus(focus), m_form(std::make_unique<FillInForm>())
+FillInFlow::FillInFlow(AppController& controller, WindowFocus* focus, FieldMemory* memory, QObject* parent)
+    : QObject(parent), m_controller(controller), m_focus(focus), m_memory(memory),
+      m_form(std::make_unique<FillInForm>())
 {
     connect(m_form.get(), &FillInForm::accepted, this, &FillInFlow::insertOnceBack);
     connect(m_form.get(), &FillInForm::cancelled, this, [this] {
@@ -37,7 +39,8 @@ void FillInFlow::ask(FillInRequest request, std::optional<QRect> caret, Delivery
     if (!shown && m_focus != nullptr) {
         m_focus->remember();
     }
-    m_form->present(*m_request, {}, caret);
+    m_form->present(*m_request, m_memory != nullptr ? m_memory->remembered(m_request->snippet.id) : FieldValues{},
+                    caret);
     if (!shown && m_focus != nullptr) {
         m_focus->take(m_form->winId());
     }
@@ -47,6 +50,9 @@ void FillInFlow::insertOnceBack(const FieldValues& values)
 {
     if (!m_request) {
         return;
+    }
+    if (m_memory != nullptr) {
+        m_memory->remember(m_request->snippet.id, values);
     }
     const auto insert = [this, request = *std::exchange(m_request, std::nullopt),
                          delivery = std::exchange(m_delivery, nullptr), values] {

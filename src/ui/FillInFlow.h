@@ -13,6 +13,7 @@
 
 namespace wf {
 
+class FieldMemory;
 class FillInForm;
 
 // One fill-in: note the window the user was typing in, show the form with the focus, and on
@@ -21,8 +22,10 @@ class FillInForm;
 class FillInFlow : public QObject {
     Q_OBJECT
 public:
-    // Without a way to move the focus (offscreen tests, Wayland) the text goes in at once.
-    FillInFlow(AppController& controller, WindowFocus* focus, QObject* parent = nullptr);
+    // Without a way to move the focus (offscreen tests, Wayland) the text goes in at once; with a
+    // memory, what was filled in last is offered again.
+    FillInFlow(AppController& controller, WindowFocus* focus, FieldMemory* memory = nullptr,
+               QObject* parent = nullptr);
     ~FillInFlow() override;
 
     // Hands the filled-in snippet to whoever inserts it in place of the controller: its content is
@@ -41,6 +44,7 @@ private:
 
     AppController& m_controller;
     WindowFocus* m_focus;
+    FieldMemory* m_memory;
     std::optional<FillInRequest> m_request;
     Delivery m_delivery;
     std::unique_ptr<FillInForm> m_form;

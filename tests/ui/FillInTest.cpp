@@ -1,4 +1,5 @@
 #include "UiFixture.h"
+#include "engine/FieldMemory.h"
 #include "ui/FillInFlow.h"
 #include "ui/FillInForm.h"
 #include "ui/SnippetDetail.h"
@@ -59,6 +60,7 @@ private slots:
     void typedAbbreviationReachesTheForm();
     void thePickerMarksSnippetsThatAsk();
     void theSnippetFormNamesWhatCannotBeRead();
+    void whatWasFilledInComesBackAsTheNextDefault();
 };
 
 void FillInTest::fieldsInOrderWithTheirDefaultsAndALivePreview()
@@ -231,6 +233,35 @@ void FillInTest::theSnippetFormNamesWhatCannotBeRead()
     auto* content = detail.findChild<QPlainTextEdit*>(QStringLiteral("content"));
     content->setPlainText(QStringLiteral("Hi {optional:PS} there{/optional}"));
     QVERIFY(problems->isHidden());
+}
+
+void FillInTest::whatWasFilledInComesBackAsTheNextDefault()
+{
+    UiFixture fixture(true, snippets());
+    wf::FieldMemory memory(fixture.controller->settings(), fixture.folder() / "state");
+    memory.wait();
+    wf::FillInFlow flow(*fixture.controller, nullptr, &memory);
+    flow.ask(requestFor(fixture, 0, 0));
+    qobject_cast<QLineEdit*>(flow.form()->inputs()[0])->setText(QStringLiteral("Ann"));
+    qobject_cast<QComboBox*>(flow.form()->inputs()[1])->setCurrentIndex(1);
+    qobject_cast<QCheckBox*>(flow.form()->inputs()[2])->setChecked(true);
+    QTest::keyClick(flow.form()->inputs()[0], Qt::Key_Return);
+    fixture.platform.mainQueue.advance(1.0);
+
+    flow.ask(requestFor(fixture, 0, 0));
+    QCOMPARE(qobject_cast<QLineEdit*>(flow.form()->inputs()[0])->text(), QStringLiteral("Ann"));
+    QCOMPARE(qobject_cast<QComboBox*>(flow.form()->inputs()[1])->currentText(), QStringLiteral("M"));
+    QVERIFY(qobject_cast<QCheckBox*>(flow.form()->inputs()[2])->isChecked());
+    QCOMPARE(flow.form()->previewText(), QStringLiteral("Hi Ann, M. P.S. "));
+    QTest::keyClick(flow.form()->inputs()[0], Qt::Key_Escape);
+
+    // Another snippet's form keeps its own defaults.
+    fixture.store().addNew();
+    wf::Snippet other = fixture.store().snippets()[2];
+    other.content = "{input:Name=Sam}";
+    fixture.store().replaceSnippet(other);
+    flow.ask(requestFor(fixture, 2, 0));
+    QCOMPARE(qobject_cast<QLineEdit*>(flow.form()->inputs()[0])->text(), QStringLiteral("Sam"));
 }
 
 QTEST_MAIN(FillInTest)
