@@ -3,8 +3,7 @@
 #include "engine/FieldMemory.h"
 #include "engine/Template.h"
 #include "ui/FillInForm.h"
-
-#include <QPointer>
+#include "ui/FocusReturn.h"
 
 #include <utility>
 
@@ -67,23 +66,9 @@ void FillInFlow::insertOnceBack(const FieldValues& values)
                                                 "and type the abbreviation again."));
         }
     };
-    if (m_focus == nullptr) {
-        insert();
-        return;
-    }
-    const QPointer<FillInFlow> self(this);
-    m_focus->giveBack([self, insert](bool returned) {
-        if (!self) {
-            return;
-        }
-        if (returned) {
-            insert();
-        } else {
-            emit self->insertionFailed(QStringLiteral(
-                "The window you were typing in did not take the keyboard focus back, so Wrenfold inserted "
-                "nothing. Click into it and type the abbreviation again."));
-        }
-    });
+    FocusReturn::thenInsert(
+        m_focus, this, insert, [this](const QString& message) { emit insertionFailed(message); },
+        QStringLiteral("type the abbreviation again"));
 }
 
 } // namespace wf

@@ -1,9 +1,8 @@
 #include "ui/SnippetPickerFlow.h"
 
 #include "ui/FillInFlow.h"
+#include "ui/FocusReturn.h"
 #include "ui/SnippetPicker.h"
-
-#include <QPointer>
 
 #include <algorithm>
 #include <utility>
@@ -73,23 +72,9 @@ void SnippetPickerFlow::insertOnceBack(const QString& snippetId)
                                "and insert the snippet again."));
         }
     };
-    if (m_focus == nullptr) {
-        insert();
-        return;
-    }
-    const QPointer<SnippetPickerFlow> self(this);
-    m_focus->giveBack([self, insert](bool returned) {
-        if (!self) {
-            return;
-        }
-        if (returned) {
-            insert();
-        } else {
-            emit self->insertionFailed(QStringLiteral(
-                "The window you were typing in did not take the keyboard focus back, so Wrenfold inserted "
-                "nothing. Click into it and insert the snippet again."));
-        }
-    });
+    FocusReturn::thenInsert(
+        m_focus, this, insert, [this](const QString& message) { emit insertionFailed(message); },
+        QStringLiteral("insert the snippet again"));
 }
 
 } // namespace wf

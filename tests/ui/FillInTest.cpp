@@ -41,6 +41,20 @@ public:
     std::function<void(bool)> pending;
 };
 
+// The program with its fill-in flow wired as the app wires it, ".reply" typed and its form open.
+struct TypedReply {
+    TypedReply() : flow(*fixture.controller, &focus)
+    {
+        fixture.controller->setFillInHandler([this](wf::FillInRequest request) { flow.ask(std::move(request)); });
+        fixture.platform.keyboard.type(".reply");
+        fixture.platform.mainQueue.advance(1.0);
+    }
+
+    UiFixture fixture{true, snippets()};
+    RecordingFocus focus;
+    wf::FillInFlow flow;
+};
+
 wf::FillInRequest requestFor(UiFixture& fixture, std::size_t index, std::int64_t deleting)
 {
     const wf::Snippet& snippet = fixture.store().snippets()[index];
@@ -134,12 +148,8 @@ void FillInTest::escapeGivesUp()
 
 void FillInTest::flowErasesAndInsertsOnlyOnceTheFocusIsBack()
 {
-    UiFixture fixture(true, snippets());
-    RecordingFocus focus;
-    wf::FillInFlow flow(*fixture.controller, &focus);
-    fixture.controller->setFillInHandler([&flow](wf::FillInRequest request) { flow.ask(std::move(request)); });
-    fixture.platform.keyboard.type(".reply");
-    fixture.platform.mainQueue.advance(1.0);
+    TypedReply typed;
+    auto& [fixture, focus, flow] = typed;
     QCOMPARE(focus.moves, (QStringList{QStringLiteral("remember"), QStringLiteral("take")}));
     qobject_cast<QLineEdit*>(flow.form()->inputs()[0])->setText(QStringLiteral("Bo"));
     QTest::keyClick(flow.form()->inputs()[0], Qt::Key_Return);
@@ -156,12 +166,8 @@ void FillInTest::flowErasesAndInsertsOnlyOnceTheFocusIsBack()
 
 void FillInTest::flowEscapeChangesNothing()
 {
-    UiFixture fixture(true, snippets());
-    RecordingFocus focus;
-    wf::FillInFlow flow(*fixture.controller, &focus);
-    fixture.controller->setFillInHandler([&flow](wf::FillInRequest request) { flow.ask(std::move(request)); });
-    fixture.platform.keyboard.type(".reply");
-    fixture.platform.mainQueue.advance(1.0);
+    TypedReply typed;
+    auto& [fixture, focus, flow] = typed;
     QVERIFY(flow.form()->isVisible());
     QTest::keyClick(flow.form()->inputs()[0], Qt::Key_Escape);
     QCOMPARE(focus.moves.last(), QStringLiteral("give back"));

@@ -45,6 +45,17 @@ protected:
         return -1;
     }
 
+    Uuid idOf(const std::string& abbreviation) const
+    {
+        for (const auto& snippet : controller->store().snippets()) {
+            if (snippet.abbreviation == abbreviation) {
+                return snippet.id;
+            }
+        }
+        ADD_FAILURE() << "no snippet " << abbreviation;
+        return {};
+    }
+
     // Stands in for the user's data folder.
     TempFolder folder;
     SimPlatform platform{folder.path(), startMoment()};

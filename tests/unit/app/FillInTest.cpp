@@ -15,17 +15,6 @@ protected:
         controller->setFillInHandler([this](FillInRequest request) { asked = std::move(request); });
     }
 
-    Uuid idOf(const std::string& abbreviation) const
-    {
-        for (const auto& snippet : controller->store().snippets()) {
-            if (snippet.abbreviation == abbreviation) {
-                return snippet.id;
-            }
-        }
-        ADD_FAILURE() << "no snippet " << abbreviation;
-        return {};
-    }
-
     std::optional<FillInRequest> asked;
 };
 

@@ -6,19 +6,7 @@
 namespace wf::testing {
 namespace {
 
-class InsertTest : public AppFixture {
-protected:
-    Uuid idOf(const std::string& abbreviation) const
-    {
-        for (const auto& snippet : controller->store().snippets()) {
-            if (snippet.abbreviation == abbreviation) {
-                return snippet.id;
-            }
-        }
-        ADD_FAILURE() << "no snippet " << abbreviation;
-        return {};
-    }
-};
+using InsertTest = AppFixture;
 
 TEST_F(InsertTest, AChosenSnippetIsPastedWithNothingErasedAndCountedAsAUse)
 {

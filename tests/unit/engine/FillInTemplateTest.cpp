@@ -10,6 +10,16 @@
 namespace wf {
 namespace {
 
+struct FormCase {
+    const char* name;
+    const char* content;
+    FieldValues values;
+    const char* fields;
+    const char* text;
+    std::int64_t cursorOffsetFromEnd;
+    std::size_t problems;
+};
+
 class FillInTemplateTest : public TimeZoneTest {
 protected:
     void SetUp() override
@@ -58,6 +68,20 @@ protected:
         return rendered;
     }
 
+    // Each case read, rendered and checked: its fields, its text and how many problems it names.
+    template <std::size_t N> void check(const FormCase (&cases)[N]) const
+    {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const FillInTemplate form = read(c.content);
+            EXPECT_EQ(fieldsOf(form), c.fields);
+            EXPECT_EQ(form.asks(), std::string_view(c.fields) != "");
+            EXPECT_EQ(render(form, c.values), (RenderedSnippet{c.text, c.cursorOffsetFromEnd}));
+            EXPECT_EQ(form.problems().size(), c.problems)
+                << (form.problems().empty() ? "" : form.problems().front());
+        }
+    }
+
     static std::string fieldsOf(const FillInTemplate& form)
     {
         static constexpr const char* kKinds[] = {"line", "lines", "choice", "option"};
@@ -79,15 +103,6 @@ protected:
     std::vector<Snippet> m_snippets;
 };
 
-struct FormCase {
-    const char* name;
-    const char* content;
-    FieldValues values;
-    const char* fields;
-    const char* text;
-    std::int64_t cursorOffsetFromEnd;
-    std::size_t problems;
-};
 
 TEST_F(FillInTemplateTest, FieldsAreAskedOnceAndPutInWhereverTheyStand)
 {
@@ -109,14 +124,7 @@ TEST_F(FillInTemplateTest, FieldsAreAskedOnceAndPutInWhereverTheyStand)
         {"BraceWritesABrace", "{brace}input:Name} {brace}cursor}", {}, "", "{input:Name} {cursor}", 0, 0},
         {"NoFieldsAsksNothing", "Thanks {clipboard}", {}, "", "Thanks CLIP", 0, 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const FillInTemplate form = read(c.content);
-        EXPECT_EQ(fieldsOf(form), c.fields);
-        EXPECT_EQ(form.asks(), std::string_view(c.fields) != "");
-        EXPECT_EQ(render(form, c.values), (RenderedSnippet{c.text, c.cursorOffsetFromEnd}));
-        EXPECT_EQ(form.problems().size(), c.problems) << (form.problems().empty() ? "" : form.problems().front());
-    }
+    check(cases);
 }
 
 TEST_F(FillInTemplateTest, OptionalPartsNestAndGoWhenNotTicked)
@@ -135,13 +143,7 @@ TEST_F(FillInTemplateTest, OptionalPartsNestAndGoWhenNotTicked)
         {"EndsNothing", "a{/optional}b", {}, "", "a{/optional}b", 0, 1},
         {"NoLabel", "a{optional:}b{/optional}", {}, "", "a{optional:}b{/optional}", 0, 2},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const FillInTemplate form = read(c.content);
-        EXPECT_EQ(fieldsOf(form), c.fields);
-        EXPECT_EQ(render(form, c.values), (RenderedSnippet{c.text, c.cursorOffsetFromEnd}));
-        EXPECT_EQ(form.problems().size(), c.problems) << (form.problems().empty() ? "" : form.problems().front());
-    }
+    check(cases);
 }
 
 TEST_F(FillInTemplateTest, OtherSnippetsGoInPlaceAndThoseThatCannotAreNamed)
@@ -156,13 +158,7 @@ TEST_F(FillInTemplateTest, OtherSnippetsGoInPlaceAndThoseThatCannotAreNamed)
         {"Cycle", "{snippet:.loop}", {}, "", "again and ", 0, 1},
         {"UnknownFieldKind", "{inptu:Name} {choice:Size}", {}, "", "{inptu:Name} {choice:Size}", 0, 2},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const FillInTemplate form = read(c.content);
-        EXPECT_EQ(fieldsOf(form), c.fields);
-        EXPECT_EQ(render(form, c.values), (RenderedSnippet{c.text, c.cursorOffsetFromEnd}));
-        EXPECT_EQ(form.problems().size(), c.problems) << (form.problems().empty() ? "" : form.problems().front());
-    }
+    check(cases);
 }
 
 TEST_F(FillInTemplateTest, ASnippetPuttingItselfInIsACycleAtOnce)

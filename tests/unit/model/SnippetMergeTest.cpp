@@ -70,6 +70,18 @@ struct MergeCase {
     std::vector<std::string> keptAfterDeletion;
 };
 
+template <std::size_t N> void check(const MergeCase (&cases)[N])
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto theirs = listOf(c.theirs);
+        const auto result = SnippetMerge::merge(rowsOf(c.base), rowsOf(c.ours), theirs);
+        EXPECT_EQ(written(result.snippets), c.merged);
+        EXPECT_EQ(result.conflicts, c.conflicts);
+        EXPECT_EQ(result.keptAfterDeletion, c.keptAfterDeletion);
+    }
+}
+
 TEST(SnippetMergeTest, EachSideKeepsWhatItChanged)
 {
     const MergeCase cases[] = {
@@ -86,14 +98,7 @@ TEST(SnippetMergeTest, EachSideKeepsWhatItChanged)
         {"BothRenamedIt", "a .ty T 0", "a .tx T 0", "a .tz T 0", "a .tx T 0, + .tz T 0! [La (other version)]",
          {".tx"}, {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto theirs = listOf(c.theirs);
-        const auto result = SnippetMerge::merge(rowsOf(c.base), rowsOf(c.ours), theirs);
-        EXPECT_EQ(written(result.snippets), c.merged);
-        EXPECT_EQ(result.conflicts, c.conflicts);
-        EXPECT_EQ(result.keptAfterDeletion, c.keptAfterDeletion);
-    }
+    check(cases);
 }
 
 TEST(SnippetMergeTest, DeletionsStandUnlessTheOtherSideEdited)
@@ -107,14 +112,7 @@ TEST(SnippetMergeTest, DeletionsStandUnlessTheOtherSideEdited)
          "a .ty Y 1, b .hi H 0", {}, {".ty"}},
         {"DeletedOnBothSides", "a .ty T 1, b .hi H 0", "b .hi H 0", "b .hi H 0", "b .hi H 0", {}, {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto theirs = listOf(c.theirs);
-        const auto result = SnippetMerge::merge(rowsOf(c.base), rowsOf(c.ours), theirs);
-        EXPECT_EQ(written(result.snippets), c.merged);
-        EXPECT_EQ(result.conflicts, c.conflicts);
-        EXPECT_EQ(result.keptAfterDeletion, c.keptAfterDeletion);
-    }
+    check(cases);
 }
 
 TEST(SnippetMergeTest, OurOrderWithTheirNewSnippetsWhereTheyPutThem)
@@ -132,12 +130,7 @@ TEST(SnippetMergeTest, OurOrderWithTheirNewSnippetsWhereTheyPutThem)
          "n .n N 0, b .b B 0", {}, {}},
         {"NothingInCommon", "", "o .o O 0", "n .n N 0", "n .n N 0, o .o O 0", {}, {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto theirs = listOf(c.theirs);
-        const auto result = SnippetMerge::merge(rowsOf(c.base), rowsOf(c.ours), theirs);
-        EXPECT_EQ(written(result.snippets), c.merged);
-    }
+    check(cases);
 }
 
 } // namespace
