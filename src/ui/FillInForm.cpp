@@ -179,7 +179,7 @@ void FillInForm::present(const FillInRequest& request, const FieldValues& values
     if (screen != nullptr) {
         move(SnippetPicker::placeFor(caret, pointer, screen->availableGeometry(), sizeHint()));
     }
-    m_wasActive = false;
+    m_focusLoss.reset();
     show();
     raise();
     activateWindow();
@@ -231,7 +231,7 @@ void FillInForm::accept()
 
 void FillInForm::finish()
 {
-    m_wasActive = false;
+    m_focusLoss.reset();
     hide();
 }
 
@@ -268,12 +268,7 @@ void FillInForm::keyPressEvent(QKeyEvent* event)
 void FillInForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !isVisible()) {
-        return;
-    }
-    if (isActiveWindow()) {
-        m_wasActive = true;
-    } else if (m_wasActive) {
+    if (m_focusLoss.lost(*this, event)) {
         finish();
         emit abandoned();
     }

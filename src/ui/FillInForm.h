@@ -3,6 +3,8 @@
 #include "app/FillInRequest.h"
 #include "engine/FieldValues.h"
 
+#include "ui/FocusLossWatch.h"
+
 #include <QRect>
 #include <QWidget>
 
@@ -63,7 +65,7 @@ private:
     QPlainTextEdit* m_preview;
     std::optional<FillInRequest> m_request;
     std::vector<QWidget*> m_inputs;
-    bool m_wasActive = false;
+    FocusLossWatch m_focusLoss;
 };
 
 } // namespace wf

@@ -113,7 +113,7 @@ QPoint SnippetPicker::placeFor(std::optional<QRect> caret, std::optional<QPoint>
 
 void SnippetPicker::present(std::optional<QRect> caret)
 {
-    m_wasActive = false;
+    m_focusLoss.reset();
     m_search->clear();
     refresh();
     const QPoint pointerAt = QCursor::pos();
@@ -172,21 +172,21 @@ void SnippetPicker::choose()
         return;
     }
     const QString id = QString::fromStdString(snippet->id.toString());
-    m_wasActive = false;
+    m_focusLoss.reset();
     hide();
     emit chosen(id);
 }
 
 void SnippetPicker::cancel()
 {
-    m_wasActive = false;
+    m_focusLoss.reset();
     hide();
     emit cancelled();
 }
 
 void SnippetPicker::abandon()
 {
-    m_wasActive = false;
+    m_focusLoss.reset();
     hide();
     emit abandoned();
 }
@@ -234,13 +234,7 @@ void SnippetPicker::keyPressEvent(QKeyEvent* event)
 void SnippetPicker::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !isVisible()) {
-        return;
-    }
-    // Only a window that had the focus can lose it: the focus may arrive after the window shows.
-    if (isActiveWindow()) {
-        m_wasActive = true;
-    } else if (m_wasActive) {
+    if (m_focusLoss.lost(*this, event)) {
         abandon();
     }
 }

@@ -4,6 +4,8 @@
 #include "model/SnippetStore.h"
 #include "platform/ChangeSignal.h"
 
+#include "ui/FocusLossWatch.h"
+
 #include <QRect>
 #include <QWidget>
 
@@ -72,7 +74,7 @@ private:
     QTreeView* m_list;
     QLabel* m_empty;
     QTimer* m_warmUp;
-    bool m_wasActive = false;
+    FocusLossWatch m_focusLoss;
     ChangeSignal::Subscription m_storeSubscription;
 };
 

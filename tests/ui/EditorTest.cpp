@@ -1,3 +1,4 @@
+#include "ShownEditor.h"
 #include "UiFixture.h"
 #include "model/SnippetCodec.h"
 #include "ui/EditorView.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 
 using wf::EditorView;
+using wf::ShownEditor;
 using wf::UiFixture;
 
 namespace {
@@ -31,17 +33,8 @@ const QStringList kSampleAbbreviations{QStringLiteral(".seo"), QStringLiteral(".
                                        QStringLiteral(".ty"), QStringLiteral(".date")};
 
 // The editor, shown, over a fixture.
-struct Editor {
-    explicit Editor(UiFixture& fixture) : view(*fixture.controller, *fixture.settingsOpener)
-    {
-        view.resize(880, 580);
-        view.show();
-        if (!QTest::qWaitForWindowExposed(&view)) {
-            qFatal("the editor was not shown");
-        }
-    }
-
-    template <typename T> T* child(const char* name) const { return view.findChild<T*>(QLatin1String(name)); }
+struct Editor : ShownEditor {
+    using ShownEditor::ShownEditor;
     QListView* list() const { return child<QListView>("snippetList"); }
     QModelIndex row(int row) const { return list()->model()->index(row, 0); }
 
@@ -102,7 +95,6 @@ struct Editor {
                                kImportWaitMilliseconds);
     }
 
-    EditorView view;
 };
 
 } // namespace

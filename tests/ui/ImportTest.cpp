@@ -1,3 +1,4 @@
+#include "ShownEditor.h"
 #include "UiFixture.h"
 #include "ui/EditorView.h"
 
@@ -14,6 +15,7 @@
 #include <set>
 
 using wf::EditorView;
+using wf::ShownEditor;
 using wf::UiFixture;
 
 namespace {
@@ -34,17 +36,8 @@ std::string largeEspansoFile()
     return text;
 }
 
-struct Editor {
-    explicit Editor(UiFixture& fixture) : view(*fixture.controller, *fixture.settingsOpener)
-    {
-        view.resize(880, 580);
-        view.show();
-        if (!QTest::qWaitForWindowExposed(&view)) {
-            qFatal("the editor was not shown");
-        }
-    }
-
-    template <typename T> T* child(const char* name) const { return view.findChild<T*>(QLatin1String(name)); }
+struct Editor : ShownEditor {
+    using ShownEditor::ShownEditor;
 
     // Chooses the file in the import dialog; the import starts.
     void choose(const std::filesystem::path& path) const
@@ -62,7 +55,6 @@ struct Editor {
                                kImportWaitMilliseconds);
     }
 
-    EditorView view;
 };
 
 std::vector<std::string> abbreviations(UiFixture& fixture)
