@@ -212,9 +212,9 @@ void SnippetFileSync::check()
                   std::string(SnippetMerge::kOtherVersionSuffix.substr(1)) + "\u201D.";
     }
     if (!merged.keptAfterDeletion.empty()) {
-        notice += " " + joined(merged.keptAfterDeletion) +
-                  (merged.keptAfterDeletion.size() == 1 ? " was" : " were") +
-                  " deleted on one side and changed on the other, so Wrenfold kept the changed one.";
+        notice.append(" ").append(joined(merged.keptAfterDeletion));
+        notice.append(merged.keptAfterDeletion.size() == 1 ? " was" : " were");
+        notice.append(" deleted on one side and changed on the other, so Wrenfold kept the changed one.");
     }
     if (!notice.empty()) {
         tell("Your snippets file was changed outside Wrenfold while changes made here were not saved yet, and "
