@@ -1,116 +1,21 @@
 #include "ui/SnippetFilterModel.h"
 
+#include "text/SearchFold.h"
 #include "ui/SnippetListModel.h"
-
-#include <QChar>
 
 #include <algorithm>
 #include <iterator>
 #include <numeric>
-#include <optional>
 #include <string_view>
 
 namespace wf {
 
 namespace {
 
-void appendUtf8(char32_t scalar, std::string& out)
-{
-    if (scalar < 0x80) {
-        out += static_cast<char>(scalar);
-    } else if (scalar < 0x800) {
-        out += static_cast<char>(0xC0 | (scalar >> 6));
-        out += static_cast<char>(0x80 | (scalar & 0x3F));
-    } else if (scalar < 0x10000) {
-        out += static_cast<char>(0xE0 | (scalar >> 12));
-        out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (scalar & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (scalar >> 18));
-        out += static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (scalar & 0x3F));
-    }
-}
-
-// Qt's fold of one code point, written as UTF-8.
-void appendFoldedScalar(char32_t scalar, std::string& out)
-{
-    if (scalar < 0x80) {
-        out += scalar >= 'A' && scalar <= 'Z' ? static_cast<char>(scalar - 'A' + 'a')
-                                              : static_cast<char>(scalar);
-        return;
-    }
-    appendUtf8(QChar::toCaseFolded(scalar), out);
-}
-
-// The next code point of well-formed UTF-8 at `at`, or none for an ill-formed sequence.
-std::optional<char32_t> decodeAt(std::string_view utf8, std::size_t& at)
-{
-    const auto lead = static_cast<unsigned char>(utf8[at]);
-    std::size_t length = 0;
-    char32_t scalar = 0;
-    char32_t least = 0;
-    if (lead < 0xC2 || lead > 0xF4) {
-        return std::nullopt;
-    }
-    if (lead < 0xE0) {
-        length = 2;
-        scalar = lead & 0x1F;
-        least = 0x80;
-    } else if (lead < 0xF0) {
-        length = 3;
-        scalar = lead & 0x0F;
-        least = 0x800;
-    } else {
-        length = 4;
-        scalar = lead & 0x07;
-        least = 0x10000;
-    }
-    if (at + length > utf8.size()) {
-        return std::nullopt;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(utf8[at + i]);
-        if ((next & 0xC0) != 0x80) {
-            return std::nullopt;
-        }
-        scalar = (scalar << 6) | (next & 0x3F);
-    }
-    if (scalar < least || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    at += length;
-    return scalar;
-}
-
-// Folded code point by code point, as Qt's case-insensitive comparison folds, so a byte search
-// in the result finds what QString::contains(..., Qt::CaseInsensitive) finds.
+// The fold the snippet search of the picker uses too, so a query finds the same snippets in both.
 void appendFolded(std::string_view utf8, std::string& out)
 {
-    const std::size_t start = out.size();
-    for (std::size_t at = 0; at < utf8.size();) {
-        const auto byte = static_cast<unsigned char>(utf8[at]);
-        if (byte < 0x80) {
-            appendFoldedScalar(byte, out);
-            ++at;
-        } else if (const auto scalar = decodeAt(utf8, at)) {
-            appendFoldedScalar(*scalar, out);
-        } else {
-            // Ill-formed bytes: Qt's own reading, with its replacement characters.
-            out.resize(start);
-            const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                char32_t unit = text[i].unicode();
-                if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                    unit = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
-                    ++i;
-                }
-                appendFoldedScalar(unit, out);
-            }
-            return;
-        }
-    }
+    out += text::searchFolded(utf8);
 }
 
 constexpr std::uint8_t kAllMembersFolded = 0b111;

@@ -160,6 +160,11 @@ void EditorTest::searchFoldsEveryScript_data()
     QTest::newRow("after an emoji") << QStringLiteral("\U0001F44D THUMBS")
                                     << QStringList{QStringLiteral(".up")};
     QTest::newRow("plain letters do not find the accented") << QStringLiteral("ecole") << QStringList{};
+    // As the snippet search folds: one query finds the same snippets in both windows.
+    QTest::newRow("full case folding") << QStringLiteral("STRASSE") << QStringList{QStringLiteral(".de")};
+    QTest::newRow("a ligature reads as its letters") << QStringLiteral("file") << QStringList{QStringLiteral(".lig")};
+    QTest::newRow("wide forms read as plain") << QStringLiteral("\uFF37\uFF29\uFF24\uFF25")
+                                            << QStringList{QStringLiteral(".wide")};
 }
 
 void EditorTest::searchFoldsEveryScript()
@@ -168,7 +173,10 @@ void EditorTest::searchFoldsEveryScript()
     QFETCH(QStringList, expected);
     UiFixture fixture(true, std::vector{UiFixture::snippet(".fr", "\u00E9cole", "French"),
                                         UiFixture::snippet(".gr", "letters", "\u03C9mega"),
-                                        UiFixture::snippet(".up", "\U0001F44D thumbs up")});
+                                        UiFixture::snippet(".up", "\U0001F44D thumbs up"),
+                                        UiFixture::snippet(".de", "Stra\u00DFe"),
+                                        UiFixture::snippet(".lig", "\uFB01le"),
+                                        UiFixture::snippet(".wide", "wide")});
     Editor editor(fixture);
     // Typed as an input method would commit it: QTest types only what a key map holds.
     editor.child<QLineEdit>("search")->setText(search);
