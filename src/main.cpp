@@ -27,6 +27,7 @@
 #include "platform/x11/XTestKeyPoster.h"
 #include "ui/AccessSettingsOpener.h"
 #include "ui/FillInFlow.h"
+#include "ui/FillInForm.h"
 #include "ui/GnomeInputSources.h"
 #include "ui/IbusComponentLocation.h"
 #include "ui/PreferencesDialog.h"
@@ -45,9 +46,11 @@
 
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -237,6 +240,41 @@ int main(int argc, char** argv)
             picker.open(caret, [&link, requestId](const wf::Snippet& snippet) {
                 link.sendPickerChoice({requestId, snippet.id, snippet.content});
             });
+        });
+    };
+    // A snippet typed through a component asks for fields: its form, answered to that request.
+    // The request open in the form; it is told when the form closes without an answer.
+    std::string formRequest;
+    const auto formClosed = [&link, &formRequest] {
+        if (!formRequest.empty()) {
+            link.sendPickerChoice({std::exchange(formRequest, {}), {}, {}, true});
+        }
+    };
+    QObject::connect(fillIn.form(), &wf::FillInForm::cancelled, &application, formClosed);
+    QObject::connect(fillIn.form(), &wf::FillInForm::abandoned, &application, formClosed);
+    link.onFillInRequested = [&ui, &fillIn, &link, &controller, &formRequest,
+                              formClosed](const wf::link::FillInRequestMessage& request) {
+        std::optional<QRect> caret;
+        if (request.caret) {
+            caret = QRect(request.caret->x, request.caret->y, request.caret->width, request.caret->height);
+        }
+        ui.whenListLoaded([&fillIn, &link, &controller, &formRequest, formClosed, caret, request] {
+            const auto& snippets = controller->store().snippets();
+            const auto typed =
+                std::find_if(snippets.begin(), snippets.end(),
+                             [&request](const wf::Snippet& s) { return s.id == request.snippetId; });
+            // The form that was open answers no more: its request is over.
+            formClosed();
+            formRequest = request.requestId;
+            if (typed == snippets.end()) {
+                formClosed();
+                return;
+            }
+            fillIn.ask(wf::FillInRequest{*typed, controller->fillInOf(*typed), 0}, caret,
+                       [&link, &formRequest, requestId = request.requestId](const wf::Snippet& filled) {
+                           formRequest.clear();
+                           link.sendPickerChoice({requestId, filled.id, filled.content});
+                       });
         });
     };
 

@@ -158,6 +158,11 @@ void AppLinkClient::openPicker(const link::PickerRequestMessage& request)
     call.send();
 }
 
+void AppLinkClient::openFillIn(const link::FillInRequestMessage& request)
+{
+    tell(link::kOpenFillInMethod, link::LinkCodec::encode(request));
+}
+
 void AppLinkClient::acceptState(const std::string& payload)
 {
     m_decoder.decode(payload, m_generation);

@@ -27,7 +27,8 @@ public:
         std::function<void(std::shared_ptr<im::SnippetMirror>)> stateChanged;
         // The program left the bus or did not answer.
         std::function<void()> disconnected;
-        // The snippet the user chose in the program's picker, for some component's request.
+        // The snippet the user chose in the program's picker or filled in in its form, for some
+        // component's request, or the end of such a request.
         std::function<void(link::PickerChoiceMessage)> pickerChosen;
     };
 
@@ -38,6 +39,8 @@ public:
     void reportFocus(const std::string& program);
     // Asks the program to open its picker for this request.
     void openPicker(const link::PickerRequestMessage& request);
+    // Asks the program to show the form of a typed snippet that asks for fields.
+    void openFillIn(const link::FillInRequestMessage& request);
 
 private:
     void ownerChanged(const std::string& newOwner);

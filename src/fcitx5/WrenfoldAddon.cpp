@@ -59,6 +59,17 @@ fcitx::Key keyOf(const KeyChord& chord)
     return fcitx::Key(sym, states).normalize();
 }
 
+// Screen coordinates on X11; a Wayland compositor places the program's window itself.
+std::optional<link::CaretRect> caretOf(fcitx::InputContext& context)
+{
+    const auto& caret = context.cursorRect();
+    if (caret.isEmpty() && caret.left() == 0 && caret.top() == 0) {
+        return std::nullopt;
+    }
+    return link::CaretRect{caret.left(), caret.top(), std::max(caret.width(), 0),
+                           std::max(caret.height(), 0)};
+}
+
 void tapKey(fcitx::InputContext& context, fcitx::KeySym sym, std::int64_t times)
 {
     for (std::int64_t i = 0; i < times; ++i) {
@@ -157,6 +168,10 @@ void WrenfoldAddon::startAfresh()
         WF_FCITX_DEBUG() << "a focus change or reset dropped a waiting abbreviation";
     }
     m_session.reset();
+    // A filled-in form waits on in the field it is for.
+    if (m_session.awaitingConfirmation()) {
+        return;
+    }
     m_confirmation.reset();
     m_context.unwatch();
 }
@@ -186,19 +201,27 @@ bool WrenfoldAddon::askForPicker(fcitx::KeyEvent& event)
     event.filterAndAccept();
     m_session.reset();
     m_pickerContext = context.watch();
-    link::PickerRequestMessage request{m_picker.open(), std::nullopt};
-    // Screen coordinates on X11; a Wayland compositor places the picker itself.
-    if (const auto& caret = context.cursorRect(); !caret.isEmpty() || caret.left() != 0 || caret.top() != 0) {
-        request.caret = link::CaretRect{caret.left(), caret.top(), std::max(caret.width(), 0),
-                                        std::max(caret.height(), 0)};
-    }
-    m_link->openPicker(request);
+    m_link->openPicker(link::PickerRequestMessage{m_picker.open(), caretOf(context)});
     return true;
+}
+
+void WrenfoldAddon::askForForm(fcitx::InputContext& context, const Snippet& typed)
+{
+    if (!m_link) {
+        return;
+    }
+    WF_FCITX_DEBUG() << "a typed snippet asks for fields, asking for its form";
+    m_pickerContext = context.watch();
+    m_link->openFillIn(link::FillInRequestMessage{m_picker.openForm(typed), typed.id, caretOf(context)});
 }
 
 void WrenfoldAddon::pickerChosen(const link::PickerChoiceMessage& choice)
 {
-    if (choice.requestId == link::kFocusedFieldRequest) {
+    if (choice.closed) {
+        if (m_picker.closed(choice.requestId)) {
+            m_pickerContext.unwatch();
+        }
+    } else if (choice.requestId == link::kFocusedFieldRequest) {
         m_pickerContext.unwatch();
         m_picker.chosenForAnyField(choice.snippetId, choice.content);
         commitChoice(m_instance->mostRecentInputContext());
@@ -218,6 +241,18 @@ void WrenfoldAddon::commitChoice(fcitx::InputContext* focused)
     }
     // The program's own windows (the picker's search field among them) never get the choice.
     if (m_picker.forAnyField() && context->program() == kProgramName) {
+        return;
+    }
+    if (m_picker.answersForm()) {
+        auto filled = m_picker.takeFilledIn(context->hasFocus());
+        if (!filled) {
+            return;
+        }
+        m_pickerContext.unwatch();
+        follow(*context);
+        m_session.reset();
+        m_confirmation.reset();
+        carryOut(*context, m_session.formFilled(std::move(*filled), fieldState(*context)));
         return;
     }
     auto plan = m_picker.take(context->hasFocus());
@@ -268,6 +303,9 @@ void WrenfoldAddon::surroundingTextUpdated(fcitx::InputContext& context)
 
 void WrenfoldAddon::carryOut(fcitx::InputContext& context, const im::InputOutcome& outcome)
 {
+    if (outcome.askForm) {
+        askForForm(context, *outcome.askForm);
+    }
     if (outcome.awaitConfirmation) {
         WF_FCITX_DEBUG() << "abbreviation typed, waiting for the field's text";
         armConfirmation();
@@ -301,7 +339,12 @@ void WrenfoldAddon::armConfirmation()
     m_confirmation = m_instance->eventLoop().addTimeEvent(
         CLOCK_MONOTONIC, deadline, 0, [this](fcitx::EventSourceTime*, std::uint64_t) {
             WF_FCITX_DEBUG() << "the field's text did not show the abbreviation in time";
-            guarded("the end of a wait", [this] { m_session.confirmationExpired(); });
+            guarded("the end of a wait", [this] {
+                const auto outcome = m_session.confirmationExpired();
+                if (auto* context = m_context.get(); context != nullptr && outcome.plan) {
+                    carryOut(*context, outcome);
+                }
+            });
             m_confirmation.reset();
             return true;
         });

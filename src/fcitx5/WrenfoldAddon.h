@@ -45,6 +45,8 @@ private:
     std::optional<std::string> clipboardText();
     // The picker's shortcut in a text field asks the program for its picker; true when it did.
     bool askForPicker(fcitx::KeyEvent& event);
+    // A typed snippet asks for fields: the program shows its form for this field.
+    void askForForm(fcitx::InputContext& context, const Snippet& typed);
     void pickerChosen(const link::PickerChoiceMessage& choice);
     // Commits the chosen snippet once the field it is for has the focus; focused is the field
     // that has just taken it, if one has.
@@ -54,7 +56,7 @@ private:
     im::SnippetMirror m_mirror;
     im::ImSession m_session;
     im::PickerRequests m_picker;
-    // The field that asked for the picker: the choice goes there and nowhere else.
+    // The field that asked for the picker or a form: the answer goes there and nowhere else.
     fcitx::TrackableObjectReference<fcitx::InputContext> m_pickerContext;
     std::unique_ptr<AppLinkClient> m_link;
     std::vector<std::unique_ptr<fcitx::HandlerTableEntry<fcitx::EventHandler>>> m_watchers;

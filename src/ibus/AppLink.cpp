@@ -230,6 +230,11 @@ void AppLink::openPicker(const link::PickerRequestMessage& request)
     tell(link::kOpenPickerMethod, link::LinkCodec::encode(request));
 }
 
+void AppLink::openFillIn(const link::FillInRequestMessage& request)
+{
+    tell(link::kOpenFillInMethod, link::LinkCodec::encode(request));
+}
+
 void AppLink::acceptState(const char* payload)
 {
     // Called from GDBus: nothing may be thrown back into it.

@@ -24,7 +24,8 @@ public:
         std::function<void(std::string payload)> stateChanged;
         // The program left the bus, refused the engine or did not answer.
         std::function<void()> disconnected;
-        // The snippet the user chose in the program's picker, for some component's request.
+        // The snippet the user chose in the program's picker or filled in in its form, for some
+        // component's request, or the end of such a request.
         std::function<void(link::PickerChoiceMessage)> pickerChosen;
         // The payload of a clipboard message from the program.
         std::function<void(std::string payload)> clipboardChanged;
@@ -40,6 +41,8 @@ public:
     void reportFocus(const std::string& program);
     // Asks the program to open its picker for this request.
     void openPicker(const link::PickerRequestMessage& request);
+    // Asks the program to show the form of a typed snippet that asks for fields.
+    void openFillIn(const link::FillInRequestMessage& request);
 
 private:
     // A call about one owner of the name; its answer counts only while that one still owns it.

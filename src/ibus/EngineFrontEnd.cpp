@@ -232,15 +232,28 @@ void EngineFrontEnd::commitChoice(const im::InsertionPlan& plan)
     carryOut(outcome, fieldState());
 }
 
+void EngineFrontEnd::commitFilledIn(Snippet filled)
+{
+    startAfresh();
+    const im::FieldState field = fieldState();
+    carryOut(m_session.formFilled(std::move(filled), field), field);
+}
+
 void EngineFrontEnd::startAfresh()
 {
     m_session.reset();
     m_compose.reset();
-    cancelConfirmation();
+    // A filled-in form waits on in the field it is for.
+    if (!m_session.awaitingConfirmation()) {
+        cancelConfirmation();
+    }
 }
 
 void EngineFrontEnd::carryOut(const im::InputOutcome& outcome, const im::FieldState& field)
 {
+    if (outcome.askForm) {
+        m_host.requestForm(*this, m_caret, *outcome.askForm);
+    }
     if (outcome.awaitConfirmation) {
         armConfirmation();
     }
@@ -292,7 +305,10 @@ gboolean EngineFrontEnd::confirmationEnded(gpointer self)
 {
     auto* frontEnd = static_cast<EngineFrontEnd*>(self);
     frontEnd->m_confirmation = 0;
-    frontEnd->m_session.confirmationExpired();
+    const im::InputOutcome outcome = frontEnd->m_session.confirmationExpired();
+    if (outcome.plan) {
+        frontEnd->carryOut(outcome, frontEnd->fieldState());
+    }
     return G_SOURCE_REMOVE;
 }
 

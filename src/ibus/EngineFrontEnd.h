@@ -42,6 +42,8 @@ public:
     const std::string& client() const { return m_client; }
     // The snippet the user chose in the program's picker for this field.
     void commitChoice(const im::InsertionPlan& plan);
+    // The form of a snippet typed in this field came back filled in: it replaces the abbreviation.
+    void commitFilledIn(Snippet filled);
 
 private:
     im::FieldState fieldState();

@@ -62,9 +62,21 @@ void EngineHost::requestPicker(EngineFrontEnd& asking, const std::optional<link:
     m_link.openPicker(link::PickerRequestMessage{m_picker.open(), caret});
 }
 
+void EngineHost::requestForm(EngineFrontEnd& asking, const std::optional<link::CaretRect>& caret,
+                             const Snippet& typed)
+{
+    m_pickerEngine = &asking;
+    m_pickerContext = asking.contextPath();
+    m_link.openFillIn(link::FillInRequestMessage{m_picker.openForm(typed), typed.id, caret});
+}
+
 void EngineHost::pickerChosen(const link::PickerChoiceMessage& choice)
 {
-    if (choice.requestId == link::kFocusedFieldRequest) {
+    if (choice.closed) {
+        if (m_picker.closed(choice.requestId)) {
+            m_pickerEngine = nullptr;
+        }
+    } else if (choice.requestId == link::kFocusedFieldRequest) {
         m_pickerEngine = nullptr;
         m_picker.chosenForAnyField(choice.snippetId, choice.content);
         deliverChoice(m_focusedEngine);
@@ -84,6 +96,13 @@ void EngineHost::deliverChoice(EngineFrontEnd* focusedNow)
     const bool field =
         target->client() != kFakeClient && target->client().find(kProgramName) == std::string::npos;
     const bool asked = m_picker.forAnyField() || target->contextPath() == m_pickerContext;
+    if (m_picker.answersForm()) {
+        if (auto filled = m_picker.takeFilledIn(target->hasFocus() && field && asked)) {
+            m_pickerEngine = nullptr;
+            target->commitFilledIn(std::move(*filled));
+        }
+        return;
+    }
     if (auto plan = m_picker.take(target->hasFocus() && field && asked)) {
         m_pickerEngine = nullptr;
         target->commitChoice(*plan);

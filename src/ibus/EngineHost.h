@@ -30,6 +30,9 @@ public:
     const im::PickerRequests& picker() const { return m_picker; }
     // The shortcut was pressed in this engine's field: the choice goes there.
     void requestPicker(EngineFrontEnd& asking, const std::optional<link::CaretRect>& caret);
+    // A snippet typed in this engine's field asks for fields: the filled-in form goes there.
+    void requestForm(EngineFrontEnd& asking, const std::optional<link::CaretRect>& caret,
+                     const Snippet& typed);
     // An engine took or lost the focus, or went away.
     void focused(EngineFrontEnd& engine);
     void unfocused(EngineFrontEnd& engine);

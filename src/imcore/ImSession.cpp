@@ -1,5 +1,6 @@
 #include "imcore/ImSession.h"
 
+#include "engine/FillInTemplate.h"
 #include "engine/Template.h"
 #include "imcore/FieldText.h"
 #include "imcore/SnippetMirror.h"
@@ -47,18 +48,60 @@ ImSession::ImSession(const SnippetMirror& mirror, ExpansionSources sources)
 void ImSession::reset()
 {
     m_engine.reset();
-    m_pending.reset();
+    // What the user filled in goes into the field that asked, whatever the app resets meanwhile.
+    if (!m_pending || !m_pending->filledIn) {
+        m_pending.reset();
+    }
 }
 
 void ImSession::focusMoved()
 {
     reset();
+    m_pending.reset();
     m_secrecy.focusMoved();
 }
 
-void ImSession::confirmationExpired()
+InputOutcome ImSession::confirmationExpired()
 {
+    InputOutcome outcome;
+    if (m_pending && m_pending->filledIn) {
+        outcome.plan = plan(m_pending->snippet, m_pending->typedAfter);
+    }
     m_pending.reset();
+    return outcome;
+}
+
+InputOutcome ImSession::formFilled(Snippet filled, const FieldState& field)
+{
+    InputOutcome outcome;
+    m_engine.reset();
+    m_pending.reset();
+    if (!field.hasSurroundingText) {
+        // The keys of the abbreviation all reached the app: none was held for a form.
+        InsertionPlan result = plan(filled, {});
+        result.deletion = InsertionPlan::Deletion::backspaceKeys;
+        result.deleteCharacters = text::graphemeCount(filled.abbreviation);
+        result.deleteScalars = scalarCount(filled.abbreviation);
+        outcome.plan = std::move(result);
+        return outcome;
+    }
+    m_pending = Pending{std::move(filled), {}, 0, true};
+    outcome.plan = confirm(field);
+    outcome.awaitConfirmation = !outcome.plan;
+    return outcome;
+}
+
+bool ImSession::asksForFields(const Snippet& snippet) const
+{
+    // Only a content that puts in other snippets pays for the look-up.
+    const auto lookup = [this](std::string_view abbreviation) -> const Snippet* {
+        const auto& snippets = m_mirror.snippets();
+        const auto found = std::find_if(snippets.begin(), snippets.end(), [abbreviation](const Snippet& s) {
+            return s.abbreviation == abbreviation;
+        });
+        return found == snippets.end() ? nullptr : &*found;
+    };
+    return FillInTemplate::read(snippet.content, lookup, snippet.abbreviation).asks();
 }
 
 bool ImSession::watching(const FieldState& field)
@@ -140,6 +183,10 @@ InputOutcome ImSession::typed(std::string_view text, bool keyCanBeWithheld, cons
     m_engine.reset();
     // Asked only on a match: typing costs nothing more, with or without a list.
     if (m_mirror.excludes(m_program)) {
+        return outcome;
+    }
+    if (asksForFields(matched)) {
+        outcome.askForm = std::move(matched);
         return outcome;
     }
     if (field.hasSurroundingText) {

@@ -40,7 +40,8 @@ public:
     InputOutcome surroundingTextChanged(const FieldState& field);
     // The program the focused field belongs to, as the framework reports it; empty for unknown.
     void setProgram(std::string program) { m_program = std::move(program); }
-    // Reset of the context, a click in the field: start afresh.
+    // Reset of the context, a click in the field: start afresh, except that a filled-in form
+    // still waiting for the field's text keeps waiting.
     void reset();
     // The focus moved to another field, or away: start afresh, forgetting what the last field said of itself.
     void focusMoved();
@@ -48,7 +49,13 @@ public:
     void purposeReported(bool secret) { m_secrecy.purposeReported(secret); }
     // Never expanded, nor offered the picker: the field is secret or has said so since the focus came.
     bool secretField(const FieldState& field) { return m_secrecy.secret(field); }
-    void confirmationExpired();
+    // The confirmation window ended: a waiting abbreviation is dropped, and a filled-in form
+    // goes in without deleting anything (the field no longer shows its abbreviation).
+    InputOutcome confirmationExpired();
+    // The form of a typed snippet came back filled in (`filled`: that snippet, its content the
+    // filled-in text) and the field that asked has the focus again: its abbreviation, once the
+    // field shows it still before the caret, is replaced by the text.
+    InputOutcome formFilled(Snippet filled, const FieldState& field);
 
     bool awaitingConfirmation() const { return m_pending.has_value(); }
     // For tests and diagnostics: the typed-key buffer.
@@ -60,12 +67,15 @@ private:
         Snippet snippet;
         std::string typedAfter;
         std::int64_t typedAfterCharacters = 0;
+        // A filled-in form: what the user entered is never dropped for want of the abbreviation.
+        bool filledIn = false;
     };
 
     // Whether keys are ours to look at in this field now; resets when not.
     bool watching(const FieldState& field);
     std::optional<InsertionPlan> confirm(const FieldState& field);
     InsertionPlan plan(const Snippet& snippet, std::string_view typedAfter);
+    bool asksForFields(const Snippet& snippet) const;
 
     const SnippetMirror& m_mirror;
     ExpansionSources m_sources;

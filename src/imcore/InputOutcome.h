@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imcore/InsertionPlan.h"
+#include "model/Snippet.h"
 
 #include <optional>
 
@@ -15,6 +16,9 @@ struct InputOutcome {
     // An abbreviation was typed and waits for the app's text to show it: start the confirmation
     // window (ImSession::kConfirmWindowMilliseconds) and call confirmationExpired() when it ends.
     bool awaitConfirmation = false;
+    // The typed abbreviation's snippet asks for fields: have the app show its form. Nothing was
+    // edited; the abbreviation stays in the field until the form comes back filled in.
+    std::optional<Snippet> askForm;
 };
 
 } // namespace wf::im

@@ -27,8 +27,26 @@ void PickerRequests::setShortcut(const std::string& portableText)
 std::string PickerRequests::open()
 {
     m_choice.reset();
+    m_openForm.reset();
     m_open = m_prefix + "-" + std::to_string(++m_requests);
     return *m_open;
+}
+
+std::string PickerRequests::openForm(const Snippet& typed)
+{
+    std::string id = open();
+    m_openForm = typed;
+    return id;
+}
+
+bool PickerRequests::closed(const std::string& requestId)
+{
+    if (!m_open || *m_open != requestId) {
+        return false;
+    }
+    m_open.reset();
+    m_openForm.reset();
+    return true;
 }
 
 bool PickerRequests::chosen(const std::string& requestId, const Uuid& snippetId, const std::string& content)
@@ -37,7 +55,7 @@ bool PickerRequests::chosen(const std::string& requestId, const Uuid& snippetId,
         return false;
     }
     m_open.reset();
-    m_choice = Choice{snippetId, content};
+    m_choice = Choice{snippetId, content, std::exchange(m_openForm, std::nullopt)};
     m_anyField = false;
     return true;
 }
@@ -45,13 +63,14 @@ bool PickerRequests::chosen(const std::string& requestId, const Uuid& snippetId,
 void PickerRequests::chosenForAnyField(const Uuid& snippetId, const std::string& content)
 {
     m_open.reset();
-    m_choice = Choice{snippetId, content};
+    m_openForm.reset();
+    m_choice = Choice{snippetId, content, std::nullopt};
     m_anyField = true;
 }
 
 std::optional<InsertionPlan> PickerRequests::take(bool askingFieldFocused)
 {
-    if (!m_choice || !askingFieldFocused) {
+    if (!m_choice || m_choice->typed || !askingFieldFocused) {
         return std::nullopt;
     }
     const auto rendered = Template::render(m_choice->content, m_sources.clipboardText(), m_sources.now());
@@ -64,9 +83,21 @@ std::optional<InsertionPlan> PickerRequests::take(bool askingFieldFocused)
     return plan;
 }
 
+std::optional<Snippet> PickerRequests::takeFilledIn(bool askingFieldFocused)
+{
+    if (!m_choice || !m_choice->typed || !askingFieldFocused) {
+        return std::nullopt;
+    }
+    Snippet filled = std::move(*m_choice->typed);
+    filled.content = std::move(m_choice->content);
+    m_choice.reset();
+    return filled;
+}
+
 void PickerRequests::drop()
 {
     m_open.reset();
+    m_openForm.reset();
     m_choice.reset();
 }
 

@@ -17,6 +17,7 @@ constexpr std::string_view kHelloKind = "hello";
 constexpr std::string_view kExpansionKind = "expansion";
 constexpr std::string_view kPickerRequestKind = "pickerRequest";
 constexpr std::string_view kPickerChoiceKind = "pickerChoice";
+constexpr std::string_view kFillInRequestKind = "fillInRequest";
 constexpr std::string_view kFocusKind = "focus";
 constexpr std::string_view kClipboardKind = "clipboard";
 // Far beyond any screen, and safe to add up in 32 bits.
@@ -243,10 +244,26 @@ std::string LinkCodec::encode(const PickerRequestMessage& message)
     return dump(json);
 }
 
+std::string LinkCodec::encode(const FillInRequestMessage& message)
+{
+    Json json = envelope(kFillInRequestKind);
+    json["request"] = message.requestId;
+    json["id"] = message.snippetId.toString();
+    if (message.caret) {
+        json["caret"] =
+            Json::array({message.caret->x, message.caret->y, message.caret->width, message.caret->height});
+    }
+    return dump(json);
+}
+
 std::string LinkCodec::encode(const PickerChoiceMessage& message)
 {
     Json json = envelope(kPickerChoiceKind);
     json["request"] = message.requestId;
+    if (message.closed) {
+        json["closed"] = true;
+        return dump(json);
+    }
     json["id"] = message.snippetId.toString();
     json["content"] = message.content;
     return dump(json);
@@ -270,6 +287,23 @@ bool isCoordinate(const Json& n)
            n.get<std::int64_t>() <= kMaxCoordinate;
 }
 
+// The caret member, when there is one; a present member that is no caret is an error.
+std::variant<std::optional<CaretRect>, LinkError> caretOf(const Json& json, std::string_view kind)
+{
+    const auto caret = json.find("caret");
+    if (caret == json.end()) {
+        return std::optional<CaretRect>{};
+    }
+    const bool fourIntegers =
+        caret->is_array() && caret->size() == 4 && std::all_of(caret->begin(), caret->end(), isCoordinate);
+    if (!fourIntegers || (*caret)[2].get<std::int64_t>() < 0 || (*caret)[3].get<std::int64_t>() < 0) {
+        return LinkError{std::string(kind) + " message's \"caret\" is not [x, y, width, height] in pixels"};
+    }
+    return std::optional<CaretRect>{
+        CaretRect{(*caret)[0].get<std::int32_t>(), (*caret)[1].get<std::int32_t>(),
+                  (*caret)[2].get<std::int32_t>(), (*caret)[3].get<std::int32_t>()}};
+}
+
 std::string requestIdProblem(std::string_view kind)
 {
     return std::string(kind) + " message lacks a \"request\" of 1 to " + std::to_string(kMaxRequestIdBytes) +
@@ -289,17 +323,34 @@ std::variant<PickerRequestMessage, LinkError> LinkCodec::decodePickerRequest(std
     if (!request) {
         return LinkError{requestIdProblem("picker request")};
     }
-    PickerRequestMessage message{*request, std::nullopt};
-    if (const auto caret = json.find("caret"); caret != json.end()) {
-        const bool fourIntegers = caret->is_array() && caret->size() == 4 &&
-                                  std::all_of(caret->begin(), caret->end(), isCoordinate);
-        if (!fourIntegers || (*caret)[2].get<std::int64_t>() < 0 || (*caret)[3].get<std::int64_t>() < 0) {
-            return LinkError{"picker request message's \"caret\" is not [x, y, width, height] in pixels"};
-        }
-        message.caret = CaretRect{(*caret)[0].get<std::int32_t>(), (*caret)[1].get<std::int32_t>(),
-                                  (*caret)[2].get<std::int32_t>(), (*caret)[3].get<std::int32_t>()};
+    auto caret = caretOf(json, "picker request");
+    if (auto* error = std::get_if<LinkError>(&caret)) {
+        return std::move(*error);
     }
-    return message;
+    return PickerRequestMessage{*request, std::get<std::optional<CaretRect>>(caret)};
+}
+
+std::variant<FillInRequestMessage, LinkError> LinkCodec::decodeFillInRequest(std::string_view bytes)
+{
+    auto opened = open(bytes, kFillInRequestKind);
+    if (auto* error = std::get_if<LinkError>(&opened)) {
+        return std::move(*error);
+    }
+    const Json& json = std::get<Json>(opened);
+    const auto* request = requestIdOf(json);
+    if (!request) {
+        return LinkError{requestIdProblem("fill-in request")};
+    }
+    const auto* id = string(json, "id");
+    const auto uuid = id ? Uuid::parse(*id) : std::nullopt;
+    if (!uuid) {
+        return LinkError{"fill-in request message lacks an \"id\" that is a UUID"};
+    }
+    auto caret = caretOf(json, "fill-in request");
+    if (auto* error = std::get_if<LinkError>(&caret)) {
+        return std::move(*error);
+    }
+    return FillInRequestMessage{*request, *uuid, std::get<std::optional<CaretRect>>(caret)};
 }
 
 std::variant<PickerChoiceMessage, LinkError> LinkCodec::decodePickerChoice(std::string_view bytes)
@@ -313,13 +364,21 @@ std::variant<PickerChoiceMessage, LinkError> LinkCodec::decodePickerChoice(std::
     if (!request) {
         return LinkError{requestIdProblem("picker choice")};
     }
+    if (const auto closed = json.find("closed"); closed != json.end()) {
+        if (!closed->is_boolean()) {
+            return LinkError{"picker choice message's \"closed\" is not true or false"};
+        }
+        if (closed->get<bool>()) {
+            return PickerChoiceMessage{*request, Uuid{}, {}, true};
+        }
+    }
     const auto* id = string(json, "id");
     const auto uuid = id ? Uuid::parse(*id) : std::nullopt;
     const auto* content = string(json, "content");
     if (!uuid || !content) {
         return LinkError{"picker choice message lacks an \"id\" that is a UUID or its \"content\" (text)"};
     }
-    return PickerChoiceMessage{*request, *uuid, *content};
+    return PickerChoiceMessage{*request, *uuid, *content, false};
 }
 
 bool LinkCodec::isProgramName(std::string_view name)

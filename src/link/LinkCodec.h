@@ -24,6 +24,7 @@ public:
     static std::string encode(const ExpansionMessage& message);
     static std::string encode(const PickerRequestMessage& message);
     static std::string encode(const PickerChoiceMessage& message);
+    static std::string encode(const FillInRequestMessage& message);
     static std::string encode(const FocusMessage& message);
     static std::string encode(const ClipboardMessage& message);
 
@@ -32,6 +33,7 @@ public:
     static std::variant<ExpansionMessage, LinkError> decodeExpansion(std::string_view bytes);
     static std::variant<PickerRequestMessage, LinkError> decodePickerRequest(std::string_view bytes);
     static std::variant<PickerChoiceMessage, LinkError> decodePickerChoice(std::string_view bytes);
+    static std::variant<FillInRequestMessage, LinkError> decodeFillInRequest(std::string_view bytes);
     static std::variant<FocusMessage, LinkError> decodeFocus(std::string_view bytes);
     static std::variant<ClipboardMessage, LinkError> decodeClipboard(std::string_view bytes);
 

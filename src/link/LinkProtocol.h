@@ -17,7 +17,8 @@
 //   method  ReportExpansion(s expansion)   a component expanded a snippet (no reply)
 //   signal  StateChanged(s state)          the whole state, after every change of it
 //   method  OpenPicker(s request)          a component saw the picker's shortcut (no reply)
-//   signal  PickerChoice(s choice)         the snippet chosen for a component's request
+//   signal  PickerChoice(s choice)         the snippet chosen for a component's request, or its end
+//   method  OpenFillIn(s request)          a typed snippet asks for fields: show its form (no reply)
 //   method  ReportFocus(s focus)           a component's field now belongs to this program (no reply)
 //   signal  ClipboardChanged(s clipboard)  the clipboard's text, while a snippet places it
 // A component is "attached" from its Attach call until its connection leaves the bus.
@@ -32,6 +33,7 @@ inline constexpr std::string_view kReportExpansionMethod = "ReportExpansion";
 inline constexpr std::string_view kStateChangedSignal = "StateChanged";
 inline constexpr std::string_view kOpenPickerMethod = "OpenPicker";
 inline constexpr std::string_view kPickerChoiceSignal = "PickerChoice";
+inline constexpr std::string_view kOpenFillInMethod = "OpenFillIn";
 inline constexpr std::string_view kReportFocusMethod = "ReportFocus";
 inline constexpr std::string_view kClipboardChangedSignal = "ClipboardChanged";
 
@@ -115,12 +117,26 @@ struct PickerRequestMessage {
     friend bool operator==(const PickerRequestMessage&, const PickerRequestMessage&) = default;
 };
 
+// A typed abbreviation's snippet asks for fields: the program shows its form, and answers with
+// a PickerChoiceMessage for this request, its content the filled-in text.
+struct FillInRequestMessage {
+    std::string requestId;
+    Uuid snippetId;
+    // None where the field does not say.
+    std::optional<CaretRect> caret;
+
+    friend bool operator==(const FillInRequestMessage&, const FillInRequestMessage&) = default;
+};
+
 // The snippet the user chose for a request: the component renders and commits it (disabled
-// snippets are not in the state, so the content comes along).
+// snippets are not in the state, so the content comes along). Or, with `closed`, the request is
+// over with nothing to insert (a form called off); optional on the wire, and such a message has
+// no snippet.
 struct PickerChoiceMessage {
     std::string requestId;
     Uuid snippetId;
     std::string content;
+    bool closed = false;
 
     friend bool operator==(const PickerChoiceMessage&, const PickerChoiceMessage&) = default;
 };

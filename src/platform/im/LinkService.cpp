@@ -200,10 +200,12 @@ QString LinkService::introspect(const QString&) const
                           "<method name=\"%7\"><arg name=\"focus\" type=\"s\" direction=\"in\"/>"
                           "<annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/></method>"
                           "<signal name=\"%8\"><arg name=\"clipboard\" type=\"s\"/></signal>"
+                          "<method name=\"%9\"><arg name=\"request\" type=\"s\" direction=\"in\"/>"
+                          "<annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/></method>"
                           "</interface>")
         .arg(q(link::kInterface), q(link::kAttachMethod), q(link::kReportExpansionMethod),
              q(link::kStateChangedSignal), q(link::kOpenPickerMethod), q(link::kPickerChoiceSignal),
-             q(link::kReportFocusMethod), q(link::kClipboardChangedSignal));
+             q(link::kReportFocusMethod), q(link::kClipboardChangedSignal), q(link::kOpenFillInMethod));
 }
 
 bool LinkService::handleMessage(const QDBusMessage& message, const QDBusConnection&)
@@ -218,6 +220,8 @@ bool LinkService::handleMessage(const QDBusMessage& message, const QDBusConnecti
         report(message);
     } else if (message.member() == q(link::kOpenPickerMethod)) {
         requestPicker(message);
+    } else if (message.member() == q(link::kOpenFillInMethod)) {
+        requestFillIn(message);
     } else if (message.member() == q(link::kReportFocusMethod)) {
         reportFocus(message);
     } else {
@@ -304,6 +308,14 @@ void LinkService::requestPicker(const QDBusMessage& call)
     const auto request = admittedMessage(call, "open the picker", &link::LinkCodec::decodePickerRequest);
     if (request && onPickerRequested) {
         onPickerRequested(*request);
+    }
+}
+
+void LinkService::requestFillIn(const QDBusMessage& call)
+{
+    const auto request = admittedMessage(call, "open a fill-in form", &link::LinkCodec::decodeFillInRequest);
+    if (request && onFillInRequested) {
+        onFillInRequested(*request);
     }
 }
 

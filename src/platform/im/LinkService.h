@@ -60,9 +60,11 @@ public:
     std::function<void()> onAttachmentChanged;
     // Called when an admitted component saw the picker's shortcut in a text field.
     std::function<void(const link::PickerRequestMessage& request)> onPickerRequested;
+    // Called when an admitted component typed a snippet that asks for fields.
+    std::function<void(const link::FillInRequestMessage& request)> onFillInRequested;
     // Called when an admitted component reports the program whose field it serves now.
     std::function<void(const std::string& program)> onFocusReported;
-    // Tells the component that asked which snippet the user chose.
+    // Tells the component that asked which snippet the user chose, or that its request is over.
     void sendPickerChoice(const link::PickerChoiceMessage& choice);
 
     QString introspect(const QString& path) const override;
@@ -81,6 +83,7 @@ private:
     void admit(const QDBusMessage& call, const QString& component, bool sameUser);
     void report(const QDBusMessage& call);
     void requestPicker(const QDBusMessage& call);
+    void requestFillIn(const QDBusMessage& call);
     void reportFocus(const QDBusMessage& call);
     // The call's message, when an admitted component sent a well-formed one (acknowledged then);
     // otherwise refused with why. `may`: what only an attached component may do.

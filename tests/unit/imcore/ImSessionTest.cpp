@@ -69,7 +69,9 @@ protected:
     {
         m_mirror.update({snippet(".ty", "Thank you!"), snippet("sig", "Kind regards"),
                          snippet(".cur", "a{cursor}bc"), snippet(".off", "never", false),
-                         snippet("caf" + kEAcute, "coffee"), snippet(".clip", "<{clipboard}>")},
+                         snippet("caf" + kEAcute, "coffee"), snippet(".clip", "<{clipboard}>"),
+                         snippet(".dear", "Dear {input:Name},{cursor} ok"),
+                         snippet(".card", "{snippet:.dear}!")},
                         false, true, {});
     }
 
@@ -399,6 +401,125 @@ TEST_F(ImSessionTest, NothingExpandsInAnExcludedProgram)
     m_field = Field{"", true, false, false};
     typeAndReport(".ty");
     EXPECT_EQ(m_field.text, "Thank you!");
+}
+
+TEST_F(ImSessionTest, ASnippetThatAsksForFieldsAsksTheAppAndEditsNothing)
+{
+    struct Case {
+        const char* name;
+        std::string keys;
+        bool reportsSurroundingText;
+    } cases[] = {
+        {"a field of its own", ".dear", true},
+        {"a field of its own, no surrounding text", ".dear", false},
+        {"a field of a snippet it puts in", ".card", true},
+    };
+    for (const auto& c : cases) {
+        m_session.reset();
+        m_field = Field{"hi ", c.reportsSurroundingText};
+        std::optional<Snippet> asked;
+        std::optional<InsertionPlan> made;
+        for (const auto& key : text::graphemes(c.keys)) {
+            auto outcome = m_session.typed(key, true, m_field.state());
+            EXPECT_FALSE(outcome.withholdKey) << c.name;
+            carryOut(outcome, made);
+            m_field.text += key;
+            if (outcome.askForm) {
+                asked = outcome.askForm;
+            }
+            carryOut(m_session.surroundingTextChanged(m_field.state()), made);
+        }
+        ASSERT_TRUE(asked) << c.name;
+        EXPECT_EQ(asked->abbreviation, c.keys) << c.name;
+        EXPECT_FALSE(made) << c.name;
+        EXPECT_FALSE(m_session.awaitingConfirmation()) << c.name;
+        EXPECT_EQ(m_field.text, "hi " + c.keys) << c.name;
+    }
+}
+
+TEST_F(ImSessionTest, TheFilledInFormReplacesTheAbbreviationStillBeforeTheCaret)
+{
+    struct Case {
+        const char* name;
+        bool reportsSurroundingText;
+        // What the field says once the focus is back, before it reports again.
+        std::string shownAtFirst;
+        // What it reports next, if anything.
+        std::optional<std::string> reportedLater;
+        // The app resets its input context before it reports.
+        bool resetsMeanwhile;
+        bool windowEnds;
+        std::string result;
+    } cases[] = {
+        {"the field shows it", true, "hi .dear", std::nullopt, false, false, "hi Dear Sam, ok"},
+        {"no surrounding text: BackSpaces", false, "hi .dear", std::nullopt, false, false, "hi Dear Sam, ok"},
+        {"the field shows it late", true, "hi .de", "hi .dear", false, false, "hi Dear Sam, ok"},
+        {"a reset before the field shows it", true, "hi .de", "hi .dear", true, false, "hi Dear Sam, ok"},
+        {"the abbreviation is gone: nothing deleted", true, "hi ", std::nullopt, false, true,
+         "hi Dear Sam, ok"},
+    };
+    for (const auto& c : cases) {
+        m_session.reset();
+        m_field = Field{"hi ", c.reportsSurroundingText};
+        std::optional<Snippet> asked;
+        for (const auto& key : text::graphemes(".dear")) {
+            if (auto outcome = m_session.typed(key, true, m_field.state()); outcome.askForm) {
+                asked = outcome.askForm;
+            }
+            m_field.text += key;
+        }
+        ASSERT_TRUE(asked) << c.name;
+        // The form takes the focus and gives it back.
+        m_session.focusMoved();
+        m_field.text = c.shownAtFirst;
+        Snippet filled = *asked;
+        filled.content = "Dear Sam,{cursor} ok";
+        std::optional<InsertionPlan> made;
+        const auto outcome = m_session.formFilled(filled, m_field.state());
+        carryOut(outcome, made);
+        EXPECT_EQ(outcome.awaitConfirmation, !made) << c.name;
+        if (c.resetsMeanwhile) {
+            m_session.reset();
+            EXPECT_TRUE(m_session.awaitingConfirmation()) << c.name;
+        }
+        if (c.reportedLater) {
+            EXPECT_FALSE(made) << c.name;
+            m_field.text = *c.reportedLater;
+            carryOut(m_session.surroundingTextChanged(m_field.state()), made);
+        }
+        if (c.windowEnds) {
+            EXPECT_FALSE(made) << c.name;
+            carryOut(m_session.confirmationExpired(), made);
+        }
+        ASSERT_TRUE(made) << c.name;
+        EXPECT_EQ(m_field.text, c.result) << c.name;
+        EXPECT_EQ(made->leftKeys, 3) << c.name;
+        EXPECT_EQ(made->snippetId, asked->id) << c.name;
+        EXPECT_FALSE(m_session.awaitingConfirmation()) << c.name;
+    }
+}
+
+TEST_F(ImSessionTest, AFormNeverOpensInSecretFieldsOrWhilePaused)
+{
+    std::optional<Snippet> asked;
+    for (const auto& key : text::graphemes(".dear")) {
+        if (auto outcome = m_session.typed(key, true, m_field.state()); outcome.askForm) {
+            asked = outcome.askForm;
+        }
+    }
+    ASSERT_TRUE(asked);
+    m_field = Field{};
+    m_session.focusMoved();
+    m_field.secret = true;
+    for (const auto& key : text::graphemes(".dear")) {
+        EXPECT_FALSE(m_session.typed(key, true, m_field.state()).askForm);
+    }
+    m_field = Field{};
+    m_session.focusMoved();
+    m_mirror.update({snippet(".dear", "Dear {input:Name},")}, true, true, {});
+    for (const auto& key : text::graphemes(".dear")) {
+        EXPECT_FALSE(m_session.typed(key, true, m_field.state()).askForm);
+    }
 }
 
 } // namespace

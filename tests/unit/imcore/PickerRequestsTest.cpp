@@ -93,5 +93,36 @@ TEST_F(PickerRequestsTest, TheShortcutFollowsTheApp)
     EXPECT_EQ(requests.shortcut(), std::nullopt);
 }
 
+TEST_F(PickerRequestsTest, AFilledInFormWaitsForItsFieldAndACalledOffOneInsertsNothing)
+{
+    Snippet typed{kId, ".dear", {}, "Dear {input:Name},", true, 0};
+    const std::string id = requests.openForm(typed);
+    ASSERT_TRUE(requests.chosen(id, kId, "Dear Sam,"));
+    EXPECT_TRUE(requests.answersForm());
+    // Not a picker choice: nothing goes in without the abbreviation being replaced.
+    EXPECT_EQ(requests.take(true), std::nullopt);
+    // The form still has the focus.
+    EXPECT_EQ(requests.takeFilledIn(false), std::nullopt);
+    const auto filled = requests.takeFilledIn(true);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(filled->abbreviation, ".dear");
+    EXPECT_EQ(filled->content, "Dear Sam,");
+    EXPECT_EQ(filled->id, kId);
+    EXPECT_EQ(requests.takeFilledIn(true), std::nullopt);
+
+    const std::string calledOff = requests.openForm(typed);
+    EXPECT_FALSE(requests.closed("ibus-42-9"));
+    EXPECT_TRUE(requests.closed(calledOff));
+    EXPECT_FALSE(requests.chosen(calledOff, kId, "late"));
+    EXPECT_EQ(requests.takeFilledIn(true), std::nullopt);
+    EXPECT_EQ(requests.take(true), std::nullopt);
+
+    // A picker request after a form is a picker request again.
+    const std::string picked = requests.open();
+    ASSERT_TRUE(requests.chosen(picked, kId, "chosen"));
+    EXPECT_FALSE(requests.answersForm());
+    EXPECT_EQ(requests.take(true)->commitText, "chosen");
+}
+
 } // namespace
 } // namespace wf::im
