@@ -2,6 +2,7 @@
 
 #include "model/import/ForeignDateFormat.h"
 #include "model/import/ImportBytes.h"
+#include "model/import/ImportedContent.h"
 #include "text/Utf.h"
 
 #include <algorithm>
@@ -72,42 +73,41 @@ std::string typeOf(const Json& settings)
     return type != settings.end() && type->is_string() ? type->get<std::string>() : "";
 }
 
-// The phrase text with <cursor> and matching <date format=...> macros as placeholders.
-std::optional<std::string> render(const std::string& phrase, std::string& reason)
+// The phrase text with <cursor> and <date format=...> macros as placeholders.
+bool render(const std::string& phrase, ImportedContent& content, std::string& reason)
 {
     static const std::vector<std::string> kOtherMacros{"script", "system", "file", "choice"};
-    std::string content;
     bool cursorPlaced = false;
     for (std::size_t i = 0; i < phrase.size();) {
         const std::size_t close = phrase[i] == '<' ? phrase.find('>', i) : std::string::npos;
         if (close == std::string::npos) {
-            content += phrase[i++];
+            content.addText(phrase[i++]);
             continue;
         }
         const std::string macro = phrase.substr(i + 1, close - i - 1);
         const std::string name = macro.substr(0, macro.find(' '));
         if (macro == "cursor") {
-            content += cursorPlaced ? "" : "{cursor}";
+            if (!cursorPlaced) {
+                content.addPlaceholder("{cursor}");
+            }
             cursorPlaced = true;
         } else if (name == "date" && macro.rfind("date format=", 0) == 0) {
             const std::string format = macro.substr(std::string_view("date format=").size());
-            const auto text = ForeignDateFormat::fromStrftime(format);
+            const auto text = ForeignDateFormat::templateOfStrftime(format, 0, reason);
             if (!text) {
-                reason =
-                    "has the date format \"" + format + "\", which {date}, {time} and {year} cannot give";
-                return std::nullopt;
+                return false;
             }
-            content += *text;
+            content.append(*text);
         } else if (name.size() < macro.size() &&
                    std::find(kOtherMacros.begin(), kOtherMacros.end(), name) != kOtherMacros.end()) {
             reason = "uses the macro <" + name + ">";
-            return std::nullopt;
+            return false;
         } else {
-            content += phrase.substr(i, close - i + 1);
+            content.addText(std::string_view(phrase).substr(i, close - i + 1));
         }
         i = close + 1;
     }
-    return content;
+    return true;
 }
 
 // The phrase's settings file: ".<name>.json" beside "<name>.txt".
@@ -204,7 +204,7 @@ std::variant<ImportedList, DecodeError> AutoKeyImport::readFolder(const fs::path
     }
     std::sort(settingsFiles.begin(), settingsFiles.end());
 
-    ImportedList list{.format = std::string(kFormat), .snippets = {}, .skipped = {}};
+    ImportedList list{.format = std::string(kFormat), .snippets = {}, .skipped = {}, .withFields = 0};
     bool anyItem = false;
     // What the folder's files may add up to, as for a single file.
     std::uint64_t bytesLeft = ImportBytes::kMaxFileBytes;
@@ -286,14 +286,15 @@ std::variant<ImportedList, DecodeError> AutoKeyImport::readFolder(const fs::path
                 " is not UTF-8 text"};
         }
         std::string reason;
-        const auto content = render(std::string(phraseText), reason);
-        if (!content) {
+        ImportedContent built;
+        if (!render(std::string(phraseText), built, reason)) {
             list.skipped.push_back({shownName, reason});
             continue;
         }
+        const std::string content = built.take();
         for (const std::string& abbreviation : phrase.abbreviations) {
             list.snippets.push_back(
-                Snippet{.abbreviation = abbreviation, .label = phrase.description, .content = *content});
+                Snippet{.abbreviation = abbreviation, .label = phrase.description, .content = content});
         }
         if (list.snippets.size() + list.skipped.size() > ImportedList::kMaxEntries) {
             return DecodeError{ImportedList::tooManyEntries()};

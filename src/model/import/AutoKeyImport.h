@@ -11,7 +11,7 @@
 namespace wf {
 
 // An AutoKey folder: each phrase is "<name>.txt" with its settings in ".<name>.json"; its
-// abbreviations and text become snippets, with <cursor> and matching <date> macros as placeholders.
+// abbreviations and text become snippets, with <cursor> and <date> macros as placeholders.
 class AutoKeyImport {
 public:
     static constexpr std::string_view kFormat = "AutoKey";

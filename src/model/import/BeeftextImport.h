@@ -9,8 +9,9 @@
 
 namespace wf {
 
-// A Beeftext combo file (JSON): each combo's keyword and snippet, with the clipboard, cursor
-// and matching date variables as placeholders; the other variables and rich text are skipped.
+// A Beeftext combo file (JSON): each combo's keyword and snippet, with the clipboard, cursor,
+// input, other-combo and date variables as placeholders; the other variables and rich text are
+// skipped.
 class BeeftextImport {
 public:
     static constexpr std::string_view kFormat = "Beeftext";

@@ -1,17 +1,23 @@
 #include "model/import/EspansoImport.h"
 
 #include "model/import/ForeignDateFormat.h"
+#include "model/import/ImportedContent.h"
 #include "model/import/YamlTree.h"
 
+#include <algorithm>
+#include <charconv>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wf {
 
 namespace {
 
 constexpr std::string_view kCursorMark = "$|$";
+// What espanso calls the form a match's "form:" text stands for.
+constexpr std::string_view kShorthandForm = "form1";
 
 std::string kindOf(const YamlTree::Value& node)
 {
@@ -40,20 +46,215 @@ struct Problem {
 std::string variableReason(const std::string& type)
 {
     static const std::map<std::string, std::string, std::less<>> reasons{
-        {"form", "asks for input in a form"}, {"shell", "runs a shell command"},
-        {"script", "runs a script"},          {"choice", "asks the user to choose"},
-        {"random", "picks a random text"},    {"match", "inserts another match"},
-        {"echo", "uses an echo variable"},
+        {"shell", "runs a shell command"},
+        {"script", "runs a script"},
+        {"random", "picks a random text"},
+        {"match", "inserts another match"},
     };
     const auto found = reasons.find(type);
     return found != reasons.end() ? found->second : "uses a variable of type " + SnippetCodec::quoted(type);
 }
 
-// One variable's placeholder text, or why it has none.
+// A field to fill in: its label and the placeholder that asks for it.
+struct Field {
+    std::string label;
+    std::string token;
+};
+
+// What one variable stands for: template text, a field, a form's fields by name, or why none.
 struct Variable {
-    std::optional<std::string> text;
+    std::optional<ImportedContent> text;
+    std::optional<Field> field;
+    std::optional<std::map<std::string, Field, std::less<>>> form;
     std::string reason;
 };
+
+bool isTrue(const YamlTree::Value& value)
+{
+    return value.isScalar() &&
+           (value.scalar() == "true" || value.scalar() == "True" || value.scalar() == "TRUE");
+}
+
+bool isFieldNameByte(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           byte >= 0x80;
+}
+
+// The name of the "[[name]]" field that begins at layout[at], if one does; any other "[[" is text.
+std::string_view fieldNameAt(std::string_view layout, std::size_t at)
+{
+    std::size_t end = at + 2;
+    while (end < layout.size() && isFieldNameByte(layout[end])) {
+        ++end;
+    }
+    return layout.substr(end, 2) == "]]" ? layout.substr(at + 2, end - at - 2) : std::string_view();
+}
+
+// The names of a form layout's fields, in order.
+std::vector<std::string> layoutFields(std::string_view layout)
+{
+    std::vector<std::string> names;
+    for (std::size_t at = layout.find("[["); at != std::string_view::npos; at = layout.find("[[", at + 1)) {
+        if (const std::string_view name = fieldNameAt(layout, at); !name.empty()) {
+            names.emplace_back(name);
+        }
+    }
+    return names;
+}
+
+// The layout as a replacement: each "[[name]]" becomes a reference to the form's field.
+std::string layoutAsReplacement(std::string_view layout, std::string_view form)
+{
+    std::string replace;
+    std::size_t from = 0;
+    for (std::size_t at = layout.find("[["); at != std::string_view::npos; at = layout.find("[[", at + 1)) {
+        const std::string_view name = fieldNameAt(layout, at);
+        if (name.empty()) {
+            continue;
+        }
+        replace.append(layout.substr(from, at - from)).append("{{").append(form).append(".").append(name);
+        replace.append("}}");
+        from = at + name.size() + 4;
+        at = from - 1;
+    }
+    replace.append(layout.substr(from));
+    return replace;
+}
+
+// A choice's values: a list of texts, or one text with a value on each line.
+std::optional<std::vector<std::string>> choiceValues(const YamlTree::Value& values)
+{
+    std::vector<std::string> out;
+    if (values.isSequence()) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (!values[i].isScalar()) {
+                return std::nullopt;
+            }
+            out.emplace_back(values[i].scalar());
+        }
+    } else if (values.isScalar()) {
+        const std::string_view text = values.scalar();
+        for (std::size_t from = 0; from <= text.size();) {
+            const std::size_t end = std::min(text.find('\n', from), text.size());
+            const std::string_view line = text.substr(from, end - from);
+            const std::size_t first = line.find_first_not_of(" \t\r");
+            if (first != std::string_view::npos) {
+                out.emplace_back(line.substr(first, line.find_last_not_of(" \t\r") + 1 - first));
+            }
+            from = end + 1;
+        }
+    }
+    return out;
+}
+
+bool fitsAsLabel(std::string_view label)
+{
+    return !label.empty() && ImportedContent::fitsInField(label) && label.find('=') == std::string_view::npos;
+}
+
+std::optional<Field> choiceField(const std::string& label, std::vector<std::string> values,
+                                 std::string_view defaultValue, std::string& reason)
+{
+    if (values.empty()) {
+        reason = "has the choice " + SnippetCodec::quoted(label) + " without values to choose from";
+        return std::nullopt;
+    }
+    const bool fits =
+        fitsAsLabel(label) && std::all_of(values.begin(), values.end(), [](const std::string& value) {
+            return ImportedContent::fitsInField(value) && value.find('|') == std::string::npos;
+        });
+    if (!fits) {
+        reason = "has the choice " + SnippetCodec::quoted(label) +
+                 ", whose name or values hold a brace, \"=\" or \"|\", which a Wrenfold field cannot hold";
+        return std::nullopt;
+    }
+    // The first choice is the one already chosen.
+    if (const auto chosen = std::find(values.begin(), values.end(), defaultValue); chosen != values.end()) {
+        std::rotate(values.begin(), chosen, chosen + 1);
+    }
+    std::string token = "{choice:" + label + "=";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        token += (i == 0 ? "" : "|") + values[i];
+    }
+    return Field{label, token + "}"};
+}
+
+// One "[[name]]" field of a form as described under its "fields".
+std::optional<Field> formField(const std::string& name, const YamlTree::Value& spec, std::string& reason)
+{
+    if (spec && !spec.isMap()) {
+        reason = "has the form field " + SnippetCodec::quoted(name) + ", which is not described by a mapping";
+        return std::nullopt;
+    }
+    const YamlTree::Value type = spec["type"];
+    const std::string kind = type.isScalar() ? std::string(type.scalar()) : "text";
+    const YamlTree::Value given = spec["default"];
+    const std::string defaultValue = given.isScalar() ? std::string(given.scalar()) : "";
+    if (kind == "choice" || kind == "list") {
+        auto values = choiceValues(spec["values"]);
+        if (!values) {
+            reason = "has the choice " + SnippetCodec::quoted(name) + ", whose values are not texts";
+            return std::nullopt;
+        }
+        return choiceField(name, std::move(*values), defaultValue, reason);
+    }
+    if (kind != "text") {
+        reason = "has the form field " + SnippetCodec::quoted(name) + " of type " +
+                 SnippetCodec::quoted(kind) + ", which Wrenfold cannot ask for";
+        return std::nullopt;
+    }
+    if (!fitsAsLabel(name) || !ImportedContent::fitsInField(defaultValue)) {
+        reason = "has the form field " + SnippetCodec::quoted(name) +
+                 ", whose default holds a brace, which a Wrenfold field cannot hold";
+        return std::nullopt;
+    }
+    const std::string opening = isTrue(spec["multiline"]) ? "{text:" : "{input:";
+    return Field{name, opening + name + (defaultValue.empty() ? "" : "=" + defaultValue) + "}"};
+}
+
+// A form's fields by name; a form that cannot be asked gives its reason instead.
+Variable formVariable(std::string_view layout, const YamlTree::Value& fields)
+{
+    Variable form;
+    form.form.emplace();
+    for (const std::string& name : layoutFields(layout)) {
+        if (form.form->contains(name)) {
+            continue;
+        }
+        auto field = formField(name, fields[name], form.reason);
+        if (!field) {
+            return {std::nullopt, std::nullopt, std::nullopt, form.reason};
+        }
+        form.form->emplace(name, std::move(*field));
+    }
+    return form;
+}
+
+// A choice variable: its values are texts, or an "id" to put in shown under a "label".
+Variable choiceVariable(const std::string& name, const YamlTree::Value& values)
+{
+    std::vector<std::string> texts;
+    if (values.isSequence()) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const YamlTree::Value value = values[i];
+            const YamlTree::Value id = value.isMap() ? value["id"] : value;
+            const YamlTree::Value label = value.isMap() ? value["label"] : value;
+            if (!id.isScalar() || (label && !(label.isScalar() && label.scalar() == id.scalar()))) {
+                return {std::nullopt, std::nullopt, std::nullopt,
+                        "has the choice " + SnippetCodec::quoted(name) +
+                            ", which shows other words than it puts in"};
+            }
+            texts.emplace_back(id.scalar());
+        }
+    } else if (auto lines = choiceValues(values)) {
+        texts = std::move(*lines);
+    }
+    Variable choice;
+    choice.field = choiceField(name, std::move(texts), {}, choice.reason);
+    return choice;
+}
 
 class MatchReader {
 public:
@@ -88,27 +289,46 @@ public:
             list.skipped.push_back({name, "has no trigger"});
             return;
         }
-        const YamlTree::Value replace = match["replace"];
-        if (!replace) {
-            list.skipped.push_back({name, "has no replacement text"});
-            return;
-        }
-        if (!replace.isScalar()) {
-            fail(subject + ": \"replace\" is not a text (it is " + kindOf(replace) + ")" + lineOf(replace));
-            return;
-        }
         std::map<std::string, Variable, std::less<>> locals = m_globals;
         if (!readVariables(match["vars"], subject + ": \"vars\"", locals)) {
             return;
         }
+        std::string replace;
+        if (const YamlTree::Value form = match["form"]) {
+            // A form written in place stands for a form variable and a replacement of its fields.
+            if (!form.isScalar()) {
+                fail(subject + ": \"form\" is not a text (it is " + kindOf(form) + ")" + lineOf(form));
+                return;
+            }
+            const YamlTree::Value fields = match["form_fields"];
+            if (fields && !fields.isMap()) {
+                fail(subject + ": \"form_fields\" is not a mapping (it is " + kindOf(fields) + ")" +
+                     lineOf(fields));
+                return;
+            }
+            locals[std::string(kShorthandForm)] = formVariable(form.scalar(), fields);
+            replace = layoutAsReplacement(form.scalar(), kShorthandForm);
+        } else if (const YamlTree::Value text = match["replace"]; !text) {
+            list.skipped.push_back({name, "has no replacement text"});
+            return;
+        } else if (!text.isScalar()) {
+            fail(subject + ": \"replace\" is not a text (it is " + kindOf(text) + ")" + lineOf(text));
+            return;
+        } else {
+            replace = text.scalar();
+        }
         std::string reason;
-        const auto content = render(std::string(replace.scalar()), locals, reason);
-        if (!content) {
+        ImportedContent built;
+        if (!render(replace, locals, built, reason)) {
             list.skipped.push_back({name, reason});
             return;
         }
+        if (built.asks()) {
+            list.withFields += triggers.size();
+        }
+        const std::string content = built.take();
         for (const std::string& trigger : triggers) {
-            list.snippets.push_back(Snippet{.abbreviation = trigger, .label = label, .content = *content});
+            list.snippets.push_back(Snippet{.abbreviation = trigger, .label = label, .content = content});
         }
     }
 
@@ -170,9 +390,6 @@ private:
         if (match["regex"]) {
             return "has a regular-expression trigger";
         }
-        if (match["form"]) {
-            return "is a form";
-        }
         if (match["image_path"]) {
             return "inserts an image";
         }
@@ -205,82 +422,143 @@ private:
             if (!type || !type.isScalar()) {
                 return fail(item + ": \"type\" is " + (type ? "not a text" : "missing") + lineOf(var));
             }
-            into[std::string(name.scalar())] = variable(std::string(type.scalar()), var["params"]);
+            into[std::string(name.scalar())] =
+                variable(std::string(name.scalar()), std::string(type.scalar()), var["params"]);
         }
         return true;
     }
 
-    static Variable variable(const std::string& type, const YamlTree::Value& params)
+    static Variable variable(const std::string& name, const std::string& type, const YamlTree::Value& params)
     {
+        const YamlTree::Value given = params && params.isMap() ? params : YamlTree::Value();
         if (type == "clipboard") {
-            return {"{clipboard}", ""};
+            Variable clipboard;
+            clipboard.text.emplace().addPlaceholder("{clipboard}");
+            return clipboard;
+        }
+        if (type == "echo") {
+            const YamlTree::Value echo = given["echo"];
+            if (!echo.isScalar()) {
+                return {std::nullopt, std::nullopt, std::nullopt, "has an echo variable without a text"};
+            }
+            if (echo.scalar().find("{{") != std::string_view::npos) {
+                return {std::nullopt, std::nullopt, std::nullopt,
+                        "has an echo variable that uses another variable"};
+            }
+            Variable text;
+            text.text.emplace().addText(echo.scalar());
+            return text;
+        }
+        if (type == "choice") {
+            return choiceVariable(name, given["values"]);
+        }
+        if (type == "form") {
+            const YamlTree::Value layout = given["layout"];
+            if (!layout.isScalar()) {
+                return {std::nullopt, std::nullopt, std::nullopt, "has a form without a layout"};
+            }
+            return formVariable(layout.scalar(), given["fields"]);
         }
         if (type != "date") {
-            return {std::nullopt, variableReason(type)};
+            return {std::nullopt, std::nullopt, std::nullopt, variableReason(type)};
         }
-        const YamlTree::Value format = params && params.isMap() ? params["format"] : YamlTree::Value();
+        const YamlTree::Value format = given["format"];
         if (!format || !format.isScalar()) {
-            return {std::nullopt, "has a date variable without a format"};
+            return {std::nullopt, std::nullopt, std::nullopt, "has a date variable without a format"};
         }
-        const YamlTree::Value offset = params["offset"];
-        if (offset && !(offset.isScalar() && offset.scalar() == "0")) {
-            return {std::nullopt, "has a date variable with an offset"};
+        std::int64_t offset = 0;
+        if (const YamlTree::Value seconds = given["offset"]) {
+            const std::string_view text = seconds.isScalar() ? seconds.scalar() : std::string_view();
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), offset);
+            if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+                return {std::nullopt, std::nullopt, std::nullopt,
+                        "has a date variable whose offset is not a whole number of seconds"};
+            }
         }
-        const YamlTree::Value locale = params["locale"];
+        const YamlTree::Value locale = given["locale"];
         if (locale && !(locale.isScalar() && locale.scalar().rfind("en", 0) == 0)) {
-            return {std::nullopt, "has a date variable in another language"};
+            return {std::nullopt, std::nullopt, std::nullopt, "has a date variable in another language"};
         }
-        if (auto text = ForeignDateFormat::fromStrftime(format.scalar())) {
-            return {std::move(text), ""};
+        Variable date;
+        date.text = ForeignDateFormat::templateOfStrftime(format.scalar(), offset, date.reason);
+        return date;
+    }
+
+    // The variable or form field a "{{name}}" stands for, put into the content, or why it cannot be.
+    static bool put(const std::string& name, const std::map<std::string, Variable, std::less<>>& vars,
+                    ImportedContent& content, std::string& reason)
+    {
+        const std::size_t dot = name.find('.');
+        auto found = vars.find(name);
+        const bool whole = found != vars.end();
+        if (!whole && dot != std::string::npos) {
+            found = vars.find(std::string_view(name).substr(0, dot));
         }
-        return {std::nullopt, "has the date format " + SnippetCodec::quoted(format.scalar()) +
-                                  ", which {date}, {time} and {year} cannot give"};
+        // A clipboard variable is usually declared once, in another file's global_vars.
+        if (found == vars.end() && name == "clipboard") {
+            content.addPlaceholder("{clipboard}");
+            return true;
+        }
+        if (found == vars.end()) {
+            reason = "uses the variable " + SnippetCodec::quoted(name) + ", which the file does not declare";
+            return false;
+        }
+        const Variable& variable = found->second;
+        const Field* field = variable.field ? &*variable.field : nullptr;
+        if (variable.form && !whole) {
+            const auto part = variable.form->find(std::string_view(name).substr(dot + 1));
+            if (part == variable.form->end()) {
+                reason = "uses the field " + SnippetCodec::quoted(name) + ", which its form does not have";
+                return false;
+            }
+            field = &part->second;
+        } else if (variable.form || (!whole && variable.reason.empty())) {
+            reason = "uses the variable " + SnippetCodec::quoted(name) + ", which the file does not declare";
+            return false;
+        }
+        if (field != nullptr) {
+            if (!content.addField(field->label, field->token)) {
+                reason = "asks for " + SnippetCodec::quoted(field->label) + " twice, in different ways";
+                return false;
+            }
+            return true;
+        }
+        if (!variable.text) {
+            reason = variable.reason;
+            return false;
+        }
+        content.append(*variable.text);
+        return true;
     }
 
     // The replacement with its variables and cursor mark as placeholders, or why it cannot be.
-    static std::optional<std::string> render(const std::string& replace,
-                                             const std::map<std::string, Variable, std::less<>>& vars,
-                                             std::string& reason)
+    static bool render(const std::string& replace, const std::map<std::string, Variable, std::less<>>& vars,
+                       ImportedContent& content, std::string& reason)
     {
-        std::string content;
         bool cursorPlaced = false;
         for (std::size_t i = 0; i < replace.size();) {
             if (replace.compare(i, kCursorMark.size(), kCursorMark) == 0) {
                 if (!cursorPlaced) {
-                    content += "{cursor}";
+                    content.addPlaceholder("{cursor}");
                     cursorPlaced = true;
                 }
                 i += kCursorMark.size();
                 continue;
             }
-            if (replace.compare(i, 2, "{{") == 0) {
+            // In "{{{name}}" the first brace is text.
+            if (replace.compare(i, 2, "{{") == 0 && replace.compare(i + 2, 1, "{") != 0) {
                 const std::size_t close = replace.find("}}", i + 2);
                 if (close != std::string::npos) {
-                    const std::string name = trimmed(replace.substr(i + 2, close - i - 2));
-                    const auto found = vars.find(name);
-                    // A clipboard variable is usually declared once, in another file's global_vars.
-                    if (found == vars.end() && name == "clipboard") {
-                        content += "{clipboard}";
-                        i = close + 2;
-                        continue;
+                    if (!put(trimmed(replace.substr(i + 2, close - i - 2)), vars, content, reason)) {
+                        return false;
                     }
-                    if (found == vars.end()) {
-                        reason = "uses the variable " + SnippetCodec::quoted(name) +
-                                 ", which the file does not declare";
-                        return std::nullopt;
-                    }
-                    if (!found->second.text) {
-                        reason = found->second.reason;
-                        return std::nullopt;
-                    }
-                    content += *found->second.text;
                     i = close + 2;
                     continue;
                 }
             }
-            content += replace[i++];
+            content.addText(replace[i++]);
         }
-        return content;
+        return true;
     }
 
     static std::string trimmed(const std::string& text)
@@ -311,7 +589,8 @@ std::variant<ImportedList, DecodeError> fromRoot(const YamlTree::Value& root, Im
         return DecodeError{"\"matches\" is not a list (it is " + kindOf(matches) + ")" + lineOf(matches)};
     }
     MatchReader reader(root["global_vars"]);
-    ImportedList list{.format = std::string(EspansoImport::kFormat), .snippets = {}, .skipped = {}};
+    ImportedList list{
+        .format = std::string(EspansoImport::kFormat), .snippets = {}, .skipped = {}, .withFields = 0};
     for (std::size_t i = 0; i < matches.size() && !reader.problem(); ++i) {
         if (progress != nullptr && i % kMatchesPerCheck == 0) {
             if (progress->isCancelled()) {

@@ -10,8 +10,9 @@
 
 namespace wf {
 
-// An espanso match file (YAML): plain replacements, the date and clipboard variables and the
-// cursor mark become snippets; forms, commands, regular expressions and the rest are skipped.
+// An espanso match file (YAML): replacements become snippets, with forms and choice variables as
+// fields to fill in, the date, echo and clipboard variables and the cursor mark as placeholders;
+// commands, regular expressions and the rest are skipped.
 class EspansoImport {
 public:
     static constexpr std::string_view kFormat = "espanso";

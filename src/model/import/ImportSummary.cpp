@@ -5,7 +5,8 @@
 namespace wf {
 
 ImportSummary::ImportSummary(const ImportedList& imported)
-    : m_format(imported.format), m_imported(imported.snippets.size()), m_skipped(imported.skipped)
+    : m_format(imported.format), m_imported(imported.snippets.size()), m_withFields(imported.withFields),
+      m_skipped(imported.skipped)
 {
     m_brought.reserve(imported.snippets.size());
     for (const Snippet& snippet : imported.snippets) {
@@ -32,9 +33,10 @@ ImportSummary ImportSummary::of(const SnippetList& current, const ImportedList& 
 
 std::string ImportSummary::text() const
 {
-    std::string text = "From " + m_format + ": " + std::to_string(m_added) + " added, " +
-                       std::to_string(m_replaced) + " replaced, " + std::to_string(m_skipped.size()) +
-                       " skipped.";
+    std::string text =
+        "From " + m_format + ": " + std::to_string(m_added) + " added, " + std::to_string(m_replaced) +
+        " replaced, " + std::to_string(m_skipped.size()) + " skipped" +
+        (m_withFields == 0 ? "." : "; " + std::to_string(m_withFields) + " with fields to fill in.");
     if (m_skipped.empty()) {
         return text;
     }

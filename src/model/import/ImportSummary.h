@@ -29,8 +29,10 @@ public:
     std::size_t added() const { return m_added; }
     std::size_t replaced() const { return m_replaced; }
     const std::vector<SkippedEntry>& skipped() const { return m_skipped; }
+    std::size_t withFields() const { return m_withFields; }
 
-    // "From espanso: 3 added, 1 replaced, 2 skipped." with one line per skipped entry.
+    // "From espanso: 3 added, 1 replaced, 2 skipped." with one line per skipped entry, and how
+    // many snippets ask for fields ("; 3 with fields to fill in.") when any do.
     std::string text() const;
 
 private:
@@ -40,6 +42,7 @@ private:
     std::unordered_set<std::string> m_brought;
     std::size_t m_added = 0;
     std::size_t m_replaced = 0;
+    std::size_t m_withFields = 0;
     std::vector<SkippedEntry> m_skipped;
 };
 

@@ -15,6 +15,8 @@ struct ImportedList {
     std::string format;
     std::vector<Snippet> snippets;
     std::vector<SkippedEntry> skipped;
+    // How many of the snippets ask for fields to be filled in.
+    std::size_t withFields = 0;
 
     // Files with more entries are refused: no real collection comes near a million, and the cap
     // keeps what a hostile file can make an import hold within a few hundred megabytes.

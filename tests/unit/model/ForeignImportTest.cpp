@@ -1,10 +1,16 @@
+#include "engine/FillInTemplate.h"
+#include "engine/Template.h"
 #include "model/import/BeeftextImport.h"
 #include "model/import/ForeignDateFormat.h"
 #include "model/import/ImportSummary.h"
 #include "model/import/SnippetImporter.h"
 #include "support/TempFolder.h"
+#include "support/TimeZoneTest.h"
 
+#include <array>
+#include <ctime>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -101,17 +107,17 @@ TEST(EspansoImport, MatchesBecomeSnippetsAndTheRestIsListedWithItsReason)
                                 {":signature", "Best regards,\nSam", ""},
                                 {":stamp", "Written {date} at {time}, in {year}", ""},
                                 {":quote", "\"{clipboard}\" {cursor} and ", ""},
+                                {":us", "{date:MM/dd/yyyy}", ""},
+                                {":tomorrow", "{date+1d}", ""},
+                                {":greet", "Hey {input:name}, welcome", ""},
                             }));
-    EXPECT_EQ(skipsOf(list),
-              (std::vector<Skip>{
-                  {":us", "has the date format \"%m/%d/%Y\", which {date}, {time} and {year} cannot give"},
-                  {":tomorrow", "has a date variable with an offset"},
-                  {":ip", "runs a shell command"},
-                  {"match 8", "has a regular-expression trigger"},
-                  {":greet", "is a form"},
-                  {":who", "uses the variable \"missing\", which the file does not declare"},
-                  {":logo", "inserts an image"},
-              }));
+    EXPECT_EQ(list.withFields, 1u);
+    EXPECT_EQ(skipsOf(list), (std::vector<Skip>{
+                                 {":ip", "runs a shell command"},
+                                 {"match 8", "has a regular-expression trigger"},
+                                 {":who", "uses the variable \"missing\", which the file does not declare"},
+                                 {":logo", "inserts an image"},
+                             }));
 }
 
 TEST(EspansoImport, AnUndeclaredClipboardVariableIsTheClipboard)
@@ -144,17 +150,15 @@ TEST(BeeftextImport, CombosBecomeSnippetsAndTheRestIsListedWithItsReason)
                                 {"adr", "12 High Street\nSpringfield", "Address"},
                                 {"rpl", "Dear {clipboard},\n\n{cursor}\n\nSent {date} at {time}", "Reply"},
                                 {"cpy", "(c) {year} 'quoted'", "Year note"},
+                                {"iso", "{date:yyyy-MM-dd}", "ISO date"},
+                                {"nest", "see {snippet:adr}", "Nested"},
+                                {"ask", "Name: {input:Your name}", "Prompt"},
                             }));
-    ASSERT_EQ(list.snippets.size(), 3u);
+    ASSERT_EQ(list.snippets.size(), 6u);
     EXPECT_TRUE(list.snippets[0].enabled);
     EXPECT_FALSE(list.snippets[1].enabled);
-    EXPECT_EQ(skipsOf(list),
-              (std::vector<Skip>{
-                  {"sd", "uses the system's date format (#{date})"},
-                  {"iso", "has the date format \"yyyy-MM-dd\", which {date}, {time} and {year} cannot give"},
-                  {"nest", "uses the variable #{combo:…}"},
-                  {"ask", "uses the variable #{input:…}"},
-              }));
+    EXPECT_EQ(list.withFields, 1u);
+    EXPECT_EQ(skipsOf(list), (std::vector<Skip>{{"sd", "uses the system's date format (#{date})"}}));
 }
 
 TEST(BeeftextImport, OlderMemberNamesAreReadAndMalformedFilesRefused)
@@ -309,6 +313,253 @@ TEST(AutoKeyImport, AFileOfTheFolderThatCannotBeReadRefusesItNamingTheFile)
     EXPECT_EQ(problemOf(folder.path() / "Good.txt", "good"), "\u201CHuge.txt\u201D is not UTF-8 text");
 }
 
+// What one entry became: its content, or why it was skipped.
+std::string outcomeOf(const ImportedList& list)
+{
+    if (list.snippets.size() == 1 && list.skipped.empty()) {
+        return list.snippets[0].content;
+    }
+    if (list.skipped.size() == 1 && list.snippets.empty()) {
+        return "skipped: " + list.skipped[0].reason;
+    }
+    return "(" + std::to_string(list.snippets.size()) + " snippets, " + std::to_string(list.skipped.size()) +
+           " skipped)";
+}
+
+struct MappingCase {
+    const char* name;
+    std::string entry;
+    std::string outcome;
+};
+
+TEST(ForeignDateFormat, AnyFormatWithAnEquivalentBecomesAPattern)
+{
+    const std::vector<std::tuple<std::string, std::int64_t, std::string>> strftime{
+        {"%d %b %Y", 0, "{date}"},
+        {"%A %-d %B", 0, "{date:EEEE d MMMM}"},
+        {"Week of %F, %H:%M", 0, "Week of {date:yyyy-MM-dd, HH:mm}"},
+        {"%Y-%m-%dT%H", 0, "{date:yyyy-MM-dd'T'HH}"},
+        {"%-I:%M %p", -5400, "{time-1h-30m}"},
+        {"%H:%M", 86400, "{time+24h:HH:mm}"},
+        {"%d %b %Y", 8 * 86400, "{date+1w+1d}"},
+        {"%Y", -3600, "{date-1h:yyyy}"},
+        {"{%Y} {date}", 0, "{{year}} {brace}date}"},
+        {"{%Y-%m} {%d}", 86400, "{{date+1d:yyyy-MM}} {{date+1d:dd}}"},
+        {"it's %Hh", 0, "it's {time:HH}h"},
+        {"%H o'clock %M", 0, "{time:HH' o''clock 'mm}"},
+        {"%D %T %%", 0, "{date:MM/dd/yy HH:mm:ss} %"},
+    };
+    for (const auto& [format, offset, expected] : strftime) {
+        std::string reason;
+        auto text = ForeignDateFormat::templateOfStrftime(format, offset, reason);
+        ASSERT_TRUE(text) << format << ": " << reason;
+        EXPECT_EQ(text->take(), expected) << format;
+    }
+    const std::vector<std::tuple<std::string, std::vector<text::DateShift>, std::string>> qt{
+        {"dd MMM yyyy", {}, "{date}"},
+        {"dddd d MMMM", {}, "{date:EEEE d MMMM}"},
+        {"hh:mm", {}, "{time:HH:mm}"},
+        {"h:mm AP", {{text::DateShift::Unit::Day, 1}, {text::DateShift::Unit::Hour, -2}}, "{time+1d-2h}"},
+        {"HH:mm:ss.zzz 'o''clock'", {}, "{time:HH:mm:ss.SSS} o'clock"},
+        {"H 'h' m", {}, "{time:H' h 'm}"},
+        {"'{'yyyy'}'", {}, "{{year}}"},
+    };
+    for (const auto& [pattern, shifts, expected] : qt) {
+        std::string reason;
+        auto text = ForeignDateFormat::templateOfQtPattern(pattern, shifts, reason);
+        ASSERT_TRUE(text) << pattern << ": " << reason;
+        EXPECT_EQ(text->take(), expected) << pattern;
+    }
+}
+
+TEST(ForeignDateFormat, FormatsWithoutAnEquivalentGiveTheirReason)
+{
+    const std::vector<std::tuple<std::string, std::int64_t, std::string>> strftime{
+        {"%d %e", 0, "has the date format \"%d %e\", whose \"%e\" Wrenfold cannot write"},
+        {"%c", 0, "has the date format \"%c\", whose \"%c\" Wrenfold cannot write"},
+        {"100%", 0, "has the date format \"100%\", whose \"%\" Wrenfold cannot write"},
+        {"%H", 90, "has a date variable moved by 90 seconds, which is not a whole number of minutes"},
+        {"%H", 100000LL * 3600,
+         "has a date variable moved by 360000000 seconds, more than Wrenfold moves a date"},
+        {"%Y" + std::string(201, '-') + "%m", 60,
+         "has the date format \"%Y" + std::string(201, '-') +
+             "%m\", longer than the 200 characters a Wrenfold date holds"},
+    };
+    for (const auto& [format, offset, expected] : strftime) {
+        std::string reason;
+        EXPECT_FALSE(ForeignDateFormat::templateOfStrftime(format, offset, reason)) << format;
+        EXPECT_EQ(reason, expected) << format;
+    }
+    for (const std::string pattern : {"ap", "yyy", "t", "'open"}) {
+        std::string reason;
+        EXPECT_FALSE(ForeignDateFormat::templateOfQtPattern(pattern, {}, reason)) << pattern;
+        EXPECT_NE(reason.find("has the date format \"" + pattern + "\", whose"), std::string::npos) << reason;
+    }
+}
+
+TEST(EspansoImport, FormsChoicesEchoesAndDatesBecomeFieldsAndPlaceholders)
+{
+    const std::vector<MappingCase> cases{
+        {"form written in place",
+         "form: \"Hi [[name]], [[notes]] [[size]] [[name]]\"\n"
+         "    form_fields:\n"
+         "      notes: {multiline: true, default: none}\n"
+         "      size: {type: choice, values: [S, M, L], default: M}\n",
+         "Hi {input:name}, {text:notes=none} {choice:size=M|S|L} {input:name}"},
+        {"form variable",
+         "replace: \"{{f.fruit}} for {{f.who}}\"\n"
+         "    vars:\n"
+         "      - {name: f, type: form, params: {layout: \"[[who]] [[fruit]]\", fields: {fruit: {type: list, "
+         "values: \"Apples\\n Pears \\n\"}, who: {default: Sam}}}}\n",
+         "{choice:fruit=Apples|Pears} for {input:who=Sam}"},
+        {"unclosed form field is text", "form: \"Hey [[name, [[ x ]] [[ok]]\"\n",
+         "Hey [[name, [[ x ]] {input:ok}"},
+        {"choice variable",
+         "replace: \"{{c}}!\"\n"
+         "    vars: [{name: c, type: choice, params: {values: [a, {label: b, id: b}]}}]\n",
+         "{choice:c=a|b}!"},
+        {"echo variable is text",
+         "replace: \"[{{e}}]\"\n    vars: [{name: e, type: echo, params: {echo: \"{date}\"}}]\n",
+         "[{brace}date}]"},
+        {"date with an offset",
+         "replace: \"{{d}}\"\n    vars: [{name: d, type: date, params: {format: \"%A\", offset: -604800}}]\n",
+         "{date-1w:EEEE}"},
+        {"literal braces that would be placeholders",
+         "replace: \"{date} {input:a} {name} {{{x}} {\"\n    vars: [{name: x, type: echo, params: {echo: "
+         "\"cursor}\"}}]\n",
+         "{brace}date} {brace}input:a} {name} {brace}cursor} {"},
+        {"unknown field type", "form: \"[[n]]\"\n    form_fields: {n: {type: slider}}\n",
+         "skipped: has the form field \"n\" of type \"slider\", which Wrenfold cannot ask for"},
+        {"field its form lacks",
+         "replace: \"{{f.b}}\"\n    vars: [{name: f, type: form, params: {layout: \"[[a]]\"}}]\n",
+         "skipped: uses the field \"f.b\", which its form does not have"},
+        {"choice shown under other words",
+         "replace: \"{{c}}\"\n    vars: [{name: c, type: choice, params: {values: [{label: Yes, id: y}]}}]\n",
+         "skipped: has the choice \"c\", which shows other words than it puts in"},
+        {"choice value with a separator",
+         "form: \"[[s]]\"\n    form_fields: {s: {type: choice, values: [\"a|b\"]}}\n",
+         "skipped: has the choice \"s\", whose name or values hold a brace, \"=\" or \"|\", which a Wrenfold "
+         "field cannot hold"},
+        {"default with a brace", "form: \"[[s]]\"\n    form_fields: {s: {default: \"}\"}}\n",
+         "skipped: has the form field \"s\", whose default holds a brace, which a Wrenfold field cannot "
+         "hold"},
+        {"one label asked two ways",
+         "replace: \"{{f.c}} {{c}}\"\n    vars:\n"
+         "      - {name: f, type: form, params: {layout: \"[[c]]\"}}\n"
+         "      - {name: c, type: choice, params: {values: [a]}}\n",
+         "skipped: asks for \"c\" twice, in different ways"},
+        {"date format without an equivalent",
+         "replace: \"{{d}}\"\n    vars: [{name: d, type: date, params: {format: \"%U\"}}]\n",
+         "skipped: has the date format \"%U\", whose \"%U\" Wrenfold cannot write"},
+        {"offset that is no number",
+         "replace: \"{{d}}\"\n    vars: [{name: d, type: date, params: {format: \"%Y\", offset: soon}}]\n",
+         "skipped: has a date variable whose offset is not a whole number of seconds"},
+    };
+    for (const MappingCase& c : cases) {
+        EXPECT_EQ(outcomeOf(imported("m.yml", "matches:\n  - trigger: \":t\"\n    " + c.entry)), c.outcome)
+            << c.name;
+    }
+    EXPECT_EQ(problemOf("m.yml", "matches:\n  - trigger: \":t\"\n    form: [a]\n"),
+              "match 1: \"form\" is not a text (it is a list) (at line 3)");
+}
+
+TEST(BeeftextImport, InputsCombosAndShiftedDatesBecomeFieldsAndPlaceholders)
+{
+    const std::vector<MappingCase> cases{
+        {"input", "Hi #{input:Your name}, #{input:Your name}!", "Hi {input:Your name}, {input:Your name}!"},
+        {"another combo", "#{combo:adr} and #{combo:sig}", "{snippet:adr} and {snippet:sig}"},
+        {"pattern", "#{dateTime:dddd d MMMM}", "{date:EEEE d MMMM}"},
+        {"shift", "#{dateTime:+1d-2h:dd MMM yyyy}", "{date+1d-2h}"},
+        {"shift and pattern", "#{dateTime:-1w+3M:yyyy-MM-dd HH:mm}", "{date-1w+3M:yyyy-MM-dd HH:mm}"},
+        {"escaped brace", "#{dateTime:'\\}'yyyy}", "}{year}"},
+        {"literal placeholders", "{cursor} {clipboard}", "{brace}cursor} {brace}clipboard}"},
+        {"seconds", "#{dateTime:+30s:HH}",
+         "skipped: moves the date by seconds or by more than five digits of a unit (#{dateTime:+30s:HH})"},
+        {"system format with a shift", "#{dateTime:+1d:}",
+         "skipped: uses the system's date format (#{dateTime:+1d:})"},
+        {"lower-case day half", "#{dateTime:h:mm ap}",
+         "skipped: has the date format \"h:mm ap\", whose \"ap\" Wrenfold cannot write"},
+        {"case of another combo", "#{upper:adr}", "skipped: uses the variable #{upper:…}"},
+        {"input named with =", "#{input:a=b}",
+         "skipped: asks for \"a=b\", a name a Wrenfold field cannot hold (it has a brace or \"=\", or is "
+         "empty)"},
+    };
+    for (const MappingCase& c : cases) {
+        const nlohmann::json file{{"combos", {{{"keyword", "k"}, {"snippet", c.entry}}}}};
+        EXPECT_EQ(outcomeOf(imported("c.json", file.dump())), c.outcome) << c.name;
+    }
+}
+
+TEST(AutoKeyImport, AnyDateFormatBecomesAPatternAndBracesStayText)
+{
+    const std::vector<MappingCase> cases{
+        {"pattern", "On <date format=%A %-d %B>", "On {date:EEEE d MMMM}"},
+        {"placeholder words", "{cursor} <cursor> {year}", "{brace}cursor} {cursor} {brace}year}"},
+        {"unsupported directive", "<date format=%e>",
+         "skipped: has the date format \"%e\", whose \"%e\" Wrenfold cannot write"},
+    };
+    for (const MappingCase& c : cases) {
+        TempFolder folder;
+        TempFolder::write(folder.path() / "P.txt", c.entry);
+        TempFolder::write(folder.path() / ".P.json",
+                          R"({"type": "phrase", "abbreviation": {"abbreviations": ["p"]}})");
+        EXPECT_EQ(outcomeOf(imported(folder.path() / ".P.json")), c.outcome) << c.name;
+    }
+}
+
+// Imported content renders as the other program would have written it, at 14:07 on 5 March 2024.
+class ImportedContentRender : public TimeZoneTest {
+protected:
+    std::string rendered(const std::string& content, const FieldValues& values = {})
+    {
+        const FillInTemplate form = FillInTemplate::read(content, [this](std::string_view abbreviation) {
+            return abbreviation == m_included.abbreviation ? &m_included : nullptr;
+        });
+        EXPECT_TRUE(form.problems().empty()) << content << ": " << form.problems().front();
+        const auto pieces = form.pieces(values);
+        return Template::render(pieces, std::string("CLIP"), local(2024, 3, 5, 14, 7)).text;
+    }
+
+    Snippet m_included{.abbreviation = "adr", .label = "", .content = "12 High Street"};
+};
+
+TEST_F(ImportedContentRender, FieldsDatesAndBracesRenderAsIntended)
+{
+    const std::string espanso =
+        "matches:\n"
+        "  - trigger: \":f\"\n"
+        "    form: \"Hi [[name]] {[[size]]} {date} on {{when}}\"\n"
+        "    form_fields: {size: {type: list, values: [S, M], default: M}}\n"
+        "    vars: [{name: when, type: date, params: {format: \"%A %-d %B, %H:%M\", offset: 5400}}]\n";
+    EXPECT_EQ(rendered(imported("m.yml", espanso).snippets.at(0).content, {{{"name", "Sam"}}, {}}),
+              "Hi Sam {M} {date} on Tuesday 5 March, 15:37");
+    const nlohmann::json combos{
+        {"combos",
+         {{{"keyword", "k"}, {"snippet", "#{combo:adr}, #{dateTime:+1d-2h:dddd hh:mm AP} {cursor}"}}}}};
+    EXPECT_EQ(rendered(imported("c.json", combos.dump()).snippets.at(0).content),
+              "12 High Street, Wednesday 12:07 PM {cursor}");
+}
+
+// Each mapped directive writes what the C library's strftime writes, morning and afternoon.
+TEST_F(ImportedContentRender, StrftimeFormatsRenderAsStrftimeWritesThem)
+{
+    const std::string format =
+        "%a %A %b %h %B %d %-d %-e %m %-m %y %Y %j %-j %D %F %H %-H %I %-I %M %-M %S %-S "
+        "%p %T %R %z%n%t%%";
+    std::string reason;
+    auto content = ForeignDateFormat::templateOfStrftime(format, 0, reason);
+    ASSERT_TRUE(content) << reason;
+    const std::string text = content->take();
+    for (const auto moment : {local(2024, 1, 2, 3, 4), local(2024, 11, 23, 15, 45)}) {
+        const std::time_t time = std::chrono::system_clock::to_time_t(moment);
+        std::tm civil{};
+        localtime_r(&time, &civil);
+        std::array<char, 256> written{};
+        ASSERT_NE(std::strftime(written.data(), written.size(), format.c_str(), &civil), 0u);
+        EXPECT_EQ(Template::render(text, std::nullopt, moment).text, written.data()) << text;
+    }
+}
+
 TEST(ImportSummary, CountsFollowTheMergeRuleAndNameEverySkip)
 {
     const SnippetList current({Snippet{.abbreviation = ":hi", .label = "", .content = "old"}});
@@ -326,9 +577,14 @@ TEST(ImportSummary, CountsFollowTheMergeRuleAndNameEverySkip)
                               "\u2022 :ip: runs a shell command\n"
                               "\u2022 :greet: is a form");
 
+    list.withFields = 2;
+    const std::string asking = ImportSummary::of(current, list).text();
+    EXPECT_EQ(asking.substr(0, asking.find('\n')),
+              "From espanso: 2 added, 2 replaced, 2 skipped; 2 with fields to fill in.");
+
     list.skipped.assign(ImportSummary::kMaxNamedSkips + 3, SkippedEntry{":x", "is a form"});
     const std::string text = ImportSummary::of(current, list).text();
-    EXPECT_NE(text.find("23 skipped."), std::string::npos);
+    EXPECT_NE(text.find("23 skipped;"), std::string::npos);
     EXPECT_EQ(text.substr(text.rfind('\n') + 1), "\u2022 and 3 more");
 }
 
