@@ -45,14 +45,16 @@ AppController::AppController(const PlatformServices& platform, std::shared_ptr<S
     m_fileSync = SnippetFileSync::create(*m_store, platform.fileWatcher, platform.mainQueue);
     // The store may outlive the controller: its hooks hold what they call weakly.
     m_store->setWriteHooks(
-        [weakSync = std::weak_ptr(m_fileSync)](std::uint64_t sequence) {
+        [weakSync = std::weak_ptr(m_fileSync)]() -> std::optional<FileIdentity> {
             if (const auto sync = weakSync.lock()) {
-                sync->aboutToWrite(sequence);
+                return sync->aboutToWrite();
             }
+            return std::nullopt;
         },
-        [weakSync = std::weak_ptr(m_fileSync)](std::uint64_t sequence, const std::optional<FileIdentity>& identity) {
+        [weakSync = std::weak_ptr(m_fileSync)](std::uint64_t, const std::optional<FileIdentity>& identity,
+                                               const std::optional<ReplacedVersion>& replaced) {
             if (const auto sync = weakSync.lock()) {
-                sync->written(sequence, identity);
+                sync->written(identity, replaced);
             }
         });
     // The day's copy reads and writes the whole file: on the writer's thread, in order with the

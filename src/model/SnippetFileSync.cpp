@@ -13,6 +13,10 @@ namespace {
 
 enum Member : std::size_t { kAbbreviation, kLabel, kContent, kEnabled, kUseCount };
 constexpr std::size_t kMemberCount = 5;
+// Outside versions remembered as taken in; a save replaces one of the last few at most.
+constexpr std::size_t kTakenInKept = 16;
+// Versions a merge may take as its base; an outside program's read lies a save or two back at most.
+constexpr std::size_t kVersionsKept = 4;
 
 bool sameMember(const Snippet& a, const Snippet& b, std::size_t member)
 {
@@ -101,29 +105,86 @@ SnippetFileSync::ById SnippetFileSync::baseById() const
     return byId;
 }
 
-void SnippetFileSync::aboutToWrite(std::uint64_t sequence)
+std::optional<FileIdentity> SnippetFileSync::aboutToWrite()
 {
-    // An outside edit not read yet would be overwritten: it is taken in first. With a write of
-    // ours in flight the file may be that one, so only then is this left to the watch.
-    if (m_handedOver <= m_landed && FileIdentity::of(m_store.filePath()) != m_knownFile) {
-        if (m_settle) {
-            m_settle->cancel();
-        }
-        check();
+    // Also while a write of ours is in flight: check() knows our versions and leaves them.
+    if (m_store.isLoaded() && FileIdentity::of(m_store.filePath()) != m_knownFile) {
+        check(true);
     }
-    m_handedOver = std::max(m_handedOver, sequence);
+    return m_knownFile;
 }
 
-void SnippetFileSync::written(std::uint64_t sequence, const std::optional<FileIdentity>& identity)
+void SnippetFileSync::written(const std::optional<FileIdentity>& identity,
+                              const std::optional<ReplacedVersion>& replaced)
 {
-    m_landed = std::max(m_landed, sequence);
+    if (replaced && !takenIn(replaced->identity)) {
+        rememberTakenIn(replaced->identity);
+        if (replaced->snippets) {
+            mergeWithLocal(originOf(*replaced->snippets), *replaced->snippets);
+        } else if (replaced->keptAs) {
+            tell("Another program wrote your snippets file while Wrenfold was saving it, and what it wrote "
+                 "cannot be read, so Wrenfold kept it as \u201C" +
+                 replaced->keptAs->filename().string() + "\u201D in " +
+                 replaced->keptAs->parent_path().string() +
+                 ". To use what is in it, mend it and import it from the editor window.");
+        }
+    }
     m_base = m_store.savedRows();
+    rememberVersion(m_base);
     m_knownFile = identity;
+}
+
+const SnippetList::Rows& SnippetFileSync::originOf(const std::vector<Snippet>& outside) const
+{
+    std::unordered_map<Uuid, const Snippet*, UuidHash> outsideById;
+    outsideById.reserve(outside.size());
+    for (const Snippet& snippet : outside) {
+        outsideById.emplace(snippet.id, &snippet);
+    }
+    // Only a version the outside one holds whole, every snippet unchanged, counts as its origin;
+    // anything else (a pull, a resolved conflict) is merged against the last version we know.
+    for (auto version = m_versions.rbegin(); version != m_versions.rend(); ++version) {
+        // An empty list is held by anything: it tells nothing of where the outside one came from.
+        if ((*version)->empty()) {
+            continue;
+        }
+        const bool heldWhole =
+            std::all_of((*version)->begin(), (*version)->end(), [&](const SnippetList::Row& row) {
+                const auto found = outsideById.find(row->id);
+                return found != outsideById.end() && sameMembers(*found->second, *row);
+            });
+        if (heldWhole) {
+            return **version;
+        }
+    }
+    return *m_base;
+}
+
+void SnippetFileSync::rememberVersion(SnippetList::SharedRows rows)
+{
+    if (m_versions.size() == kVersionsKept) {
+        m_versions.erase(m_versions.begin());
+    }
+    m_versions.push_back(std::move(rows));
+}
+
+bool SnippetFileSync::takenIn(const FileIdentity& identity) const
+{
+    return std::find(m_takenIn.begin(), m_takenIn.end(), identity) != m_takenIn.end();
+}
+
+void SnippetFileSync::rememberTakenIn(const FileIdentity& identity)
+{
+    if (m_takenIn.size() == kTakenInKept) {
+        m_takenIn.erase(m_takenIn.begin());
+    }
+    m_takenIn.push_back(identity);
 }
 
 void SnippetFileSync::takeLoadedList()
 {
     m_base = m_store.savedRows();
+    rememberVersion(m_base);
     m_knownFile = FileIdentity::of(m_store.filePath());
     if (m_touchedWhileLoading) {
         // The file may have changed after the read: it is read again, whatever it looks like.
@@ -150,19 +211,26 @@ void SnippetFileSync::fileTouched()
     });
 }
 
-void SnippetFileSync::check()
+void SnippetFileSync::check(bool beforeSave)
 {
+    // Writes that landed set the base first: an edit made on top of one of them is merged
+    // against it, not against an older version.
+    m_store.collectLandedWrites();
     // A removed file comes back with the next save; the list in memory stays meanwhile.
     const auto identity = FileIdentity::of(m_store.filePath());
-    if (!identity || identity == m_knownFile) {
+    if (!identity || identity == m_knownFile || takenIn(*identity) || m_store.wroteVersion(*identity)) {
         return;
     }
     const auto bytes = AtomicFile::read(m_store.filePath());
-    if (!bytes) {
+    if (!bytes || FileIdentity::of(m_store.filePath()) != identity) {
+        // Changed while being read: the watch brings it back once it is quiet.
+        return;
+    }
+    auto decoded = SnippetCodec::decodeList(*bytes);
+    if (beforeSave && std::holds_alternative<DecodeError>(decoded)) {
         return;
     }
     m_knownFile = identity;
-    auto decoded = SnippetCodec::decodeList(*bytes);
     if (const auto* error = std::get_if<DecodeError>(&decoded)) {
         m_undecodableOutside = true;
         m_store.fileBecameUndecodable();
@@ -182,6 +250,7 @@ void SnippetFileSync::check()
         return;
     }
     m_undecodableOutside = false;
+    rememberTakenIn(*identity);
     m_store.fileReadableAgain();
     auto outside = std::get<std::vector<Snippet>>(std::move(decoded));
     const SnippetList::Rows& localRows = m_store.snippets().rows();
@@ -194,15 +263,23 @@ void SnippetFileSync::check()
             localChanges = found == base.end() || !sameMembers(*found->second, *localRows[i]);
         }
     }
-    if (!localChanges) {
+    // Written from an older version than the last we know (one of our saves landed between its
+    // read and its write): what it lacks is ours to keep, so it is merged, not adopted.
+    const SnippetList::Rows& origin = originOf(outside);
+    if (!localChanges && &origin == m_base.get()) {
         m_store.adoptFromFile(std::move(outside));
         m_base = m_store.savedRows();
+        rememberVersion(m_base);
         return;
     }
-    // Both sides changed the list since the file was last read or written: a three-way merge
-    // with that version as the base.
-    SnippetMerge::Result merged = SnippetMerge::merge(*m_base, localRows, outside);
+    mergeWithLocal(origin, outside);
     m_base = std::make_shared<const SnippetList::Rows>(SnippetList(std::move(outside)).rows());
+    rememberVersion(m_base);
+}
+
+void SnippetFileSync::mergeWithLocal(const SnippetList::Rows& base, const std::vector<Snippet>& outside)
+{
+    SnippetMerge::Result merged = SnippetMerge::merge(base, m_store.snippets().rows(), outside);
     m_store.setSnippets(std::move(merged.snippets));
     std::string notice;
     if (!merged.conflicts.empty()) {

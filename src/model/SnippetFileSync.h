@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FileIdentity.h"
+#include "model/ReplacedVersion.h"
 #include "model/SnippetStore.h"
 #include "model/Uuid.h"
 #include "platform/ChangeSignal.h"
@@ -37,11 +38,14 @@ public:
     // Raised when a new notice is set.
     ChangeSignal& noticeChanged() { return m_noticeChanged; }
 
-    // The store hands over a write of its list as it is now, numbered by its change sequence.
-    void aboutToWrite(std::uint64_t sequence);
+    // The store is about to hand over a write of its list: an outside edit standing there unread
+    // is taken in first. Gives the version of the file last read or written, which the write
+    // checks what it replaces against.
+    std::optional<FileIdentity> aboutToWrite();
     // That write landed: the file holds the store's saved rows, as the version the writer made
     // (its identity read on the writer's thread, so an edit landing since is not taken for it).
-    void written(std::uint64_t sequence, const std::optional<FileIdentity>& identity);
+    // A version it replaced unread is merged in first, with the version before it as the base.
+    void written(const std::optional<FileIdentity>& identity, const std::optional<ReplacedVersion>& replaced);
     // The store kept aside a file that an outside edit had made undecodable, and the notice says so.
     bool explainedMoveAside() const { return m_explainedMoveAside; }
 
@@ -55,7 +59,18 @@ private:
     // The store's list is in: it is what the file holds.
     void takeLoadedList();
     void fileTouched();
-    void check();
+    // `beforeSave`: a file that does not decode is left to the watch, as it may be half written.
+    void check(bool beforeSave = false);
+    // Both sides changed the list since `base`: a three-way merge, and the user told of what both
+    // changed.
+    void mergeWithLocal(const SnippetList::Rows& base, const std::vector<Snippet>& outside);
+    // The version among those known lately that the outside one was made from, by adding to it:
+    // the one its program read before writing, even when one of our saves landed in between.
+    const SnippetList::Rows& originOf(const std::vector<Snippet>& outside) const;
+    void rememberVersion(SnippetList::SharedRows rows);
+    // Versions taken in are never taken in twice (use counts would be counted twice).
+    bool takenIn(const FileIdentity& identity) const;
+    void rememberTakenIn(const FileIdentity& identity);
 
     void tell(std::string notice);
     void movedAside();
@@ -69,9 +84,10 @@ private:
     // The list as the file holds it: rows shared with the store, so an unchanged snippet costs
     // a pointer and compares by it.
     SnippetList::SharedRows m_base;
-    // The last write handed over and the last that landed, by change sequence number.
-    std::uint64_t m_handedOver = 0;
-    std::uint64_t m_landed = 0;
+    // The versions of the file read or written lately, newest last (m_base among them).
+    std::vector<SnippetList::SharedRows> m_versions;
+    // The outside versions read lately, newest last.
+    std::vector<FileIdentity> m_takenIn;
     std::optional<std::string> m_notice;
     ChangeSignal m_noticeChanged;
     bool m_undecodableOutside = false;

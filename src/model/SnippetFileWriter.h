@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FileIdentity.h"
+#include "model/ReplacedVersion.h"
 #include "model/SaveError.h"
 #include "model/SnippetList.h"
 #include "model/StoreChange.h"
@@ -36,6 +37,8 @@ public:
         // What a write that succeeded put in the file, and that file's identity.
         SnippetList::SharedRows rows;
         std::optional<FileIdentity> written;
+        // The version the write replaced, when it was neither the one named as known nor ours.
+        std::optional<ReplacedVersion> replaced;
     };
 
     // Runs on the thread just before a write replaces the file, with the time the write was
@@ -45,6 +48,12 @@ public:
 
     // A temporary file is named after the file, then this, then six random characters.
     static constexpr const char* kTemporarySuffix = ".saving-";
+    // Where the file system cannot exchange two names at once, a hard link holds the file about to
+    // be replaced under this name (then the temporary's six characters) until it has been read.
+    static constexpr const char* kReplacedSuffix = ".replaced-";
+    // A replaced version that does not decode may still be being written by its program: it is
+    // read again as it changes, and kept aside once it has been quiet this long.
+    static constexpr double kReplacedQuietSeconds = 1.0;
 
     // `moveAsideFirst`: the file there is the user's undecodable one, to be kept under another
     // name before the first write replaces it.
@@ -64,8 +73,13 @@ public:
     void setMoveAsideFirst(bool moveAside);
     // Takes effect from the next write handed over.
     void setBeforeReplace(BeforeReplace beforeReplace);
-    // Writes the list as handed over so far; `now` names a moved-aside file.
-    void write(std::uint64_t sequence, std::chrono::system_clock::time_point now);
+    // Writes the list as handed over so far; `now` names a moved-aside file. A caller that
+    // follows outside edits names the version it last read or wrote as `known`: any other version
+    // the write replaces (but ours) comes back in the result.
+    void write(std::uint64_t sequence, std::chrono::system_clock::time_point now, bool followsOutside = false,
+               std::optional<FileIdentity> known = std::nullopt);
+    // Whether this identity is one of the versions this writer put in place lately; any thread.
+    bool wrote(const FileIdentity& identity) const;
     // Removes our temporary files left by a process that ended in the middle of a write.
     void sweepStaleTemporaries(std::filesystem::file_time_type startedAt);
     // Blocks until everything handed over has been done.
@@ -85,12 +99,27 @@ private:
         std::filesystem::file_time_type startedAt;
         bool moveAside = false;
         BeforeReplace beforeReplace;
+        bool followsOutside = false;
+        std::optional<FileIdentity> known;
     };
 
     void post(Command command);
     void run();
     void execute(Command& command);
-    Result writeFile(std::uint64_t sequence, std::chrono::system_clock::time_point now);
+    Result writeFile(const Command& command);
+    // Puts the temporary file in the target's place. `held` names where the version it replaced
+    // can still be read; `seenBefore` holds that version's identity and bytes where only a look
+    // just before the rename could be had. `expectFile`: a file stood there when we last looked,
+    // so a missing one is most likely on its way back.
+    int putInPlace(const std::string& temporary, const std::filesystem::path& target, bool expectFile,
+                   std::optional<std::filesystem::path>& held,
+                   std::optional<std::pair<FileIdentity, std::string>>& seenBefore);
+    bool expected(const FileIdentity& identity, const std::optional<FileIdentity>& known) const;
+    // The version held at `held`, when it is not one we know; the held name is gone afterwards.
+    std::optional<ReplacedVersion> takeReplaced(const std::filesystem::path& held,
+                                                const std::optional<FileIdentity>& known,
+                                                const std::filesystem::path& target,
+                                                std::chrono::system_clock::time_point now);
     bool writeElements(int fd) const;
     const SnippetList::Rows& rows() const { return m_borrowed ? *m_borrowed : *m_rows; }
     // The rows to change in place, copied first while someone else still holds them.
@@ -103,8 +132,13 @@ private:
     std::shared_ptr<SnippetList::Rows> m_rows = std::make_shared<SnippetList::Rows>();
     bool m_moveAsideFirst;
     BeforeReplace m_beforeReplace;
+    // The identity of the file the last write put in place (thread only).
+    std::optional<FileIdentity> m_lastWritten;
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
+    // The versions written lately, registered before each rename so no reader takes one for an
+    // outside edit.
+    std::deque<FileIdentity> m_ownVersions;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<Command> m_commands;

@@ -541,10 +541,22 @@ void SnippetStore::waitForWrites()
     }
 }
 
-void SnippetStore::setWriteHooks(std::function<void(std::uint64_t)> beforeWrite, Written written)
+void SnippetStore::setWriteHooks(BeforeWrite beforeWrite, Written written)
 {
     m_beforeWrite = std::move(beforeWrite);
     m_written = std::move(written);
+}
+
+void SnippetStore::collectLandedWrites()
+{
+    if (m_writer) {
+        collectResults();
+    }
+}
+
+bool SnippetStore::wroteVersion(const FileIdentity& identity) const
+{
+    return m_writer && m_writer->wrote(identity);
 }
 
 void SnippetStore::setBeforeReplace(BeforeReplace beforeReplace)
@@ -620,10 +632,12 @@ void SnippetStore::write()
     if (m_fileUnreadable && m_lastEditSequence <= m_savedSequence) {
         return;
     }
+    std::optional<FileIdentity> known;
     if (m_beforeWrite) {
-        m_beforeWrite(m_changeSequence);
+        // May take in an outside edit first, which changes the list: the sequence is read after.
+        known = m_beforeWrite();
     }
-    m_writer->write(m_changeSequence, m_clock.now());
+    m_writer->write(m_changeSequence, m_clock.now(), static_cast<bool>(m_beforeWrite), known);
     ++m_writesInFlight;
     watchWrites();
 }
@@ -666,7 +680,7 @@ void SnippetStore::collectResults()
             m_savedSequence = std::max(m_savedSequence, result.sequence);
             SnippetList::SharedRows previous = std::exchange(m_savedRows, std::move(result.rows));
             if (m_written) {
-                m_written(result.sequence, result.written);
+                m_written(result.sequence, result.written, result.replaced);
             }
             // Listeners have let go of the previous rows by now: the last hold goes on the thread.
             m_writer->release(std::move(previous));

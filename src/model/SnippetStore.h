@@ -3,6 +3,7 @@
 #include "model/FileIdentity.h"
 #include "model/LoadedSnippets.h"
 #include "model/NumberTable.h"
+#include "model/ReplacedVersion.h"
 #include "model/SaveError.h"
 #include "model/Snippet.h"
 #include "model/SnippetList.h"
@@ -97,10 +98,17 @@ public:
     void saveNow();
     // Waits until every write already started has landed and publishes what came of it.
     void waitForWrites();
-    // Called on the main thread as each write is handed over (the watch for outside edits) and
-    // as each one lands, with the change sequence number it covers.
-    using Written = std::function<void(std::uint64_t sequence, const std::optional<FileIdentity>& identity)>;
-    void setWriteHooks(std::function<void(std::uint64_t)> beforeWrite, Written written);
+    // Called on the main thread as each write is handed over (the watch for outside edits, which
+    // names the version of the file it last read or wrote) and as each one lands, with the change
+    // sequence number it covers and any version it replaced that was neither that one nor ours.
+    using BeforeWrite = std::function<std::optional<FileIdentity>()>;
+    using Written = std::function<void(std::uint64_t sequence, const std::optional<FileIdentity>& identity,
+                                       const std::optional<ReplacedVersion>& replaced)>;
+    void setWriteHooks(BeforeWrite beforeWrite, Written written);
+    // Publishes what came of the writes that landed so far, without waiting for any.
+    void collectLandedWrites();
+    // Whether the file with this identity is one this store wrote lately; any thread.
+    bool wroteVersion(const FileIdentity& identity) const;
     // Called on the writer's thread just before each write replaces the file (the day's copy),
     // with the file and the time the write was asked for.
     using BeforeReplace =
@@ -181,7 +189,7 @@ private:
     ChangeSignal m_fileMovedAside;
     ChangeSignal m_saveStateChanged;
     ChangeSignal m_listLoaded;
-    std::function<void(std::uint64_t)> m_beforeWrite;
+    BeforeWrite m_beforeWrite;
     Written m_written;
     BeforeReplace m_beforeReplace;
 };

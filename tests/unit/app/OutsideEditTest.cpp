@@ -3,12 +3,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace wf::testing {
@@ -304,6 +305,35 @@ TEST_F(OutsideEditTest, AnEditNotSeenYetIsTakenInBeforeASaveCouldOverwriteIt)
     EXPECT_EQ(named(".ty").content, "changed here");
     EXPECT_EQ(onDisk(), controller->store().snippets());
     EXPECT_EQ(told, 0);
+}
+
+TEST_F(OutsideEditTest, AnEditLandingAfterTheCheckBeforeOurSaveIsMergedAfterItsRename)
+{
+    saved();
+    // The other program writes while our write is on its way, after any look we could take.
+    std::vector<Snippet> theirs = controller->store().snippets().toVector();
+    theirs.push_back(Snippet{.abbreviation = ".late", .label = "", .content = "written meanwhile"});
+    bool wroteOnce = false;
+    controller->store().setBeforeReplace([&](const fs::path& target, std::chrono::system_clock::time_point) {
+        if (!std::exchange(wroteOnce, true)) {
+            const fs::path temporary = target.parent_path() / ".snippets.json.swp";
+            TempFolder::write(temporary, SnippetCodec::encodeList(theirs));
+            fs::rename(temporary, target);
+        }
+    });
+    controller->store().recordUse(named(".ty").id);
+    saved();
+    saved();
+    ASSERT_TRUE(wroteOnce);
+    EXPECT_EQ(named(".late").content, "written meanwhile");
+    EXPECT_EQ(named(".ty").useCount, 1);
+    EXPECT_EQ(onDisk(), controller->store().snippets());
+    const auto leftovers =
+        std::count_if(fs::directory_iterator(file().parent_path()), fs::directory_iterator(),
+                      [](const fs::directory_entry& entry) {
+                          return entry.path().filename().string().find(".saving-") != std::string::npos;
+                      });
+    EXPECT_EQ(leftovers, 0);
 }
 
 TEST_F(OutsideEditTest, AnUndecodableEditIsNotTakenOverAndKeptAsideOnlyWhenWrenfoldChangesASnippet)

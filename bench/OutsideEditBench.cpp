@@ -1,0 +1,97 @@
+// An edit another program made to the snippets file, taken in on the main thread: the read,
+// the merge with a change not saved yet, the store and the match index updated.
+#include "app/AppController.h"
+#include "model/SnippetCodec.h"
+#include "platform/sim/SimPlatform.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace wf {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<Snippet> manySnippets(int count)
+{
+    std::vector<Snippet> snippets;
+    snippets.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        snippets.push_back(Snippet{.abbreviation = ".s" + n,
+                                   .label = "Snippet number " + n,
+                                   .content = "Dear customer,\nthank you for order " + n +
+                                              ", we reply within two days.\nBest regards \xE2\x80\x94 {date}",
+                                   .enabled = true,
+                                   .useCount = i % 3});
+    }
+    return snippets;
+}
+
+// `range(1)`: 1 when a use counted here is still waiting for its save, so the edit is merged.
+void takeInOutsideEdit(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    const bool merged = state.range(1) != 0;
+    const fs::path folder = fs::temp_directory_path() / ("wf-bench-" + Uuid::random().toString());
+    {
+        std::vector<Snippet> snippets = manySnippets(count);
+        fs::create_directories(folder / "Wrenfold");
+        const fs::path file = folder / "Wrenfold" / "snippets.json";
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        const std::string bytes = SnippetCodec::encodeList(snippets);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    SimPlatform platform(folder, std::chrono::system_clock::now());
+    platform.accessPermission.setGranted(true);
+    auto controller = AppController::create(platform.services());
+    SnippetStore& store = controller->store();
+    const fs::path file = store.filePath();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (merged) {
+            store.recordUse(store.snippets()[0].id);
+        }
+        std::vector<Snippet> outside = store.savedRows()->empty() ? std::vector<Snippet>{} : [&] {
+            std::vector<Snippet> list;
+            for (const auto& row : *store.savedRows()) {
+                list.push_back(*row);
+            }
+            return list;
+        }();
+        outside[static_cast<std::size_t>(count / 2)].content = "edited outside " + std::to_string(++round);
+        const fs::path temporary = file.parent_path() / ".snippets.json.swp";
+        const std::string bytes = SnippetCodec::encodeList(outside);
+        std::FILE* out = std::fopen(temporary.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+        fs::rename(temporary, file);
+        state.ResumeTiming();
+        platform.fileWatcher.changed(file);
+        platform.mainQueue.advance(SnippetFileSync::kSettleDelaySeconds);
+        state.PauseTiming();
+        // The merge's own save lands outside the timing.
+        platform.mainQueue.advance(SnippetStore::kSaveDelaySeconds);
+        store.waitForWrites();
+        state.ResumeTiming();
+    }
+    controller.reset();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+BENCHMARK(takeInOutsideEdit)
+    ->Name("OutsideEdit/takenInMainThread")
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace wf
