@@ -25,8 +25,9 @@ void perKey(benchmark::State& state)
 {
     wf::im::SnippetMirror mirror;
     mirror.update(mirroredSnippets(state.range(0)), false, true, {});
-    wf::im::ImSession session(mirror, wf::im::ExpansionSources{[] { return std::nullopt; },
-                                                               [] { return std::chrono::system_clock::now(); }});
+    wf::im::ImSession session(mirror,
+                              wf::im::ExpansionSources{[] { return std::nullopt; },
+                                                       [] { return std::chrono::system_clock::now(); }});
     const std::string text = "the quick brown fox jumps over the lazy dog while typing a long letter ";
     // What a text editor reports around the caret: the line so far.
     const std::string line(200, 'x');
@@ -49,7 +50,8 @@ void takeState(benchmark::State& state)
     for (auto _ : state) {
         auto decoded = wf::link::LinkCodec::decodeState(payload);
         auto& message = std::get<wf::link::StateMessage>(decoded);
-        mirror.update(std::move(message.snippets), message.paused, message.backendActive, message.excludedPrograms);
+        mirror.update(std::move(message.snippets), message.paused, message.backendActive,
+                      message.excludedPrograms);
     }
     state.SetLabel(std::to_string(payload.size() / 1024) + " KiB");
 }

@@ -1,8 +1,8 @@
 // The picker's search at 100 000 snippets: opening lists everything without folding a text, the
 // folding runs in slices while the window is open (or all at once when a key comes first), a
 // later search only checks which texts changed, and each key runs on the main thread.
-#include "engine/SnippetSearch.h"
 #include "LargeStore.h"
+#include "engine/SnippetSearch.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

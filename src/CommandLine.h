@@ -1,11 +1,11 @@
 #pragma once
 
+#include "backend/BackendKind.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
 #include <QTextStream>
-
-#include "backend/BackendKind.h"
 
 #include <optional>
 

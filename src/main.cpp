@@ -9,6 +9,8 @@
 #include "engine/FieldMemory.h"
 #include "model/SettingsStore.h"
 #include "model/SnippetLoader.h"
+#include "platform/im/LinkService.h"
+#include "platform/im/LinkStatePublisher.h"
 #include "platform/linux/ExitHook.h"
 #include "platform/linux/SyslogSystemLog.h"
 #include "platform/linux/SystemClock.h"
@@ -17,21 +19,19 @@
 #include "platform/linux/XdgPaths.h"
 #include "platform/qt/QtFileWatcher.h"
 #include "platform/qt/QtMainQueue.h"
-#include "platform/x11/X11Pasteboard.h"
-#include "platform/im/LinkService.h"
-#include "platform/im/LinkStatePublisher.h"
 #include "platform/qt/QtUrlOpener.h"
 #include "platform/x11/X11AccessPermission.h"
 #include "platform/x11/X11EventTap.h"
+#include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Session.h"
 #include "platform/x11/XTestKeyPoster.h"
 #include "ui/AccessSettingsOpener.h"
+#include "ui/ExclusionsPage.h"
 #include "ui/FillInFlow.h"
 #include "ui/FillInForm.h"
 #include "ui/GnomeInputSources.h"
 #include "ui/IbusComponentLocation.h"
 #include "ui/PreferencesDialog.h"
-#include "ui/ExclusionsPage.h"
 #include "ui/SingleInstance.h"
 #include "ui/SnippetPickerFlow.h"
 #include "ui/WrenfoldApp.h"
@@ -43,7 +43,6 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
-
 #include <QTextStream>
 
 #include <algorithm>
@@ -71,8 +70,8 @@ std::string helpPageAddress()
 }
 
 // The backend the probe chose, or none with the reason printed.
-std::unique_ptr<wf::Backend> openBackend(wf::BackendKind kind, QGuiApplication& application, wf::LinkService& link,
-                                         wf::SystemLog& log)
+std::unique_ptr<wf::Backend> openBackend(wf::BackendKind kind, QGuiApplication& application,
+                                         wf::LinkService& link, wf::SystemLog& log)
 {
     switch (kind) {
     case wf::BackendKind::x11:
@@ -182,7 +181,8 @@ int main(int argc, char** argv)
                                    });
     // On GNOME's Wayland the components' only input method is IBus, whose engine gets the
     // clipboard from the program, which may read it only in an X11 session.
-    if (*choice.kind == wf::BackendKind::inputMethod && QGuiApplication::platformName() != QLatin1String("xcb") &&
+    if (*choice.kind == wf::BackendKind::inputMethod &&
+        QGuiApplication::platformName() != QLatin1String("xcb") &&
         qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"))) {
         ui.setClipboardUnreadable();
     }
@@ -214,7 +214,8 @@ int main(int argc, char** argv)
                 return;
             }
             picker.open(std::nullopt, [&link](const wf::Snippet& snippet) {
-                link.sendPickerChoice({std::string(wf::link::kFocusedFieldRequest), snippet.id, snippet.content});
+                link.sendPickerChoice(
+                    {std::string(wf::link::kFocusedFieldRequest), snippet.id, snippet.content});
             });
         });
     };

@@ -4,10 +4,9 @@
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
-#include <xcb/xcb.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <xcb/xcb.h>
 
 int main()
 {

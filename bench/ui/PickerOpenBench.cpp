@@ -1,7 +1,7 @@
 // The picker window at 100 000 snippets, offscreen: opening it (its first search ranks every
 // snippet) and one key typed into its search field. Built with the interface (not core-only).
-#include "model/SnippetStore.h"
 #include "../LargeStore.h"
+#include "model/SnippetStore.h"
 #include "ui/SnippetPicker.h"
 
 #include <QApplication>

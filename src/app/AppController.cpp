@@ -12,17 +12,18 @@ namespace wf {
 
 std::shared_ptr<AppController> AppController::create(const PlatformServices& platform)
 {
-    std::shared_ptr<AppController> controller(new AppController(
-        platform, SnippetStore::create(platform.mainQueue, platform.clock, platform.systemLog, platform.dataFolder)));
+    std::shared_ptr<AppController> controller(
+        new AppController(platform, SnippetStore::create(platform.mainQueue, platform.clock,
+                                                         platform.systemLog, platform.dataFolder)));
     controller->wire();
     return controller;
 }
 
 std::shared_ptr<AppController> AppController::createLoading(const PlatformServices& platform)
 {
-    std::shared_ptr<AppController> controller(new AppController(
-        platform,
-        SnippetStore::createUnloaded(platform.mainQueue, platform.clock, platform.systemLog, platform.dataFolder)));
+    std::shared_ptr<AppController> controller(
+        new AppController(platform, SnippetStore::createUnloaded(platform.mainQueue, platform.clock,
+                                                                 platform.systemLog, platform.dataFolder)));
     controller->wire();
     return controller;
 }
@@ -36,10 +37,11 @@ AppController::AppController(const PlatformServices& platform, std::shared_ptr<S
 {
     m_settings = std::make_unique<SettingsStore>(platform.clock, platform.configFolder);
     m_exclusions = std::make_unique<AppExclusions>(*m_settings);
-    m_backups = std::make_shared<SnippetBackups>(
-        platform.clock,
-        m_store->filePath().empty() ? std::filesystem::path() : m_store->filePath().parent_path() / kBackupFolderName,
-        m_settings->settings().backupCount());
+    m_backups = std::make_shared<SnippetBackups>(platform.clock,
+                                                 m_store->filePath().empty()
+                                                     ? std::filesystem::path()
+                                                     : m_store->filePath().parent_path() / kBackupFolderName,
+                                                 m_settings->settings().backupCount());
     m_settingsSubscription = m_settings->changed().subscribe(
         [this] { m_backups->setKeepCount(m_settings->settings().backupCount()); });
     m_fileSync = SnippetFileSync::create(*m_store, platform.fileWatcher, platform.mainQueue);
@@ -191,7 +193,8 @@ void AppController::fitBufferToAbbreviations()
 
 KeyScreen::MainState AppController::mainState() const
 {
-    return {!m_expander->isBusy() && m_expansionAhead.expired() && m_index.size() == m_store->snippets().size(),
+    return {!m_expander->isBusy() && m_expansionAhead.expired() &&
+                m_index.size() == m_store->snippets().size(),
             m_paused};
 }
 
@@ -307,10 +310,8 @@ void AppController::matchTyped()
     auto ahead = std::make_shared<bool>();
     m_expansionAhead = ahead;
     m_platform.expansionSchedule.whenMayErase(
-        kExpansionDelaySeconds,
-        [self = shared_from_this(), snippet = std::move(snippet), deleting, ahead = std::move(ahead)] {
-            self->expand(snippet, deleting);
-        });
+        kExpansionDelaySeconds, [self = shared_from_this(), snippet = std::move(snippet), deleting,
+                                 ahead = std::move(ahead)] { self->expand(snippet, deleting); });
 }
 
 bool AppController::insert(const Uuid& id)

@@ -85,7 +85,8 @@ private:
     // Expands the snippet whose abbreviation the typed characters end with, if any.
     void matchTyped();
     void expand(const Snippet& snippet, std::int64_t deleting);
-    void insertPieces(const Snippet& snippet, const std::vector<TemplatePiece>& pieces, std::int64_t deleting);
+    void insertPieces(const Snippet& snippet, const std::vector<TemplatePiece>& pieces,
+                      std::int64_t deleting);
     void setTrusted(bool trusted);
     void follow(const StoreChange& change);
     void fitBufferToAbbreviations();

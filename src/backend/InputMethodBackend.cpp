@@ -17,8 +17,9 @@ InputMethodBackend::InputMethodBackend(LinkService& link, QGuiApplication& appli
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         m_clipboard = std::make_unique<X11Pasteboard>(application);
         m_clipboardRelay = std::make_unique<LinkClipboardRelay>(link, *m_clipboard);
-        m_clipboardChanges = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
-                                              [relay = m_clipboardRelay.get()] { relay->clipboardChanged(); });
+        m_clipboardChanges =
+            QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
+                             [relay = m_clipboardRelay.get()] { relay->clipboardChanged(); });
     }
 }
 

@@ -49,8 +49,9 @@ BackendChoice SessionProbe::choose(const SessionFacts& session, std::optional<Ba
     if (!session.display.empty()) {
         return {BackendKind::x11, "DISPLAY is set"};
     }
-    return {std::nullopt, "Wrenfold needs a desktop session: neither DISPLAY nor WAYLAND_DISPLAY is set. Start "
-                          "Wrenfold from your desktop session (its applications menu, or a terminal in it)."};
+    return {std::nullopt,
+            "Wrenfold needs a desktop session: neither DISPLAY nor WAYLAND_DISPLAY is set. Start "
+            "Wrenfold from your desktop session (its applications menu, or a terminal in it)."};
 }
 
 const char* SessionProbe::qtPlatform(const SessionFacts& session, BackendKind kind)

@@ -14,8 +14,8 @@ std::unique_ptr<X11Backend> X11Backend::open(QGuiApplication& application, Syste
 }
 
 X11Backend::X11Backend(std::unique_ptr<X11Session> session, QGuiApplication& application, SystemLog& log)
-    : m_session(std::move(session)), m_taps(m_session.get()), m_pasteboard(application), m_keyPoster(*m_session),
-      m_expansionSchedule(*m_session, m_pasteboard, m_keyPoster),
+    : m_session(std::move(session)), m_taps(m_session.get()), m_pasteboard(application),
+      m_keyPoster(*m_session), m_expansionSchedule(*m_session, m_pasteboard, m_keyPoster),
       m_pasteChords(*m_session), m_accessPermission(m_session.get()), m_shortcut(X11GlobalShortcut::open()),
       m_focus(X11WindowFocus::open()), m_appNames(DesktopEntryNames::defaultFolders()),
       m_focusedApp(*m_session, [this](const WindowClass& window) {
@@ -29,7 +29,8 @@ X11Backend::X11Backend(std::unique_ptr<X11Session> session, QGuiApplication& app
 
 InputServices X11Backend::inputServices()
 {
-    return {m_taps, m_keyPoster, m_pasteboard, m_pasteChords, m_expansionSchedule, m_accessPermission, m_focusedApp};
+    return {m_taps,      m_keyPoster, m_pasteboard, m_pasteChords, m_expansionSchedule, m_accessPermission,
+            m_focusedApp};
 }
 
 PickerServices X11Backend::pickerServices()

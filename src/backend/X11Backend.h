@@ -2,8 +2,8 @@
 
 #include "backend/Backend.h"
 #include "platform/SystemLog.h"
-#include "platform/x11/X11AccessPermission.h"
 #include "platform/linux/DesktopEntryNames.h"
+#include "platform/x11/X11AccessPermission.h"
 #include "platform/x11/X11EventTap.h"
 #include "platform/x11/X11ExpansionSchedule.h"
 #include "platform/x11/X11FocusedApp.h"

@@ -42,7 +42,10 @@ std::optional<text::DateShift::Unit> unitOf(char letter)
     }
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // One "+7d" or "-90m" at text[at]; at moves past it.
 std::optional<text::DateShift> readShift(std::string_view text, std::size_t& at)

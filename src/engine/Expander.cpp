@@ -70,7 +70,8 @@ bool Expander::run(std::int64_t deleteCount, const RenderedSnippet& rendered)
     m_pasteboard.setString("", kTransientType);
     const std::int64_t changeCount = m_pasteboard.changeCount();
     m_ownChangeCount = changeCount;
-    Pending pending{chord, rendered.text + typed.text, rendered.cursorOffsetFromEnd, text::graphemeCount(typed.text)};
+    Pending pending{chord, rendered.text + typed.text, rendered.cursorOffsetFromEnd,
+                    text::graphemeCount(typed.text)};
     m_schedule.whenMayPaste(kPasteDelaySeconds, [self = shared_from_this(), pending = std::move(pending)] {
         self->paste(pending);
     });
@@ -97,9 +98,8 @@ void Expander::paste(Pending pending)
     if (typed.cancelled) {
         m_poster.discard();
         m_isBusy = false;
-        m_schedule.whenMayRestore(0, [self = shared_from_this(), changeCount = *m_ownChangeCount] {
-            self->restore(changeCount);
-        });
+        m_schedule.whenMayRestore(
+            0, [self = shared_from_this(), changeCount = *m_ownChangeCount] { self->restore(changeCount); });
         return;
     }
     erase(0, typed.text);
@@ -137,7 +137,8 @@ void Expander::moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeC
     }
     m_poster.flush();
     m_isBusy = false;
-    m_schedule.whenMayRestore(kRestoreDelaySeconds, [self = shared_from_this(), changeCount] { self->restore(changeCount); });
+    m_schedule.whenMayRestore(kRestoreDelaySeconds,
+                              [self = shared_from_this(), changeCount] { self->restore(changeCount); });
 }
 
 void Expander::restore(std::int64_t changeCount)

@@ -47,7 +47,8 @@ std::vector<std::string> split(std::string_view text, char separator)
     std::size_t from = 0;
     while (true) {
         const std::size_t at = text.find(separator, from);
-        parts.emplace_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        parts.emplace_back(
+            text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
         if (at == std::string_view::npos) {
             return parts;
         }
@@ -91,7 +92,8 @@ private:
 
 void FillInTemplate::Reader::problem(std::string text)
 {
-    if (std::find(m_result.m_problems.begin(), m_result.m_problems.end(), text) == m_result.m_problems.end()) {
+    if (std::find(m_result.m_problems.begin(), m_result.m_problems.end(), text) ==
+        m_result.m_problems.end()) {
         m_result.m_problems.push_back(std::move(text));
     }
 }
@@ -110,9 +112,11 @@ std::size_t FillInTemplate::Reader::fieldFor(TemplateField field)
     return fields.size() - 1;
 }
 
-std::optional<TemplateField> FillInTemplate::Reader::fieldOf(std::string_view token, const FieldSyntax& syntax)
+std::optional<TemplateField> FillInTemplate::Reader::fieldOf(std::string_view token,
+                                                             const FieldSyntax& syntax)
 {
-    const std::string_view inside = token.substr(syntax.opening.size(), token.size() - syntax.opening.size() - 1);
+    const std::string_view inside =
+        token.substr(syntax.opening.size(), token.size() - syntax.opening.size() - 1);
     const std::size_t equals = inside.find('=');
     TemplateField field;
     field.kind = syntax.kind;
@@ -121,10 +125,12 @@ std::optional<TemplateField> FillInTemplate::Reader::fieldOf(std::string_view to
         problem(quoted(token) + " has no label: write the field's name after the colon.");
         return std::nullopt;
     }
-    const std::string_view given = equals == std::string_view::npos ? std::string_view() : inside.substr(equals + 1);
+    const std::string_view given =
+        equals == std::string_view::npos ? std::string_view() : inside.substr(equals + 1);
     if (syntax.kind == TemplateField::Kind::Choice) {
         if (equals == std::string_view::npos) {
-            problem(quoted(token) + " has no choices: write them after \u201C=\u201D, separated by \u201C|\u201D.");
+            problem(quoted(token) +
+                    " has no choices: write them after \u201C=\u201D, separated by \u201C|\u201D.");
             return std::nullopt;
         }
         field.choices = split(given, '|');
@@ -135,7 +141,8 @@ std::optional<TemplateField> FillInTemplate::Reader::fieldOf(std::string_view to
     return field;
 }
 
-void FillInTemplate::Reader::include(std::string_view token, std::vector<Node>& out, std::vector<std::string>& chain)
+void FillInTemplate::Reader::include(std::string_view token, std::vector<Node>& out,
+                                     std::vector<std::string>& chain)
 {
     const std::string abbreviation(token.substr(kInclude.size(), token.size() - kInclude.size() - 1));
     const Snippet* snippet = m_lookup ? m_lookup(abbreviation) : nullptr;
@@ -156,7 +163,8 @@ void FillInTemplate::Reader::include(std::string_view token, std::vector<Node>& 
     }
 }
 
-void FillInTemplate::Reader::read(std::string_view content, std::vector<Node>& out, std::vector<std::string>& chain)
+void FillInTemplate::Reader::read(std::string_view content, std::vector<Node>& out,
+                                  std::vector<std::string>& chain)
 {
     m_bytes += content.size();
     if (m_bytes > kMaxTemplateBytes) {
@@ -178,14 +186,16 @@ void FillInTemplate::Reader::read(std::string_view content, std::vector<Node>& o
         from = at + 1;
         if (rest.starts_with(kOptionalClose)) {
             if (levels.size() == 1) {
-                problem(quoted(kOptionalClose) + " ends no optional part: remove it, or begin the part with " +
+                problem(quoted(kOptionalClose) +
+                        " ends no optional part: remove it, or begin the part with " +
                         std::string(kOptionalOpen) + "\u2026}.");
                 text.append(kOptionalClose);
             } else {
                 flush();
                 Level closed = std::move(levels.back());
                 levels.pop_back();
-                levels.back().nodes.push_back({Node::Type::Optional, {}, closed.option, std::move(closed.nodes)});
+                levels.back().nodes.push_back(
+                    {Node::Type::Optional, {}, closed.option, std::move(closed.nodes)});
             }
             from = at + kOptionalClose.size();
             continue;
@@ -195,7 +205,8 @@ void FillInTemplate::Reader::read(std::string_view content, std::vector<Node>& o
             flush();
             TemplateField option;
             option.kind = TemplateField::Kind::Option;
-            option.label = std::string(token.substr(kOptionalOpen.size(), token.size() - kOptionalOpen.size() - 1));
+            option.label =
+                std::string(token.substr(kOptionalOpen.size(), token.size() - kOptionalOpen.size() - 1));
             levels.push_back({{}, std::string(token), fieldFor(std::move(option))});
             from = at + token.size();
             continue;
@@ -206,8 +217,9 @@ void FillInTemplate::Reader::read(std::string_view content, std::vector<Node>& o
             from = at + token.size();
             continue;
         }
-        const auto syntax = std::find_if(kFieldSyntax.begin(), kFieldSyntax.end(),
-                                         [&](const FieldSyntax& known) { return token.starts_with(known.opening); });
+        const auto syntax =
+            std::find_if(kFieldSyntax.begin(), kFieldSyntax.end(),
+                         [&](const FieldSyntax& known) { return token.starts_with(known.opening); });
         if (!token.empty() && syntax != kFieldSyntax.end()) {
             if (auto field = fieldOf(token, *syntax)) {
                 flush();
@@ -218,15 +230,16 @@ void FillInTemplate::Reader::read(std::string_view content, std::vector<Node>& o
         } else if (token.starts_with(kOptionalOpen)) {
             problem(token.size() == kOptionalOpen.size() + 1
                         ? quoted(token) + " has no label: write what the part is after the colon."
-                        : quoted(token) + " nests optional parts more than " + std::to_string(kMaxOptionalDepth) +
-                              " deep.");
+                        : quoted(token) + " nests optional parts more than " +
+                              std::to_string(kMaxOptionalDepth) + " deep.");
         } else if (!token.empty()) {
             const std::size_t colon = token.find(':');
             const std::string_view word = token.substr(1, colon == std::string_view::npos ? 0 : colon - 1);
             if (isLowerWord(word) &&
                 std::find(kRendererWords.begin(), kRendererWords.end(), word) == kRendererWords.end()) {
-                problem(quoted(token) + " is not a placeholder: fields are written {input:\u2026}, {text:\u2026} "
-                                        "and {choice:\u2026}.");
+                problem(quoted(token) +
+                        " is not a placeholder: fields are written {input:\u2026}, {text:\u2026} "
+                        "and {choice:\u2026}.");
             }
         }
         text.push_back('{');
@@ -237,7 +250,8 @@ void FillInTemplate::Reader::read(std::string_view content, std::vector<Node>& o
     while (levels.size() > 1) {
         Level open = std::move(levels.back());
         levels.pop_back();
-        problem(quoted(open.opening) + " has no " + std::string(kOptionalClose) + " to end it: add one where the part ends.");
+        problem(quoted(open.opening) + " has no " + std::string(kOptionalClose) +
+                " to end it: add one where the part ends.");
         levels.back().nodes.push_back({Node::Type::Text, open.opening, 0, {}});
         for (Node& node : open.nodes) {
             levels.back().nodes.push_back(std::move(node));
@@ -248,7 +262,8 @@ void FillInTemplate::Reader::read(std::string_view content, std::vector<Node>& o
     }
 }
 
-FillInTemplate FillInTemplate::read(std::string_view content, const Lookup& lookup, std::string_view abbreviation)
+FillInTemplate FillInTemplate::read(std::string_view content, const Lookup& lookup,
+                                    std::string_view abbreviation)
 {
     FillInTemplate result;
     std::vector<std::string> chain;

@@ -29,7 +29,8 @@ public:
     static constexpr std::size_t kMaxTemplateBytes = 1 << 20;
 
     // The content of the snippet with this abbreviation (empty for a text of no snippet's).
-    static FillInTemplate read(std::string_view content, const Lookup& lookup, std::string_view abbreviation = {});
+    static FillInTemplate read(std::string_view content, const Lookup& lookup,
+                               std::string_view abbreviation = {});
 
     // In the order they first appear; a label used twice is one field.
     const std::vector<TemplateField>& fields() const { return m_fields; }

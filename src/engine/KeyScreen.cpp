@@ -31,7 +31,8 @@ bool KeyScreen::mustDeliver(const InputEvent& event)
     case EventType::tapDisabledByUserInput:
         return true;
     }
-    if (event.sourceUserData == kSyntheticMarker || m_paused || !m_engine.type(event) || !m_engine.match(m_index)) {
+    if (event.sourceUserData == kSyntheticMarker || m_paused || !m_engine.type(event) ||
+        !m_engine.match(m_index)) {
         return false;
     }
     // The main thread decides this key for real, from the buffer as it stands after it.

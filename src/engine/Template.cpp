@@ -39,7 +39,8 @@ void addTemplateText(std::vector<TemplatePiece>& pieces, std::string_view text)
 }
 
 // The moments and braces first, each put in verbatim: what they give holds no placeholder.
-void fillMoments(std::string_view text, std::chrono::system_clock::time_point now, std::vector<TemplatePiece>& out)
+void fillMoments(std::string_view text, std::chrono::system_clock::time_point now,
+                 std::vector<TemplatePiece>& out)
 {
     std::size_t from = 0;
     for (std::size_t at = text.find('{'); at != std::string_view::npos; at = text.find('{', at + 1)) {
@@ -71,7 +72,8 @@ RenderedSnippet Template::render(std::string_view content, const std::optional<s
     return render(std::span(&whole, 1), clipboard, now);
 }
 
-RenderedSnippet Template::render(std::span<const TemplatePiece> pieces, const std::optional<std::string>& clipboard,
+RenderedSnippet Template::render(std::span<const TemplatePiece> pieces,
+                                 const std::optional<std::string>& clipboard,
                                  std::chrono::system_clock::time_point now)
 {
     std::vector<TemplatePiece> filled;

@@ -19,7 +19,8 @@ public:
     static RenderedSnippet render(std::string_view content, const std::optional<std::string>& clipboard,
                                   std::chrono::system_clock::time_point now);
     // The same over pieces; verbatim ones are never read for placeholders.
-    static RenderedSnippet render(std::span<const TemplatePiece> pieces, const std::optional<std::string>& clipboard,
+    static RenderedSnippet render(std::span<const TemplatePiece> pieces,
+                                  const std::optional<std::string>& clipboard,
                                   std::chrono::system_clock::time_point now);
 
     // One content that renders as the pieces do, for a renderer that takes a content only.
@@ -31,7 +32,10 @@ public:
     static constexpr std::string_view help = "{date}  {time}  {year}  {clipboard}  {cursor}";
 
     // Whether rendering the content reads the clipboard.
-    static bool placesClipboard(std::string_view content) { return content.find(kClipboardPlaceholder) != content.npos; }
+    static bool placesClipboard(std::string_view content)
+    {
+        return content.find(kClipboardPlaceholder) != content.npos;
+    }
 };
 
 } // namespace wf

@@ -198,7 +198,8 @@ std::variant<StateMessage, LinkError> LinkCodec::decodeState(std::string_view by
             const Json& name = (*excluded)[i];
             if (!name.is_string() || name.get_ref<const std::string&>().empty() ||
                 !LinkCodec::isProgramName(name.get_ref<const std::string&>())) {
-                return LinkError{programProblem("excluded program " + std::to_string(i + 1)) + " or is empty"};
+                return LinkError{programProblem("excluded program " + std::to_string(i + 1)) +
+                                 " or is empty"};
             }
             message.excludedPrograms.push_back(name.get<std::string>());
         }
@@ -239,7 +240,8 @@ std::string LinkCodec::encode(const PickerRequestMessage& message)
     Json json = envelope(kPickerRequestKind);
     json["request"] = message.requestId;
     if (message.caret) {
-        json["caret"] = Json::array({message.caret->x, message.caret->y, message.caret->width, message.caret->height});
+        json["caret"] =
+            Json::array({message.caret->x, message.caret->y, message.caret->width, message.caret->height});
     }
     return dump(json);
 }
@@ -384,8 +386,9 @@ std::variant<PickerChoiceMessage, LinkError> LinkCodec::decodePickerChoice(std::
 bool LinkCodec::isProgramName(std::string_view name)
 {
     // Logged and shown, so no control characters.
-    return name.size() <= kMaxProgramBytes &&
-           std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    return name.size() <= kMaxProgramBytes && std::none_of(name.begin(), name.end(), [](char c) {
+               return static_cast<unsigned char>(c) < 0x20;
+           });
 }
 
 std::string LinkCodec::encode(const FocusMessage& message)

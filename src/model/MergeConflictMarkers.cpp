@@ -11,8 +11,8 @@ bool MergeConflictMarkers::present(std::string_view text)
     std::size_t lineStart = 0;
     while (lineStart < text.size() && next < kMarkers.size()) {
         const std::size_t lineEnd = text.find('\n', lineStart);
-        const std::string_view line =
-            text.substr(lineStart, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - lineStart);
+        const std::string_view line = text.substr(
+            lineStart, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - lineStart);
         if (line.starts_with(kMarkers[next])) {
             ++next;
         }

@@ -236,12 +236,13 @@ void SnippetFileSync::check(bool beforeSave)
         m_store.fileBecameUndecodable();
         if (MergeConflictMarkers::present(*bytes)) {
             const std::filesystem::path& file = m_store.filePath();
-            tell("Your snippets file holds a merge that stopped on a conflict (the lines <<<<<<<, ======= and "
-                 ">>>>>>> of git), so it cannot be read. Wrenfold kept the snippets it had and left the file "
-                 "as it is. Run \u201Cgit diff " +
-                 file.filename().string() + "\u201D in " + file.parent_path().string() +
-                 " to see both sides, mend the file and save it; if you change a snippet in Wrenfold first, "
-                 "the file is kept aside under another name.");
+            tell(
+                "Your snippets file holds a merge that stopped on a conflict (the lines <<<<<<<, ======= and "
+                ">>>>>>> of git), so it cannot be read. Wrenfold kept the snippets it had and left the file "
+                "as it is. Run \u201Cgit diff " +
+                file.filename().string() + "\u201D in " + file.parent_path().string() +
+                " to see both sides, mend the file and save it; if you change a snippet in Wrenfold first, "
+                "the file is kept aside under another name.");
             return;
         }
         tell("Your snippets file was changed outside Wrenfold and cannot be read: " + error->description +
@@ -294,9 +295,10 @@ void SnippetFileSync::mergeWithLocal(const SnippetList::Rows& base, const std::v
         notice.append(" deleted on one side and changed on the other, so Wrenfold kept the changed one.");
     }
     if (!notice.empty()) {
-        tell("Your snippets file was changed outside Wrenfold while changes made here were not saved yet, and "
-             "Wrenfold took in every change from both." +
-             notice);
+        tell(
+            "Your snippets file was changed outside Wrenfold while changes made here were not saved yet, and "
+            "Wrenfold took in every change from both." +
+            notice);
     }
 }
 

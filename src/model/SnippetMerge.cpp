@@ -110,8 +110,8 @@ SnippetMerge::Result SnippetMerge::merge(const SnippetList::Rows& base, const Sn
             continue;
         }
         const Snippet& other = *there->second;
-        static const Snippet kNothing{.id = Uuid(), .abbreviation = {}, .label = {}, .content = {},
-                                      .enabled = true, .useCount = 0};
+        static const Snippet kNothing{
+            .id = Uuid(), .abbreviation = {}, .label = {}, .content = {}, .enabled = true, .useCount = 0};
         const Snippet& common = was == baseById.end() ? kNothing : *was->second;
         Snippet merged = mine;
         bool conflict = false;
@@ -125,7 +125,8 @@ SnippetMerge::Result SnippetMerge::merge(const SnippetList::Rows& base, const Sn
             result.conflicts.push_back(nameOf(mine));
             Snippet copy = other;
             copy.id = Uuid::random();
-            copy.label = (other.label.empty() ? other.abbreviation : other.label) + std::string(kOtherVersionSuffix);
+            copy.label =
+                (other.label.empty() ? other.abbreviation : other.label) + std::string(kOtherVersionSuffix);
             copy.enabled = false;
             copy.useCount = 0;
             result.snippets.push_back(std::move(copy));

@@ -175,7 +175,8 @@ std::shared_ptr<SnippetStore> SnippetStore::create(MainQueue& mainQueue, const C
 }
 
 std::shared_ptr<SnippetStore> SnippetStore::createUnloaded(MainQueue& mainQueue, const Clock& clock,
-                                                           SystemLog& systemLog, std::optional<fs::path> dataFolder)
+                                                           SystemLog& systemLog,
+                                                           std::optional<fs::path> dataFolder)
 {
     std::shared_ptr<SnippetStore> store(new SnippetStore(mainQueue, clock, systemLog));
     store->placeFile(std::move(dataFolder));

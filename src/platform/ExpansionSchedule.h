@@ -47,7 +47,8 @@ public:
     virtual void whenMayPaste(double boundSeconds, std::function<void()> paste) = 0;
     // The paste keys are about to go out: `moveCursor` runs once the application has fetched all
     // the text.
-    virtual void whenPasteFetched(double boundSeconds, std::function<void(const TypedWhilePasting&)> moveCursor) = 0;
+    virtual void whenPasteFetched(double boundSeconds,
+                                  std::function<void(const TypedWhilePasting&)> moveCursor) = 0;
     // `restore` runs once the clipboard may be given back.
     virtual void whenMayRestore(double delaySeconds, std::function<void()> restore) = 0;
 };

@@ -81,7 +81,10 @@ public:
     constexpr ModifierSet() = default;
     constexpr ModifierSet(Modifier modifier) : m_bits(static_cast<std::uint8_t>(modifier)) {}
 
-    constexpr bool has(Modifier modifier) const { return (m_bits & static_cast<std::uint8_t>(modifier)) != 0; }
+    constexpr bool has(Modifier modifier) const
+    {
+        return (m_bits & static_cast<std::uint8_t>(modifier)) != 0;
+    }
     constexpr bool hasAnyOf(ModifierSet other) const { return (m_bits & other.m_bits) != 0; }
     constexpr bool empty() const { return m_bits == 0; }
 

@@ -21,17 +21,20 @@ const icu::Locale& englishLocale()
 // Read the host zone afresh each time: ICU's own default is fixed at its first use.
 std::unique_ptr<icu::GregorianCalendar> hostCalendar(UErrorCode& status)
 {
-    return std::make_unique<icu::GregorianCalendar>(icu::TimeZone::detectHostTimeZone(), englishLocale(), status);
+    return std::make_unique<icu::GregorianCalendar>(icu::TimeZone::detectHostTimeZone(), englishLocale(),
+                                                    status);
 }
 
 icu::UnicodeString utf16(std::string_view utf8)
 {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+    return icu::UnicodeString::fromUTF8(
+        icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
 }
 
 UDate millisOf(std::chrono::system_clock::time_point moment)
 {
-    return static_cast<UDate>(std::chrono::floor<std::chrono::milliseconds>(moment.time_since_epoch()).count());
+    return static_cast<UDate>(
+        std::chrono::floor<std::chrono::milliseconds>(moment.time_since_epoch()).count());
 }
 
 UCalendarDateFields fieldOf(DateShift::Unit unit)

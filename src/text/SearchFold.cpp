@@ -79,8 +79,8 @@ std::string searchFolded(std::string_view utf8)
         }
         if (U_SUCCESS(status)) {
             icu::StringByteSink<std::string> sink(&out, static_cast<std::int32_t>(valid.size()));
-            fold->normalizeUTF8(0, icu::StringPiece(valid.data(), static_cast<std::int32_t>(valid.size())), sink,
-                                nullptr, status);
+            fold->normalizeUTF8(0, icu::StringPiece(valid.data(), static_cast<std::int32_t>(valid.size())),
+                                sink, nullptr, status);
         }
         if (U_FAILURE(status)) {
             out += valid;

@@ -19,12 +19,14 @@ constexpr int kServiceDecidesTimeout = -1;
 
 } // namespace
 
-DesktopNotifier::DesktopNotifier(QSystemTrayIcon* fallback, QObject* parent) : QObject(parent), m_fallback(fallback)
+DesktopNotifier::DesktopNotifier(QSystemTrayIcon* fallback, QObject* parent)
+    : QObject(parent), m_fallback(fallback)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                 SLOT(actionInvoked(uint, QString)));
-    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this, SLOT(closed(uint, uint)));
+    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                SLOT(closed(uint, uint)));
 }
 
 void DesktopNotifier::notify(const QString& topic, const QString& title, const QString& body)
@@ -33,20 +35,21 @@ void DesktopNotifier::notify(const QString& topic, const QString& title, const Q
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("wrenfold")},
                             {QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(1))}};
-    call << QStringLiteral("Wrenfold") << m_shown.value(topic, 0U) << QStringLiteral("wrenfold") << title << body
-         << QStringList{QStringLiteral("default"), QStringLiteral("Open Snippets…")} << hints
+    call << QStringLiteral("Wrenfold") << m_shown.value(topic, 0U) << QStringLiteral("wrenfold") << title
+         << body << QStringList{QStringLiteral("default"), QStringLiteral("Open Snippets…")} << hints
          << kServiceDecidesTimeout;
     // Never waited for: the service may be slow or absent, and the main thread has keys to see.
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, topic, title, body](QDBusPendingCallWatcher* done) {
-        done->deleteLater();
-        const QDBusPendingReply<uint> reply = *done;
-        if (reply.isValid()) {
-            m_shown.insert(topic, reply.value());
-        } else if (m_fallback && QSystemTrayIcon::isSystemTrayAvailable()) {
-            m_fallback->showMessage(title, body, QSystemTrayIcon::Warning);
-        }
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, topic, title, body](QDBusPendingCallWatcher* done) {
+                done->deleteLater();
+                const QDBusPendingReply<uint> reply = *done;
+                if (reply.isValid()) {
+                    m_shown.insert(topic, reply.value());
+                } else if (m_fallback && QSystemTrayIcon::isSystemTrayAvailable()) {
+                    m_fallback->showMessage(title, body, QSystemTrayIcon::Warning);
+                }
+            });
 }
 
 void DesktopNotifier::actionInvoked(uint id, const QString& action)

@@ -78,8 +78,9 @@ QLabel* makePlainLabel(const QString& text, QWidget* parent)
 } // namespace
 
 EditorView::EditorView(AppController& controller, AccessSettingsOpener& settingsOpener, QWidget* parent)
-    : QMainWindow(parent), m_controller(controller), m_settingsOpener(settingsOpener), m_store(controller.store()),
-      m_rows(new SnippetListModel(m_store, this)), m_shownRows(new SnippetFilterModel(*m_rows, this))
+    : QMainWindow(parent), m_controller(controller), m_settingsOpener(settingsOpener),
+      m_store(controller.store()), m_rows(new SnippetListModel(m_store, this)),
+      m_shownRows(new SnippetFilterModel(*m_rows, this))
 {
     QToolBar* toolbar = addToolBar(QStringLiteral("Snippets"));
     toolbar->setObjectName(QStringLiteral("toolbar"));
@@ -208,7 +209,9 @@ QWidget* EditorView::makeSidebar()
     // Rows added after every row shown move nothing: the matches a search finds as the texts are
     // folded come so, with nothing redrawn after them.
     connect(m_shownRows, &QAbstractItemModel::rowsAboutToBeInserted, this,
-            [this](const QModelIndex&, int first) { m_redrawing = m_redrawing || first < m_shownRows->rowCount(); });
+            [this](const QModelIndex&, int first) {
+                m_redrawing = m_redrawing || first < m_shownRows->rowCount();
+            });
     connect(m_shownRows, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_redrawing = true; });
     m_list->setModel(m_shownRows);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -427,8 +430,9 @@ void EditorView::importFinished(ImportTask* task, const QString& path)
     summary.countAgainst(m_store.snippets());
     m_store.merge(imported.snippets);
     if (imported.format != SnippetImporter::kOwnFormat) {
-        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Wrenfold"),
-                                    QStringLiteral("%1 was imported.").arg(quotedName(path)), QMessageBox::Ok, this);
+        auto* box =
+            new QMessageBox(QMessageBox::Information, QStringLiteral("Wrenfold"),
+                            QStringLiteral("%1 was imported.").arg(quotedName(path)), QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("importSummary"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setTextFormat(Qt::PlainText);
@@ -469,8 +473,7 @@ void EditorView::exportTo(const QString& path)
     }
     if (const QString problem = ExportFile::write(path, std::get<std::string>(data)); !problem.isEmpty()) {
         showAlert(QStringLiteral("%1 could not be written.").arg(quotedName(path)),
-                  sentence(problem) +
-                      QStringLiteral(" Choose another folder or name and export again."));
+                  sentence(problem) + QStringLiteral(" Choose another folder or name and export again."));
     }
 }
 

@@ -38,8 +38,8 @@ void FillInFlow::ask(FillInRequest request, std::optional<QRect> caret, Delivery
     if (!shown && m_focus != nullptr) {
         m_focus->remember();
     }
-    m_form->present(*m_request, m_memory != nullptr ? m_memory->remembered(m_request->snippet.id) : FieldValues{},
-                    caret);
+    m_form->present(*m_request,
+                    m_memory != nullptr ? m_memory->remembered(m_request->snippet.id) : FieldValues{}, caret);
     if (!shown && m_focus != nullptr) {
         m_focus->take(m_form->winId());
     }
@@ -62,8 +62,9 @@ void FillInFlow::insertOnceBack(const FieldValues& values)
             return;
         }
         if (!m_controller.insertFilled(request, values)) {
-            emit insertionFailed(QStringLiteral("Wrenfold is still busy with the last expansion. Wait a moment "
-                                                "and type the abbreviation again."));
+            emit insertionFailed(
+                QStringLiteral("Wrenfold is still busy with the last expansion. Wait a moment "
+                               "and type the abbreviation again."));
         }
     };
     FocusReturn::thenInsert(

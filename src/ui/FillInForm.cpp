@@ -42,8 +42,8 @@ std::string utf8(const QString& text)
 } // namespace
 
 FillInForm::FillInForm(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_title(new QLabel(this)), m_fields(new QFormLayout),
-      m_problems(new QLabel(this)), m_preview(new QPlainTextEdit(this))
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_title(new QLabel(this)),
+      m_fields(new QFormLayout), m_problems(new QLabel(this)), m_preview(new QPlainTextEdit(this))
 {
     setObjectName(QStringLiteral("fillInForm"));
     setWindowTitle(QStringLiteral("Fill In Snippet"));
@@ -147,7 +147,8 @@ void FillInForm::present(const FillInRequest& request, const FieldValues& values
 {
     m_request = request;
     clearFields();
-    const std::string& label = request.snippet.label.empty() ? request.snippet.abbreviation : request.snippet.label;
+    const std::string& label =
+        request.snippet.label.empty() ? request.snippet.abbreviation : request.snippet.label;
     m_title->setText(qt(label));
     for (const TemplateField& field : request.form.fields()) {
         QWidget* input = inputFor(field, values);

@@ -2,7 +2,6 @@
 
 #include "app/FillInRequest.h"
 #include "engine/FieldValues.h"
-
 #include "ui/FocusLossWatch.h"
 
 #include <QRect>

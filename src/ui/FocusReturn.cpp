@@ -21,8 +21,9 @@ void FocusReturn::thenInsert(WindowFocus* focus, QObject* guard, std::function<v
         if (returned) {
             insert();
         } else {
-            failed(QStringLiteral("The window you were typing in did not take the keyboard focus back, so Wrenfold "
-                                  "inserted nothing. Click into it and %1.")
+            failed(QStringLiteral(
+                       "The window you were typing in did not take the keyboard focus back, so Wrenfold "
+                       "inserted nothing. Click into it and %1.")
                        .arg(again));
         }
     });

@@ -125,7 +125,8 @@ void MenuContent::refresh()
     }
     m_exclude->setVisible(m_excludeApp.has_value());
     if (m_excludeApp) {
-        m_exclude->setText(QStringLiteral("Don\u2019t Expand in %1").arg(QString::fromStdString(m_excludeApp->name)));
+        m_exclude->setText(
+            QStringLiteral("Don\u2019t Expand in %1").arg(QString::fromStdString(m_excludeApp->name)));
         m_exclude->setChecked(m_controller.exclusions().contains(m_excludeApp->id));
     }
 
@@ -149,9 +150,9 @@ void MenuContent::toggleExclusion()
         return;
     }
     if (const auto error = m_controller.exclusions().toggle(*m_excludeApp)) {
-        auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Wrenfold"),
-                                      QStringLiteral("The list of applications could not be saved."),
-                                      QMessageBox::Ok);
+        auto* alert =
+            new QMessageBox(QMessageBox::Warning, QStringLiteral("Wrenfold"),
+                            QStringLiteral("The list of applications could not be saved."), QMessageBox::Ok);
         alert->setObjectName(QStringLiteral("alert"));
         alert->setAttribute(Qt::WA_DeleteOnClose);
         alert->setInformativeText(QString::fromStdString(error->description));

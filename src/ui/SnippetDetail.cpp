@@ -284,7 +284,8 @@ void SnippetDetail::showTemplateProblems()
     // Without a way to find other snippets, each one put in stands for an empty one.
     static const Snippet kStandIn;
     const FillInTemplate form = FillInTemplate::read(
-        m_snippet.content, m_lookup ? m_lookup : [](std::string_view) { return &kStandIn; }, m_snippet.abbreviation);
+        m_snippet.content, m_lookup ? m_lookup : [](std::string_view) { return &kStandIn; },
+        m_snippet.abbreviation);
     QStringList problems;
     for (const std::string& problem : form.problems()) {
         problems.append(QString::fromStdString(problem));

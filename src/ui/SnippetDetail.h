@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/FillInTemplate.h"
-
 #include "model/Snippet.h"
 
 #include <QScrollArea>

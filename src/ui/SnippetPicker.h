@@ -3,7 +3,6 @@
 #include "engine/SnippetSearch.h"
 #include "model/SnippetStore.h"
 #include "platform/ChangeSignal.h"
-
 #include "ui/FocusLossWatch.h"
 
 #include <QRect>

@@ -53,8 +53,8 @@ void SnippetPickerFlow::insertOnceBack(const QString& snippetId)
     const auto insert = [this, id = *id, delivery = std::exchange(m_delivery, nullptr)] {
         if (delivery) {
             const auto& snippets = m_controller.store().snippets();
-            const auto chosen =
-                std::find_if(snippets.begin(), snippets.end(), [&id](const Snippet& s) { return s.id == id; });
+            const auto chosen = std::find_if(snippets.begin(), snippets.end(),
+                                             [&id](const Snippet& s) { return s.id == id; });
             if (chosen == snippets.end()) {
                 return;
             }

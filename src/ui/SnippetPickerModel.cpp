@@ -96,14 +96,16 @@ QVariant SnippetPickerModel::data(const QModelIndex& index, int role) const
 
 bool SnippetPickerModel::asks(const Snippet& snippet) const
 {
-    return FillInTemplate::read(snippet.content, [this](std::string_view abbreviation) -> const Snippet* {
-               for (const Snippet& candidate : m_store.snippets()) {
-                   if (candidate.abbreviation == abbreviation) {
-                       return &candidate;
-                   }
-               }
-               return nullptr;
-           }).asks();
+    return FillInTemplate::read(snippet.content,
+                                [this](std::string_view abbreviation) -> const Snippet* {
+                                    for (const Snippet& candidate : m_store.snippets()) {
+                                        if (candidate.abbreviation == abbreviation) {
+                                            return &candidate;
+                                        }
+                                    }
+                                    return nullptr;
+                                })
+        .asks();
 }
 
 } // namespace wf

@@ -29,8 +29,9 @@ WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstan
                          AccessSettingsOpener& settingsOpener, QObject* parent)
     : QObject(parent), m_controller(std::move(controller)), m_settingsOpener(settingsOpener),
       m_icon(std::make_unique<MenuIcon>(*m_controller)),
-      m_menu(std::make_unique<MenuContent>(*m_controller, m_settingsOpener)), m_tray(std::make_unique<QSystemTrayIcon>()),
-      m_notifier(new DesktopNotifier(m_tray.get(), this)), m_trayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
+      m_menu(std::make_unique<MenuContent>(*m_controller, m_settingsOpener)),
+      m_tray(std::make_unique<QSystemTrayIcon>()), m_notifier(new DesktopNotifier(m_tray.get(), this)),
+      m_trayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
 {
     connect(m_notifier, &DesktopNotifier::activated, this, &WrenfoldApp::openEditor);
     connectMenu(m_menu.get());
@@ -64,7 +65,8 @@ WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstan
                 notify(QStringLiteral("save"), title, message);
             });
     m_movedAsideSubscription = store.fileMovedAside().subscribe([this] { tellFileMovedAside(); });
-    m_outsideEditSubscription = m_controller->fileSync().noticeChanged().subscribe([this] { tellOutsideEdit(); });
+    m_outsideEditSubscription =
+        m_controller->fileSync().noticeChanged().subscribe([this] { tellOutsideEdit(); });
     if (!m_trayAvailable) {
         openEditor();
     }
@@ -245,9 +247,10 @@ void WrenfoldApp::tellFileMovedAside()
     const QFileInfo keptFile(QString::fromStdString(kept->string()));
     tellAboutTheFile(
         QStringLiteral("Your snippets file could not be read"),
-        QStringLiteral("Your snippets file could not be read. Wrenfold kept it as \u201C%1\u201D in %2 and "
-                       "started with the sample snippets. To get your snippets back, mend that file in a text "
-                       "editor and import it from the editor window.")
+        QStringLiteral(
+            "Your snippets file could not be read. Wrenfold kept it as \u201C%1\u201D in %2 and "
+            "started with the sample snippets. To get your snippets back, mend that file in a text "
+            "editor and import it from the editor window.")
             .arg(keptFile.fileName(), QDir::toNativeSeparators(keptFile.absolutePath())));
 }
 

@@ -1,7 +1,6 @@
 #include "backend/SessionProbe.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <ostream>
 #include <string>
@@ -46,21 +45,21 @@ const SessionFacts kTty{"tty", "", ""};
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, SessionProbeTest,
-    testing::Values(
-        ProbeCase{"X11", kX11, std::nullopt, BackendKind::x11, "XDG_SESSION_TYPE is x11", "xcb"},
-        ProbeCase{"Wayland", kWaylandWithXWayland, std::nullopt, BackendKind::inputMethod,
-                  "XDG_SESSION_TYPE is wayland", "wayland"},
-        ProbeCase{"WaylandAskedForX11", kWaylandWithXWayland, BackendKind::x11, BackendKind::x11,
-                  "--backend=x11", "xcb"},
-        ProbeCase{"WaylandOnlyAskedForX11", kWaylandOnly, BackendKind::x11, std::nullopt,
-                  "DISPLAY is not set", nullptr},
-        ProbeCase{"X11AskedForInputMethod", kX11, BackendKind::inputMethod, BackendKind::inputMethod,
-                  "--backend=input-method", "xcb"},
-        ProbeCase{"UntypedWithDisplay", kUntypedX11, std::nullopt, BackendKind::x11, "DISPLAY is set", "xcb"},
-        ProbeCase{"UntypedWithWaylandDisplay", kUntypedWayland, std::nullopt, BackendKind::inputMethod,
-                  "WAYLAND_DISPLAY is set", "wayland"},
-        ProbeCase{"NoDisplayAtAll", kTty, std::nullopt, std::nullopt, "neither DISPLAY nor WAYLAND_DISPLAY",
-                  nullptr}),
+    testing::Values(ProbeCase{"X11", kX11, std::nullopt, BackendKind::x11, "XDG_SESSION_TYPE is x11", "xcb"},
+                    ProbeCase{"Wayland", kWaylandWithXWayland, std::nullopt, BackendKind::inputMethod,
+                              "XDG_SESSION_TYPE is wayland", "wayland"},
+                    ProbeCase{"WaylandAskedForX11", kWaylandWithXWayland, BackendKind::x11, BackendKind::x11,
+                              "--backend=x11", "xcb"},
+                    ProbeCase{"WaylandOnlyAskedForX11", kWaylandOnly, BackendKind::x11, std::nullopt,
+                              "DISPLAY is not set", nullptr},
+                    ProbeCase{"X11AskedForInputMethod", kX11, BackendKind::inputMethod,
+                              BackendKind::inputMethod, "--backend=input-method", "xcb"},
+                    ProbeCase{"UntypedWithDisplay", kUntypedX11, std::nullopt, BackendKind::x11,
+                              "DISPLAY is set", "xcb"},
+                    ProbeCase{"UntypedWithWaylandDisplay", kUntypedWayland, std::nullopt,
+                              BackendKind::inputMethod, "WAYLAND_DISPLAY is set", "wayland"},
+                    ProbeCase{"NoDisplayAtAll", kTty, std::nullopt, std::nullopt,
+                              "neither DISPLAY nor WAYLAND_DISPLAY", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BackendKindTest, NamesRoundTripAndUnknownNamesAreRefused)

@@ -85,19 +85,25 @@ protected:
     QDBusMessage call(const QString& method, const QVariantList& arguments,
                       std::string_view interface = link::kInterface)
     {
-        auto message = QDBusMessage::createMethodCall(q(link::kBusName), q(link::kObjectPath), q(interface), method);
+        auto message =
+            QDBusMessage::createMethodCall(q(link::kBusName), q(link::kObjectPath), q(interface), method);
         message.setArguments(arguments);
         QDBusPendingCall pending = m_client->asyncCall(message);
-        EXPECT_TRUE(pumpUntil([&] { return pending.isFinished(); })) << method.toStdString() << " got no answer";
+        EXPECT_TRUE(pumpUntil([&] { return pending.isFinished(); }))
+            << method.toStdString() << " got no answer";
         return pending.reply();
     }
 
     QDBusMessage attach()
     {
-        return call(q(link::kAttachMethod), {QString::fromStdString(link::LinkCodec::encode(link::HelloMessage{"test"}))});
+        return call(q(link::kAttachMethod),
+                    {QString::fromStdString(link::LinkCodec::encode(link::HelloMessage{"test"}))});
     }
 
-    QDBusMessage report(const std::string& payload) { return call(q(link::kReportExpansionMethod), {QString::fromStdString(payload)}); }
+    QDBusMessage report(const std::string& payload)
+    {
+        return call(q(link::kReportExpansionMethod), {QString::fromStdString(payload)});
+    }
 
     // The program starts (again) on a connection of its own.
     void restartService()
@@ -160,8 +166,8 @@ TEST_F(LinkServiceTest, AnAttachedComponentGetsTheStateAndCountsAsInputAccess)
 TEST_F(LinkServiceTest, BroadcastsEachChangedStateOnce)
 {
     SignalRecorder recorder;
-    ASSERT_TRUE(m_client->connect(QString(), q(link::kObjectPath), q(link::kInterface), q(link::kStateChangedSignal),
-                                  &recorder, SLOT(record(QString))));
+    ASSERT_TRUE(m_client->connect(QString(), q(link::kObjectPath), q(link::kInterface),
+                                  q(link::kStateChangedSignal), &recorder, SLOT(record(QString))));
     m_service->publish(sampleState(false));
     m_service->publish(sampleState(false));
     m_service->publish(sampleState(true));
@@ -170,8 +176,10 @@ TEST_F(LinkServiceTest, BroadcastsEachChangedStateOnce)
     m_service->publish(sampleState(true));
     attach();
     ASSERT_EQ(recorder.states.size(), 2U);
-    EXPECT_EQ(std::get<link::StateMessage>(link::LinkCodec::decodeState(recorder.states[0])), sampleState(false));
-    EXPECT_EQ(std::get<link::StateMessage>(link::LinkCodec::decodeState(recorder.states[1])), sampleState(true));
+    EXPECT_EQ(std::get<link::StateMessage>(link::LinkCodec::decodeState(recorder.states[0])),
+              sampleState(false));
+    EXPECT_EQ(std::get<link::StateMessage>(link::LinkCodec::decodeState(recorder.states[1])),
+              sampleState(true));
 }
 
 TEST_F(LinkServiceTest, NoListIsPublishedBeforeTheProgramHasReadIt)
@@ -185,13 +193,14 @@ TEST_F(LinkServiceTest, NoListIsPublishedBeforeTheProgramHasReadIt)
     const auto controller = AppController::createLoading(platform.services());
     LinkStatePublisher publisher(*m_service, controller, true);
     SignalRecorder recorder;
-    ASSERT_TRUE(m_client->connect(QString(), q(link::kObjectPath), q(link::kInterface), q(link::kStateChangedSignal),
-                                  &recorder, SLOT(record(QString))));
+    ASSERT_TRUE(m_client->connect(QString(), q(link::kObjectPath), q(link::kInterface),
+                                  q(link::kStateChangedSignal), &recorder, SLOT(record(QString))));
 
     // Components keep the first state, in which nothing expands, while the list is read.
     const QDBusMessage reply = attach();
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    EXPECT_EQ(std::get<link::StateMessage>(link::LinkCodec::decodeState(reply.arguments().value(0).toString().toStdString())),
+    EXPECT_EQ(std::get<link::StateMessage>(
+                  link::LinkCodec::decodeState(reply.arguments().value(0).toString().toStdString())),
               link::StateMessage{});
     EXPECT_TRUE(recorder.states.empty());
 
@@ -221,7 +230,8 @@ TEST_F(LinkServiceTest, ReportsCountOnlyFromAttachedComponentsAndMalformedCallsA
          "message is not of link version 1"},
         {call(q(link::kReportExpansionMethod), {42}), "org.freedesktop.DBus.Error.InvalidArgs",
          "ReportExpansion takes one string"},
-        {call("Unlock", {}), "org.freedesktop.DBus.Error.UnknownMethod", "no method io.github.wrenfold.Link1.Unlock"},
+        {call("Unlock", {}), "org.freedesktop.DBus.Error.UnknownMethod",
+         "no method io.github.wrenfold.Link1.Unlock"},
         {call(q(link::kAttachMethod), {QString("{}")}), "org.freedesktop.DBus.Error.InvalidArgs",
          "message is not of link version 1"},
     };
@@ -254,12 +264,14 @@ TEST_F(LinkServiceTest, FocusReportsCountOnlyFromAttachedComponentsAndMalformedO
         const char* description;
     } cases[] = {
         {focus(R"({"kind":"focus","version":1,"program":7})"),
-         "focus message's \"program\" is not a program name (text of at most 255 bytes, no control characters)"},
+         "focus message's \"program\" is not a program name (text of at most 255 bytes, no control "
+         "characters)"},
         {focus(R"({"kind":"expansion","version":1,"program":"x"})"), "message is not a focus message"},
         {call(q(link::kReportFocusMethod), {42}), "ReportFocus takes one string"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.answer.errorName().toStdString(), "org.freedesktop.DBus.Error.InvalidArgs") << c.description;
+        EXPECT_EQ(c.answer.errorName().toStdString(), "org.freedesktop.DBus.Error.InvalidArgs")
+            << c.description;
         EXPECT_EQ(c.answer.errorMessage().toStdString(), c.description);
     }
     EXPECT_TRUE(focused.empty());

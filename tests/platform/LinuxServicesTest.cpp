@@ -69,9 +69,8 @@ TEST(XdgAutostartLoginItemTest, RegisterWritesTheEntryAndUnregisterRemovesIt)
     EXPECT_EQ(item.status(), LoginItem::kStatusEnabled);
     const std::string text = TempFolder::read(entry);
     EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u) << text;
-    for (const char* line :
-         {"\nType=Application\n", "\nName=Wrenfold\n", "\nExec=/usr/bin/wrenfold\n", "\nTryExec=/usr/bin/wrenfold\n",
-          "\nIcon=wrenfold\n"}) {
+    for (const char* line : {"\nType=Application\n", "\nName=Wrenfold\n", "\nExec=/usr/bin/wrenfold\n",
+                             "\nTryExec=/usr/bin/wrenfold\n", "\nIcon=wrenfold\n"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << " missing from\n" << text;
     }
     // Written beside the entry and renamed over it: nothing else is left in the folder.

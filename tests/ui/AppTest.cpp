@@ -8,10 +8,10 @@
 #include "ui/SymbolImage.h"
 #include "ui/WrenfoldApp.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
-#include <QLabel>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -76,7 +76,8 @@ void AppTest::withoutTrayTheEditorOpensWithTheMenu()
 
 void AppTest::whileTheListLoadsTheMenuSaysSoAndTheEditorWaits()
 {
-    UiFixture fixture(true, std::nullopt, std::string("[{\"abbreviation\": \".a\", \"content\": \"alpha\"}]"), true);
+    UiFixture fixture(true, std::nullopt, std::string("[{\"abbreviation\": \".a\", \"content\": \"alpha\"}]"),
+                      true);
     wf::FixtureApp app(fixture);
     wf::MenuContent& menu = *app.app.menu();
     menu.popup(QPoint(0, 0));
@@ -93,7 +94,8 @@ void AppTest::whileTheListLoadsTheMenuSaysSoAndTheEditorWaits()
     const QStringList loaded = UiFixture::describe(menu);
     menu.hide();
     QCOMPARE(editorWindows(), 1);
-    QVERIFY2(loaded.contains(QStringLiteral("(1 snippets \u00B7 0 expansions)")), qPrintable(loaded.join('\n')));
+    QVERIFY2(loaded.contains(QStringLiteral("(1 snippets \u00B7 0 expansions)")),
+             qPrintable(loaded.join('\n')));
     QVERIFY2(loaded.contains(QStringLiteral("(\u2248 0 keystrokes saved)")), qPrintable(loaded.join('\n')));
     auto* list = app.app.editor()->findChild<QListView*>();
     QVERIFY(list != nullptr);
@@ -167,8 +169,10 @@ public:
 
     QString banner() const
     {
-        auto* text = m_app.editor() ? m_app.editor()->findChild<QLabel*>(QStringLiteral("fileNoticeText")) : nullptr;
-        return text != nullptr && text->parentWidget()->isVisibleTo(m_app.editor()) ? text->text() : QString();
+        auto* text =
+            m_app.editor() ? m_app.editor()->findChild<QLabel*>(QStringLiteral("fileNoticeText")) : nullptr;
+        return text != nullptr && text->parentWidget()->isVisibleTo(m_app.editor()) ? text->text()
+                                                                                    : QString();
     }
 
     QStringList sent;

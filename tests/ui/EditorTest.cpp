@@ -2,8 +2,8 @@
 #include "UiFixture.h"
 #include "model/SnippetCodec.h"
 #include "ui/EditorView.h"
-#include "ui/SnippetFilterModel.h"
 #include "ui/SnippetDetail.h"
+#include "ui/SnippetFilterModel.h"
 #include "ui/SnippetRowDelegate.h"
 
 #include <QCheckBox>
@@ -94,7 +94,6 @@ struct Editor : ShownEditor {
         return QTest::qWaitFor([this] { return !child<QFrame>("importProgress")->isVisible(); },
                                kImportWaitMilliseconds);
     }
-
 };
 
 } // namespace
@@ -162,9 +161,10 @@ void EditorTest::searchFoldsEveryScript_data()
     QTest::newRow("plain letters do not find the accented") << QStringLiteral("ecole") << QStringList{};
     // As the snippet search folds: one query finds the same snippets in both windows.
     QTest::newRow("full case folding") << QStringLiteral("STRASSE") << QStringList{QStringLiteral(".de")};
-    QTest::newRow("a ligature reads as its letters") << QStringLiteral("file") << QStringList{QStringLiteral(".lig")};
-    QTest::newRow("wide forms read as plain") << QStringLiteral("\uFF37\uFF29\uFF24\uFF25")
-                                            << QStringList{QStringLiteral(".wide")};
+    QTest::newRow("a ligature reads as its letters")
+        << QStringLiteral("file") << QStringList{QStringLiteral(".lig")};
+    QTest::newRow("wide forms read as plain")
+        << QStringLiteral("\uFF37\uFF29\uFF24\uFF25") << QStringList{QStringLiteral(".wide")};
 }
 
 void EditorTest::searchFoldsEveryScript()
@@ -350,7 +350,8 @@ void EditorTest::duplicateIdsInAHandEditedFileAreSnippetsOfTheirOwn()
 ])";
     UiFixture fixture(true, std::nullopt, file);
     Editor editor(fixture);
-    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".aaa"), QStringLiteral(".bbb"), QStringLiteral(".ccc")}));
+    QCOMPARE(editor.listed(),
+             (QStringList{QStringLiteral(".aaa"), QStringLiteral(".bbb"), QStringLiteral(".ccc")}));
 
     QVERIFY(editor.select(QStringLiteral(".bbb")));
     QCOMPARE(editor.shown(), QStringLiteral(".bbb"));
@@ -592,7 +593,8 @@ void EditorTest::importFromAnotherExpanderShowsWhatItDid()
     auto* summary = editor.child<QMessageBox>("importSummary");
     QVERIFY(summary != nullptr && summary->isVisible());
     QVERIFY2(summary->text().contains(QStringLiteral("base.yml")), qPrintable(summary->text()));
-    QVERIFY2(summary->informativeText().startsWith(QStringLiteral("From espanso: 1 added, 1 replaced, 1 skipped.")),
+    QVERIFY2(summary->informativeText().startsWith(
+                 QStringLiteral("From espanso: 1 added, 1 replaced, 1 skipped.")),
              qPrintable(summary->informativeText()));
     QVERIFY2(summary->informativeText().contains(QStringLiteral(".ip: runs a shell command")),
              qPrintable(summary->informativeText()));
@@ -619,9 +621,11 @@ void EditorTest::anOutsideEditKeepsTheSelection()
     QVERIFY(fixture.platform.fileWatcher.changed(fixture.snippetsFile()));
     fixture.platform.mainQueue.advance(1.0);
 
-    QCOMPARE(editor.listed(), (QStringList{QStringLiteral(".contact"), QStringLiteral(".ty"), QStringLiteral(".date")}));
+    QCOMPARE(editor.listed(),
+             (QStringList{QStringLiteral(".contact"), QStringLiteral(".ty"), QStringLiteral(".date")}));
     QCOMPARE(editor.shown(), QStringLiteral(".ty"));
-    QCOMPARE(editor.child<QPlainTextEdit>("content")->toPlainText(), QStringLiteral("Changed in another editor"));
+    QCOMPARE(editor.child<QPlainTextEdit>("content")->toPlainText(),
+             QStringLiteral("Changed in another editor"));
 }
 
 void EditorTest::exportWritesTheStoreBytes()
@@ -699,8 +703,9 @@ void EditorTest::placeholderHelpSaysWhenTheClipboardCannotBeRead()
     const auto* placeholders = editor.child<QLabel>("placeholders");
     QCOMPARE(placeholders->text(), help);
     editor.view.setClipboardReadable(false);
-    QCOMPARE(placeholders->text(), help + QStringLiteral("\n{clipboard} inserts nothing here: on GNOME with Wayland "
-                                                         "no program in the background may read the clipboard."));
+    QCOMPARE(placeholders->text(),
+             help + QStringLiteral("\n{clipboard} inserts nothing here: on GNOME with Wayland "
+                                   "no program in the background may read the clipboard."));
 }
 
 QTEST_MAIN(EditorTest)

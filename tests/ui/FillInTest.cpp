@@ -20,9 +20,9 @@ namespace {
 std::vector<wf::Snippet> snippets()
 {
     return {
-        UiFixture::snippet(".reply",
-                           "Hi {input:Name=Sam}, {choice:Size=S|M|L}.{optional:PS} P.S. {text:Notes}{/optional}",
-                           "Reply"),
+        UiFixture::snippet(
+            ".reply", "Hi {input:Name=Sam}, {choice:Size=S|M|L}.{optional:PS} P.S. {text:Notes}{/optional}",
+            "Reply"),
         UiFixture::snippet(".plain", "no fields", "Plain"),
     };
 }
@@ -45,7 +45,8 @@ public:
 struct TypedReply {
     TypedReply() : flow(*fixture.controller, &focus)
     {
-        fixture.controller->setFillInHandler([this](wf::FillInRequest request) { flow.ask(std::move(request)); });
+        fixture.controller->setFillInHandler(
+            [this](wf::FillInRequest request) { flow.ask(std::move(request)); });
         fixture.platform.keyboard.type(".reply");
         fixture.platform.mainQueue.advance(1.0);
     }
@@ -182,7 +183,8 @@ void FillInTest::typedAbbreviationReachesTheForm()
 {
     UiFixture fixture(true, snippets());
     wf::FillInFlow flow(*fixture.controller, nullptr);
-    fixture.controller->setFillInHandler([&flow](wf::FillInRequest request) { flow.ask(std::move(request)); });
+    fixture.controller->setFillInHandler(
+        [&flow](wf::FillInRequest request) { flow.ask(std::move(request)); });
     fixture.platform.keyboard.type("x .plain");
     fixture.platform.mainQueue.advance(1.0);
     QVERIFY(!flow.form()->isVisible());

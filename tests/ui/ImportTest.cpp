@@ -54,7 +54,6 @@ struct Editor : ShownEditor {
         return QTest::qWaitFor([this] { return child<QThread>("import") == nullptr; },
                                kImportWaitMilliseconds);
     }
-
 };
 
 std::vector<std::string> abbreviations(UiFixture& fixture)

@@ -27,7 +27,8 @@ class UiFixture {
 public:
     // listLater: started as the program starts, with the list handed over by listArrives().
     explicit UiFixture(bool trusted = true, std::optional<std::vector<Snippet>> snippets = std::nullopt,
-                       const std::optional<std::string>& fileBeforeStart = std::nullopt, bool listLater = false)
+                       const std::optional<std::string>& fileBeforeStart = std::nullopt,
+                       bool listLater = false)
         : m_folder(), platform(std::filesystem::path(m_folder.path().toStdString()))
     {
         if (fileBeforeStart) {

@@ -225,7 +225,8 @@ bool LinkService::handleMessage(const QDBusMessage& message, const QDBusConnecti
     } else if (message.member() == q(link::kReportFocusMethod)) {
         reportFocus(message);
     } else {
-        refuse(message, kUnknownMethod, QStringLiteral("no method %1.%2").arg(message.interface(), message.member()));
+        refuse(message, kUnknownMethod,
+               QStringLiteral("no method %1.%2").arg(message.interface(), message.member()));
     }
     return true;
 }
@@ -246,11 +247,12 @@ void LinkService::attach(const QDBusMessage& call)
     // The bus daemon says whose process the caller is; the answer comes back later.
     auto* watcher = new QDBusPendingCallWatcher(
         m_connection.interface()->asyncCall(QStringLiteral("GetConnectionUnixUser"), call.service()), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, call, component](QDBusPendingCallWatcher* done) {
-        const QDBusPendingReply<uint> uid = *done;
-        done->deleteLater();
-        admit(call, component, uid.isValid() && uid.value() == ::getuid());
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, call, component](QDBusPendingCallWatcher* done) {
+                const QDBusPendingReply<uint> uid = *done;
+                done->deleteLater();
+                admit(call, component, uid.isValid() && uid.value() == ::getuid());
+            });
     call.setDelayedReply(true);
 }
 
@@ -272,11 +274,13 @@ void LinkService::admit(const QDBusMessage& call, const QString& component, bool
 }
 
 template <typename Message>
-std::optional<Message> LinkService::admittedMessage(const QDBusMessage& call, const char* may,
-                                                    std::variant<Message, link::LinkError> (*decode)(std::string_view))
+std::optional<Message>
+LinkService::admittedMessage(const QDBusMessage& call, const char* may,
+                             std::variant<Message, link::LinkError> (*decode)(std::string_view))
 {
     if (!m_components.contains(call.service())) {
-        refuse(call, kAccessDenied, QStringLiteral("only an attached input method may %1").arg(QLatin1String(may)));
+        refuse(call, kAccessDenied,
+               QStringLiteral("only an attached input method may %1").arg(QLatin1String(may)));
         return std::nullopt;
     }
     const auto payload = payloadOf(call);

@@ -88,8 +88,9 @@ private:
     // The call's message, when an admitted component sent a well-formed one (acknowledged then);
     // otherwise refused with why. `may`: what only an attached component may do.
     template <typename Message>
-    std::optional<Message> admittedMessage(const QDBusMessage& call, const char* may,
-                                           std::variant<Message, link::LinkError> (*decode)(std::string_view));
+    std::optional<Message>
+    admittedMessage(const QDBusMessage& call, const char* may,
+                    std::variant<Message, link::LinkError> (*decode)(std::string_view));
     void refuse(const QDBusMessage& call, const QString& errorName, const QString& why);
     void detach(const QString& uniqueName);
     void stateEncoded(bool changed, bool clipboardWanted);

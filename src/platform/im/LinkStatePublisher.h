@@ -5,6 +5,7 @@
 #include "platform/im/LinkService.h"
 
 #include <QTimer>
+
 #include <memory>
 #include <string>
 
@@ -20,7 +21,8 @@ public:
     static constexpr int kPublishDelayMilliseconds = 20;
 
     // backendActive: the program serves the session through its input-method backend.
-    LinkStatePublisher(LinkService& service, const std::shared_ptr<AppController>& controller, bool backendActive);
+    LinkStatePublisher(LinkService& service, const std::shared_ptr<AppController>& controller,
+                       bool backendActive);
 
     // The picker's shortcut the components watch for; empty for none.
     void setPickerShortcut(std::string portableText);

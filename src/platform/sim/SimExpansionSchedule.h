@@ -13,7 +13,8 @@ public:
     void whenMayErase(double boundSeconds, std::function<void()> erase) override;
     TypedMeanwhile typedMeanwhile() override { return {}; }
     void whenMayPaste(double boundSeconds, std::function<void()> paste) override;
-    void whenPasteFetched(double boundSeconds, std::function<void(const TypedWhilePasting&)> moveCursor) override;
+    void whenPasteFetched(double boundSeconds,
+                          std::function<void(const TypedWhilePasting&)> moveCursor) override;
     void whenMayRestore(double delaySeconds, std::function<void()> restore) override;
 
 private:

@@ -63,8 +63,8 @@ std::string SimKeyEventPoster::transcript() const
         std::string current = symbol(event.key, event.modifiers);
         if (!event.keyDown) {
             current = "↑" + current;
-        } else if (i + 1 < m_posted.size() && !m_posted[i + 1].keyDown &&
-                   m_posted[i + 1].key == event.key && m_posted[i + 1].modifiers == event.modifiers) {
+        } else if (i + 1 < m_posted.size() && !m_posted[i + 1].keyDown && m_posted[i + 1].key == event.key &&
+                   m_posted[i + 1].modifiers == event.modifiers) {
             ++i;
         } else {
             current = "↓" + current;

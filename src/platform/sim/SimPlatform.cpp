@@ -6,9 +6,8 @@ namespace wf {
 
 SimPlatform::SimPlatform(std::optional<std::filesystem::path> dataFolder,
                          std::chrono::system_clock::time_point start)
-    : clock(mainQueue, start), eventTaps(accessPermission), expansionSchedule(mainQueue), field(pasteboard), keyPoster(eventTaps, field),
-      keyboard(eventTaps, field), mouse(eventTaps),
-      dataFolder(dataFolder),
+    : clock(mainQueue, start), eventTaps(accessPermission), expansionSchedule(mainQueue), field(pasteboard),
+      keyPoster(eventTaps, field), keyboard(eventTaps, field), mouse(eventTaps), dataFolder(dataFolder),
       configFolder(dataFolder ? std::optional(*dataFolder / "config") : std::nullopt),
       stateFolder(dataFolder ? std::optional(*dataFolder / "state") : std::nullopt)
 {

@@ -29,8 +29,7 @@ namespace wf {
 // the user's keyboard and mouse.
 class SimPlatform {
 public:
-    static constexpr const char* kInputAccessHelpAddress =
-        "file:///usr/share/doc/wrenfold/input-access.html";
+    static constexpr const char* kInputAccessHelpAddress = "file:///usr/share/doc/wrenfold/input-access.html";
 
     // The clock starts at this moment; nothing runs until the queue is advanced.
     explicit SimPlatform(

@@ -34,7 +34,6 @@ protected:
 
 private:
     std::map<QString, QByteArray> m_formats;
-
 };
 
 } // namespace wf

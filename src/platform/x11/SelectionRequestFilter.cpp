@@ -13,7 +13,8 @@ namespace wf {
 SelectionRequestFilter::SelectionRequestFilter(xcb_connection_t* connection) : m_connection(connection)
 {
     m_clipboard = atom("CLIPBOARD");
-    const char* text[] = {"UTF8_STRING", "STRING", "TEXT", "COMPOUND_TEXT", "text/plain", "text/plain;charset=utf-8"};
+    const char* text[] = {"UTF8_STRING",   "STRING",     "TEXT",
+                          "COMPOUND_TEXT", "text/plain", "text/plain;charset=utf-8"};
     for (std::size_t i = 0; i < std::size(text); ++i) {
         m_textTargets[i] = atom(text[i]);
     }
@@ -22,7 +23,8 @@ SelectionRequestFilter::SelectionRequestFilter(xcb_connection_t* connection) : m
 std::uint32_t SelectionRequestFilter::atom(const char* name)
 {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        m_connection, xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr);
     const std::uint32_t value = reply != nullptr ? reply->atom : std::uint32_t{XCB_ATOM_NONE};
     std::free(reply);
     return value;

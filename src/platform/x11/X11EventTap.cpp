@@ -23,15 +23,17 @@ void X11EventTap::setScreen(EventScreen* screen)
         m_session.setScreen(nullptr, nullptr);
         return;
     }
-    m_session.setScreen([this, screen](const InputEvent& event) { return wanted(event) && screen->mustDeliver(event); },
-                        [screen] { screen->caughtUp(); });
+    m_session.setScreen(
+        [this, screen](const InputEvent& event) { return wanted(event) && screen->mustDeliver(event); },
+        [screen] { screen->caughtUp(); });
 }
 
 bool X11EventTap::wanted(const InputEvent& event) const
 {
     // A lost text context is no event type of the mask: it always goes through.
     const auto type = static_cast<std::uint32_t>(event.type);
-    return event.type == EventType::textContextLost || (type < 64 && (m_eventMask & (std::uint64_t{1} << type)) != 0);
+    return event.type == EventType::textContextLost ||
+           (type < 64 && (m_eventMask & (std::uint64_t{1} << type)) != 0);
 }
 
 void X11EventTap::receive(const InputEvent& event)

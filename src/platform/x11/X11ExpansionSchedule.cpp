@@ -27,7 +27,8 @@ int milliseconds(double seconds)
 // its own.
 bool editsText(const InputEvent& event)
 {
-    return event.type == EventType::keyDown && !event.modifiers.hasAnyOf(Modifier::command | Modifier::control) &&
+    return event.type == EventType::keyDown &&
+           !event.modifiers.hasAnyOf(Modifier::command | Modifier::control) &&
            !isNavigationOrLineKey(event.key);
 }
 
@@ -43,7 +44,8 @@ std::int64_t characterCount(const QString& text)
 
 } // namespace
 
-X11ExpansionSchedule::X11ExpansionSchedule(X11Session& session, X11Pasteboard& pasteboard, XTestKeyPoster& poster)
+X11ExpansionSchedule::X11ExpansionSchedule(X11Session& session, X11Pasteboard& pasteboard,
+                                           XTestKeyPoster& poster)
     : m_session(session), m_pasteboard(pasteboard), m_poster(poster), m_context(std::make_unique<QObject>())
 {
     m_session.onUserInput = [this](const InputEvent& event, std::uint32_t keycode, bool held) {

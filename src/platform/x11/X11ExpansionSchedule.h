@@ -42,7 +42,8 @@ public:
     bool callOff() override;
     void erasePosted() override;
     void whenMayPaste(double boundSeconds, std::function<void()> paste) override;
-    void whenPasteFetched(double boundSeconds, std::function<void(const TypedWhilePasting&)> moveCursor) override;
+    void whenPasteFetched(double boundSeconds,
+                          std::function<void(const TypedWhilePasting&)> moveCursor) override;
     void whenMayRestore(double delaySeconds, std::function<void()> restore) override;
 
 private:

@@ -4,8 +4,8 @@
 #include "platform/x11/PasteboardText.h"
 #include "platform/x11/X11Selection.h"
 
-#include <QGuiApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMimeData>
 
 #include <chrono>

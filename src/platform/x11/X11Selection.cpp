@@ -183,7 +183,8 @@ X11Selection::Offer X11Selection::offer(Name selection, std::chrono::millisecond
             }
             continue;
         }
-        const unsigned long property = event.type == SelectionNotify ? event.xselection.property : event.xproperty.atom;
+        const unsigned long property =
+            event.type == SelectionNotify ? event.xselection.property : event.xproperty.atom;
         Pending& entry = pending.at(property);
         auto read = readProperty(property);
         if (!read) {

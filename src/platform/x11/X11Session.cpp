@@ -864,13 +864,15 @@ void X11Session::handle(const WireEvent& event)
     case XCB_FOCUS_IN:
     case XCB_FOCUS_OUT: {
         const auto& focus = reinterpret_cast<const xcb_focus_in_event_t&>(event);
-        if (m_trackedFocus != 0 && focus.event == m_trackedFocus && focus.detail != XCB_NOTIFY_DETAIL_POINTER) {
+        if (m_trackedFocus != 0 && focus.event == m_trackedFocus &&
+            focus.detail != XCB_NOTIFY_DETAIL_POINTER) {
             handleFocusEvent();
         }
         return;
     }
     case XCB_DESTROY_NOTIFY:
-        if (m_trackedFocus != 0 && reinterpret_cast<const xcb_destroy_notify_event_t&>(event).event == m_trackedFocus) {
+        if (m_trackedFocus != 0 &&
+            reinterpret_cast<const xcb_destroy_notify_event_t&>(event).event == m_trackedFocus) {
             handleFocusEvent();
         }
         return;
@@ -911,8 +913,8 @@ void X11Session::handleKeyboardEvent(const WireEvent& event)
             m_keyTexts.clear();
             m_decoder->updateMask(state.baseMods, state.latchedMods, state.lockedMods, state.baseGroup,
                                   state.latchedGroup, state.lockedGroup);
-            m_keyboardMask = {state.baseMods, state.latchedMods, state.lockedMods, state.baseGroup,
-                              state.latchedGroup, state.lockedGroup};
+            m_keyboardMask = {state.baseMods,  state.latchedMods,  state.lockedMods,
+                              state.baseGroup, state.latchedGroup, state.lockedGroup};
         }
         break;
     }
@@ -1161,12 +1163,12 @@ void X11Session::observeAndDeliver(InputEvent event, std::uint32_t keycode, unsi
     delivery.typed = typed;
     delivery.keycode = keycode;
     // The serial is the last request the server had taken when it made the event.
-    delivery.held = keycode != 0 &&
-                    ((m_holdSerial != 0 && serial >= m_holdSerial &&
-                      (m_releaseSerial == 0 || serial < m_releaseSerial)) ||
-                     std::any_of(m_pausedHolds.begin(), m_pausedHolds.end(), [serial](const auto& span) {
-                         return serial >= span.first && serial < span.second;
-                     }));
+    delivery.held =
+        keycode != 0 && ((m_holdSerial != 0 && serial >= m_holdSerial &&
+                          (m_releaseSerial == 0 || serial < m_releaseSerial)) ||
+                         std::any_of(m_pausedHolds.begin(), m_pausedHolds.end(), [serial](const auto& span) {
+                             return serial >= span.first && serial < span.second;
+                         }));
     delivery.observed = true;
     delivery.received = m_receiving;
     queue(std::move(delivery));

@@ -74,7 +74,8 @@ public:
     bool foreignKeyboardGrab();
     // Fakes one key event through XTEST and records it, so its echo carries the marker. The server
     // holds a delayed event back that long, and everything we send after it.
-    void fakeKey(std::uint32_t keycode, bool press, std::int64_t sourceUserData, unsigned long delayMilliseconds = 0);
+    void fakeKey(std::uint32_t keycode, bool press, std::int64_t sourceUserData,
+                 unsigned long delayMilliseconds = 0);
     // Sends what is buffered, as one batch, and reads what has come in.
     void flush();
     // One round trip: every event the server made before now has been handled on return.

@@ -5,9 +5,8 @@
 #include "platform/x11/X11Session.h"
 #include "platform/xkb/KeysymKeys.h"
 
-#include <xkbcommon/xkbcommon-keysyms.h>
-
 #include <utility>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace wf {
 
@@ -135,7 +134,8 @@ void XTestKeyPoster::releaseKey(Key key, std::int64_t sourceUserData)
     }
 }
 
-void XTestKeyPoster::fakePress(std::uint32_t keycode, std::int64_t sourceUserData, unsigned long delayMilliseconds)
+void XTestKeyPoster::fakePress(std::uint32_t keycode, std::int64_t sourceUserData,
+                               unsigned long delayMilliseconds)
 {
     // The XTEST device drops a press of a modifier it believes down: let it go first.
     if (m_repressed.erase(keycode) != 0) {

@@ -13,8 +13,8 @@ namespace wf {
 class X11Session;
 
 // Posts key events through XTEST on the session's connection, kept until flush so a run of keys
-// reaches the server as one batch, and questions to the server meanwhile do not send it early. A press carries exactly its modifiers: those the user
-// holds are lifted around it.
+// reaches the server as one batch, and questions to the server meanwhile do not send it early. A press
+// carries exactly its modifiers: those the user holds are lifted around it.
 class XTestKeyPoster final : public KeyEventPoster {
 public:
     explicit XTestKeyPoster(X11Session& session);
@@ -43,7 +43,8 @@ private:
         std::vector<std::uint32_t> modifiers;
     };
     std::optional<Press> resolve(Key key, ModifierSet modifiers) const;
-    void pressKey(Key key, ModifierSet modifiers, std::int64_t sourceUserData, unsigned long delayMilliseconds);
+    void pressKey(Key key, ModifierSet modifiers, std::int64_t sourceUserData,
+                  unsigned long delayMilliseconds);
     void releaseKey(Key key, std::int64_t sourceUserData);
     void fakePress(std::uint32_t keycode, std::int64_t sourceUserData, unsigned long delayMilliseconds = 0);
     void userReleased(std::uint32_t keycode);

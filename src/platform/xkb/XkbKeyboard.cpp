@@ -62,7 +62,7 @@ void XkbKeyboard::loadCompose()
 }
 
 void XkbKeyboard::updateMask(std::uint32_t baseMods, std::uint32_t latchedMods, std::uint32_t lockedMods,
-                                std::int32_t baseGroup, std::int32_t latchedGroup, std::int32_t lockedGroup)
+                             std::int32_t baseGroup, std::int32_t latchedGroup, std::int32_t lockedGroup)
 {
     xkb_state_update_mask(
         m_state, baseMods, latchedMods, lockedMods, static_cast<xkb_layout_index_t>(baseGroup),

@@ -148,8 +148,7 @@ TEST_F(ControllerLifecycleTest, OpeningTheSettingsAsksAgainAndOpensTheHelpPage)
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(controller->trusted());
     EXPECT_TRUE(controller->isMonitorRunning());
-    EXPECT_EQ(platform.urlOpener.opened(),
-              std::vector<std::string>{SimPlatform::kInputAccessHelpAddress});
+    EXPECT_EQ(platform.urlOpener.opened(), std::vector<std::string>{SimPlatform::kInputAccessHelpAddress});
 
     // Already trusted: the state is set, and told, again; no second tap.
     controller->openAccessibilitySettings();

@@ -50,8 +50,9 @@ TEST_F(FillInTest, AChosenSnippetWithFieldsAsksWithNothingToErase)
 
 TEST_F(FillInTest, OtherSnippetsArePutInWithoutAskingAndAMissingOneIsLogged)
 {
-    startAsking({Snippet{.abbreviation = ".sig", .label = "", .content = "Best, {clipboard}"},
-                 Snippet{.abbreviation = ".ty", .label = "", .content = "Thanks! {snippet:.sig}{snippet:.gone}"}});
+    startAsking(
+        {Snippet{.abbreviation = ".sig", .label = "", .content = "Best, {clipboard}"},
+         Snippet{.abbreviation = ".ty", .label = "", .content = "Thanks! {snippet:.sig}{snippet:.gone}"}});
     platform.pasteboard.copyText("Kim");
     platform.keyboard.type(".ty");
     platform.mainQueue.advance(1.0);

@@ -43,15 +43,14 @@ struct Desktop {
         PlatformServices services = platform.services();
         controller = AppController::create(
             screened ? services
-                     : PlatformServices{services.mainQueue,       services.clock,      unscreened,
-                                        services.keyPoster,       services.pasteboard, services.pasteChords,
-                                        services.expansionSchedule, services.accessPermission,
-                                        services.loginItem,       services.urlOpener,  services.systemLog,
-                                        services.dataFolder,      services.inputAccessHelpAddress,
-                                        services.fileWatcher,     services.focusedApp, services.configFolder,
-                                        services.stateFolder});
-        controller->store().setSnippets({snippet(".ty", "T"), snippet("sig", "S!"), snippet("é.", "E"),
-                                         snippet("ab", "X")});
+                     : PlatformServices{services.mainQueue, services.clock, unscreened, services.keyPoster,
+                                        services.pasteboard, services.pasteChords, services.expansionSchedule,
+                                        services.accessPermission, services.loginItem, services.urlOpener,
+                                        services.systemLog, services.dataFolder,
+                                        services.inputAccessHelpAddress, services.fileWatcher,
+                                        services.focusedApp, services.configFolder, services.stateFolder});
+        controller->store().setSnippets(
+            {snippet(".ty", "T"), snippet("sig", "S!"), snippet("é.", "E"), snippet("ab", "X")});
         platform.mainQueue.advance(1.0);
     }
 
@@ -64,8 +63,8 @@ struct Desktop {
 // One step of the user's, the same on both desktops.
 void act(Desktop& desktop, int action, const Snippet& extra)
 {
-    static const char* const kTyped[] = {".", "t", "y", "s", "i", "g", "a", "b", " ", "é", "e\xcc\x81", "x",
-                                         ".ty", " sig", "é.", "ab", " gs"};
+    static const char* const kTyped[] = {".", "t",         "y", "s",   "i",    "g",  "a",  "b",  " ",
+                                         "é", "e\xcc\x81", "x", ".ty", " sig", "é.", "ab", " gs"};
     constexpr int kTypedCount = static_cast<int>(sizeof kTyped / sizeof kTyped[0]);
     auto& platform = desktop.platform;
     auto& controller = *desktop.controller;

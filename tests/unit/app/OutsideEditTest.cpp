@@ -198,9 +198,8 @@ TEST_F(OutsideEditTest, UseCountsFromBothSidesAddUpAndNothingEitherSideWroteIsLo
     EXPECT_EQ(named(".seo").content, "seo here");
     EXPECT_EQ(named(".date").label, "dated here");
     const auto& list = controller->store().snippets();
-    const auto copy = std::find_if(list.begin(), list.end(), [](const Snippet& snippet) {
-        return snippet.content == "seo there";
-    });
+    const auto copy = std::find_if(list.begin(), list.end(),
+                                   [](const Snippet& snippet) { return snippet.content == "seo there"; });
     ASSERT_NE(copy, list.end());
     EXPECT_FALSE(copy->enabled);
     EXPECT_NE(copy->label.find("(other version)"), std::string::npos) << copy->label;

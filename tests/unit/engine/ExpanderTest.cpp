@@ -19,8 +19,8 @@ constexpr double kWholeRunSeconds =
 class ExpanderTest : public ::testing::Test {
 protected:
     SimPlatform platform;
-    std::shared_ptr<Expander> expander =
-        Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, platform.expansionSchedule);
+    std::shared_ptr<Expander> expander = Expander::create(platform.keyPoster, platform.pasteboard,
+                                                          platform.pasteChords, platform.expansionSchedule);
 };
 
 TEST_F(ExpanderTest, ErasesPastesMovesTheCaretAndGivesTheClipboardBackOnSchedule)
@@ -103,8 +103,9 @@ TEST_P(ExpanderChordTest, PastesWithTheFocusedApplicationsChord)
 
 INSTANTIATE_TEST_SUITE_P(
     Chords, ExpanderChordTest,
-    ::testing::Values(ChordCase{"Terminal", {Modifier::control | Modifier::shift, Key::v, false}, "⌫ ⌃⇧V", false},
-                      ChordCase{"PrimaryOnly", {Modifier::shift, Key::insert, true}, "⌫ ⇧Ins", true}),
+    ::testing::Values(
+        ChordCase{"Terminal", {Modifier::control | Modifier::shift, Key::v, false}, "⌫ ⌃⇧V", false},
+        ChordCase{"PrimaryOnly", {Modifier::shift, Key::insert, true}, "⌫ ⇧Ins", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct CountCase {
@@ -248,7 +249,10 @@ public:
     {
         m_queue.runAfter(0, [this, moveCursor = std::move(moveCursor)] { moveCursor(whilePasting); });
     }
-    void whenMayRestore(double, std::function<void()> restore) override { this->restore = std::move(restore); }
+    void whenMayRestore(double, std::function<void()> restore) override
+    {
+        this->restore = std::move(restore);
+    }
 
     std::vector<TypedMeanwhile> answers;
     TypedWhilePasting whilePasting;
@@ -301,12 +305,21 @@ TEST_P(ExpanderTypingTest, KeysTypedMeanwhileEndUpAfterTheSnippet)
 INSTANTIATE_TEST_SUITE_P(
     Typing, ExpanderTypingTest,
     ::testing::Values(
-        TypingCase{"BeforeTheErase", {"Kind regards", 0}, {{", o", false}}, {}, "⌫⌫⌫⌫⌫⌫⌫ ⌘V", "Kind regards, o"},
-        TypingCase{"BeforeThePaste", {"Kind regards", 0}, {{}, {"k", false}}, {}, "⌫⌫⌫⌫⌫ ⌘V", "Kind regardsk"},
-        TypingCase{"AccentedCharacterIsOneBackSpace", {"Hi", 0}, {{"e\u0301", false}}, {}, "⌫⌫⌫⌫⌫ ⌘V", "Hie\u0301"},
-        TypingCase{"CaretGoesBackPastThemToThePlaceholder", {"abcd", 2}, {{"x", false}}, {}, "⌫⌫⌫⌫⌫ ⌘V ←←←", "abcdx"},
+        TypingCase{
+            "BeforeTheErase", {"Kind regards", 0}, {{", o", false}}, {}, "⌫⌫⌫⌫⌫⌫⌫ ⌘V", "Kind regards, o"},
+        TypingCase{
+            "BeforeThePaste", {"Kind regards", 0}, {{}, {"k", false}}, {}, "⌫⌫⌫⌫⌫ ⌘V", "Kind regardsk"},
+        TypingCase{
+            "AccentedCharacterIsOneBackSpace", {"Hi", 0}, {{"e\u0301", false}}, {}, "⌫⌫⌫⌫⌫ ⌘V", "Hie\u0301"},
+        TypingCase{"CaretGoesBackPastThemToThePlaceholder",
+                   {"abcd", 2},
+                   {{"x", false}},
+                   {},
+                   "⌫⌫⌫⌫⌫ ⌘V ←←←",
+                   "abcdx"},
         TypingCase{"AndPastWhatWasTypedWhilePasting", {"abcd", 2}, {}, {2, false}, "⌫⌫⌫⌫ ⌘V ←←←←", "abcd"},
-        TypingCase{"WithoutAPlaceholderTheCaretStays", {"abcd", 0}, {{"x", false}}, {1, false}, "⌫⌫⌫⌫⌫ ⌘V", "abcdx"},
+        TypingCase{
+            "WithoutAPlaceholderTheCaretStays", {"abcd", 0}, {{"x", false}}, {1, false}, "⌫⌫⌫⌫⌫ ⌘V", "abcdx"},
         TypingCase{"CaretMovedWhilePastingStaysWhereItWent", {"abcd", 2}, {}, {0, true}, "⌫⌫⌫⌫ ⌘V", "abcd"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,6 @@
 #include "engine/FillInTemplate.h"
-#include "engine/Template.h"
 
+#include "engine/Template.h"
 #include "support/TimeZoneTest.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,8 @@ protected:
         add(".off", "never", false);
         add(".deep0", "0{snippet:.deep1}");
         for (int depth = 1; depth < 12; ++depth) {
-            add(".deep" + std::to_string(depth), std::to_string(depth) + "{snippet:.deep" + std::to_string(depth + 1) + "}");
+            add(".deep" + std::to_string(depth),
+                std::to_string(depth) + "{snippet:.deep" + std::to_string(depth + 1) + "}");
         }
         add(".deep12", "end");
     }
@@ -103,24 +104,59 @@ protected:
     std::vector<Snippet> m_snippets;
 };
 
-
 TEST_F(FillInTemplateTest, FieldsAreAskedOnceAndPutInWhereverTheyStand)
 {
     const FormCase cases[] = {
-        {"Defaults", "Hi {input:Name=Sam}, size {choice:Size=S|M|L}", {}, "line Name=Sam; choice Size=S (3)",
-         "Hi Sam, size S", 0, 0},
-        {"Values", "Hi {input:Name=Sam}, size {choice:Size=S|M|L}", {{{"Name", "Ann"}, {"Size", "L"}}, {}},
-         "line Name=Sam; choice Size=S (3)", "Hi Ann, size L", 0, 0},
-        {"OneLabelTwice", "{input:Name} and {input:Name}", {{{"Name", "Bo"}}, {}}, "line Name", "Bo and Bo", 0, 0},
-        {"ManyLines", "Notes:\n{text:Notes=none}", {{{"Notes", "a\nb"}}, {}}, "lines Notes=none", "Notes:\na\nb", 0,
+        {"Defaults",
+         "Hi {input:Name=Sam}, size {choice:Size=S|M|L}",
+         {},
+         "line Name=Sam; choice Size=S (3)",
+         "Hi Sam, size S",
+         0,
          0},
-        {"WithTheRenderersOwn", "{date:d.M.} {input:Who}{cursor}!", {{{"Who", "me"}}, {}}, "line Who", "5.3. me!", 1,
+        {"Values",
+         "Hi {input:Name=Sam}, size {choice:Size=S|M|L}",
+         {{{"Name", "Ann"}, {"Size", "L"}}, {}},
+         "line Name=Sam; choice Size=S (3)",
+         "Hi Ann, size L",
+         0,
+         0},
+        {"OneLabelTwice",
+         "{input:Name} and {input:Name}",
+         {{{"Name", "Bo"}}, {}},
+         "line Name",
+         "Bo and Bo",
+         0,
+         0},
+        {"ManyLines",
+         "Notes:\n{text:Notes=none}",
+         {{{"Notes", "a\nb"}}, {}},
+         "lines Notes=none",
+         "Notes:\na\nb",
+         0,
+         0},
+        {"WithTheRenderersOwn",
+         "{date:d.M.} {input:Who}{cursor}!",
+         {{{"Who", "me"}}, {}},
+         "line Who",
+         "5.3. me!",
+         1,
          0},
         // What the user typed is never read for placeholders.
-        {"ValuesAreVerbatim", "[{input:X}]{cursor}", {{{"X", "{cursor}{clipboard}{date}"}}, {}}, "line X",
-         "[{cursor}{clipboard}{date}]", 0, 0},
-        {"AValueNeverClosesAPlaceholderBeforeIt", "{cur{input:X}{clip{input:Y}", {{{"X", "sor}"}, {"Y", "board}{"}}, {}},
-         "line X; line Y", "{cursor}{clipboard}{", 0, 0},
+        {"ValuesAreVerbatim",
+         "[{input:X}]{cursor}",
+         {{{"X", "{cursor}{clipboard}{date}"}}, {}},
+         "line X",
+         "[{cursor}{clipboard}{date}]",
+         0,
+         0},
+        {"AValueNeverClosesAPlaceholderBeforeIt",
+         "{cur{input:X}{clip{input:Y}",
+         {{{"X", "sor}"}, {"Y", "board}{"}}, {}},
+         "line X; line Y",
+         "{cursor}{clipboard}{",
+         0,
+         0},
         {"BraceWritesABrace", "{brace}input:Name} {brace}cursor}", {}, "", "{input:Name} {cursor}", 0, 0},
         {"NoFieldsAsksNothing", "Thanks {clipboard}", {}, "", "Thanks CLIP", 0, 0},
     };
@@ -132,12 +168,34 @@ TEST_F(FillInTemplateTest, OptionalPartsNestAndGoWhenNotTicked)
     const char* content = "Hi{optional:Greeting}, friend{optional:Long}, dear friend{/optional}{/optional}.";
     const FormCase cases[] = {
         {"NoneTicked", content, {}, "option Greeting; option Long", "Hi.", 0, 0},
-        {"OuterTicked", content, {{}, {{"Greeting", true}}}, "option Greeting; option Long", "Hi, friend.", 0, 0},
-        {"InnerAloneIsInsideTheOuter", content, {{}, {{"Long", true}}}, "option Greeting; option Long", "Hi.", 0, 0},
-        {"BothTicked", content, {{}, {{"Greeting", true}, {"Long", true}}}, "option Greeting; option Long",
-         "Hi, friend, dear friend.", 0, 0},
-        {"FieldInsideAPart", "A{optional:PS}\nP.S. {input:PS=soon}{/optional}", {{}, {{"PS", true}}},
-         "option PS; line PS=soon", "A\nP.S. soon", 0, 0},
+        {"OuterTicked",
+         content,
+         {{}, {{"Greeting", true}}},
+         "option Greeting; option Long",
+         "Hi, friend.",
+         0,
+         0},
+        {"InnerAloneIsInsideTheOuter",
+         content,
+         {{}, {{"Long", true}}},
+         "option Greeting; option Long",
+         "Hi.",
+         0,
+         0},
+        {"BothTicked",
+         content,
+         {{}, {{"Greeting", true}, {"Long", true}}},
+         "option Greeting; option Long",
+         "Hi, friend, dear friend.",
+         0,
+         0},
+        {"FieldInsideAPart",
+         "A{optional:PS}\nP.S. {input:PS=soon}{/optional}",
+         {{}, {{"PS", true}}},
+         "option PS; line PS=soon",
+         "A\nP.S. soon",
+         0,
+         0},
         // Not well formed: left as written, and named.
         {"NeverEnded", "a{optional:X}b", {}, "option X", "a{optional:X}b", 0, 1},
         {"EndsNothing", "a{/optional}b", {}, "", "a{/optional}b", 0, 1},
@@ -149,8 +207,13 @@ TEST_F(FillInTemplateTest, OptionalPartsNestAndGoWhenNotTicked)
 TEST_F(FillInTemplateTest, OtherSnippetsGoInPlaceAndThoseThatCannotAreNamed)
 {
     const FormCase cases[] = {
-        {"TheirFieldsJoinTheForm", "Thanks!\n{snippet:.sig}", {{{"Name", "Kim"}}, {}}, "line Name=Sam",
-         "Thanks!\nBest,\nKim", 0, 0},
+        {"TheirFieldsJoinTheForm",
+         "Thanks!\n{snippet:.sig}",
+         {{{"Name", "Kim"}}, {}},
+         "line Name=Sam",
+         "Thanks!\nBest,\nKim",
+         0,
+         0},
         {"EightDeepIsFine", "{snippet:.deep5}", {}, "", "567891011end", 0, 0},
         {"DeeperStops", "{snippet:.deep0}", {}, "", "01234567", 0, 1},
         {"Missing", "a{snippet:.none}b", {}, "", "ab", 0, 1},
@@ -166,18 +229,19 @@ TEST_F(FillInTemplateTest, ASnippetPuttingItselfInIsACycleAtOnce)
     Snippet me;
     me.abbreviation = ".me";
     me.content = "me {snippet:.me}";
-    const FillInTemplate form =
-        FillInTemplate::read(me.content, [&me](std::string_view) { return &me; }, me.abbreviation);
+    const FillInTemplate form = FillInTemplate::read(
+        me.content, [&me](std::string_view) { return &me; }, me.abbreviation);
     ASSERT_EQ(form.problems().size(), 1U);
-    EXPECT_NE(form.problems().front().find("puts this one in again"), std::string::npos) << form.problems().front();
+    EXPECT_NE(form.problems().front().find("puts this one in again"), std::string::npos)
+        << form.problems().front();
     EXPECT_EQ(render(form, {}).text, "me ");
 }
 
 TEST_F(FillInTemplateTest, ContentWithoutTheNewPlaceholdersRendersAsBefore)
 {
-    for (const char* content : {"plain {text}", "{{date}}", "{{cursor}date}", "{clip{cursor}board}",
-                                "x{cursor}{clip{cursor}board}", "{name} {cursor}{}", "\xFF{cursor}\xC3",
-                                "{Date} {DATE} {Cursor}", "a{cursor}b{clipboard}"}) {
+    for (const char* content :
+         {"plain {text}", "{{date}}", "{{cursor}date}", "{clip{cursor}board}", "x{cursor}{clip{cursor}board}",
+          "{name} {cursor}{}", "\xFF{cursor}\xC3", "{Date} {DATE} {Cursor}", "a{cursor}b{clipboard}"}) {
         SCOPED_TRACE(content);
         const FillInTemplate form = read(content);
         EXPECT_FALSE(form.asks());

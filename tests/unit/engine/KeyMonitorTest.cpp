@@ -34,9 +34,9 @@ TEST_F(KeyMonitorTest, StartMakesOneTapForKeyDownsAndButtonPresses)
     EXPECT_TRUE(monitor.start());
     EXPECT_TRUE(monitor.isRunning());
     EXPECT_EQ(taps.tapsCreated(), 1);
-    EXPECT_EQ(taps.lastEventMask(), eventMaskBit(EventType::keyDown) | eventMaskBit(EventType::leftMouseDown) |
-                                        eventMaskBit(EventType::rightMouseDown) |
-                                        eventMaskBit(EventType::otherMouseDown));
+    EXPECT_EQ(taps.lastEventMask(),
+              eventMaskBit(EventType::keyDown) | eventMaskBit(EventType::leftMouseDown) |
+                  eventMaskBit(EventType::rightMouseDown) | eventMaskBit(EventType::otherMouseDown));
 }
 
 TEST_F(KeyMonitorTest, RefusedStartStaysStoppedUntilAccessArrives)

@@ -1,8 +1,8 @@
 #include "engine/SnippetSearch.h"
 
 #include "platform/sim/SimClock.h"
-#include "platform/sim/SimSystemLog.h"
 #include "platform/sim/SimMainQueue.h"
+#include "platform/sim/SimSystemLog.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -18,11 +18,13 @@ Snippet snippet(const char* id, std::string abbreviation, std::string content)
 
 TEST(LinkCodec, MessagesComeBackAsTheyWent)
 {
-    const StateMessage state{true, true,
-                             {snippet("3F2504E0-4F89-41D3-9A0C-0305E82C3301", ".ty", "Thank you!"),
-                              snippet("9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6D", "caf\xC3\xA9", "{cursor}\n\t\"x\"")},
-                             "",
-                             {}};
+    const StateMessage state{
+        true,
+        true,
+        {snippet("3F2504E0-4F89-41D3-9A0C-0305E82C3301", ".ty", "Thank you!"),
+         snippet("9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6D", "caf\xC3\xA9", "{cursor}\n\t\"x\"")},
+        "",
+        {}};
     const auto decoded = LinkCodec::decodeState(LinkCodec::encode(state));
     ASSERT_TRUE(std::holds_alternative<StateMessage>(decoded)) << std::get<LinkError>(decoded).description;
     EXPECT_EQ(std::get<StateMessage>(decoded), state);
@@ -31,9 +33,16 @@ TEST(LinkCodec, MessagesComeBackAsTheyWent)
     EXPECT_EQ(std::get<HelloMessage>(LinkCodec::decodeHello(LinkCodec::encode(hello))), hello);
 
     const ExpansionMessage expansion{*Uuid::parse("3F2504E0-4F89-41D3-9A0C-0305E82C3301")};
-    EXPECT_EQ(std::get<ExpansionMessage>(LinkCodec::decodeExpansion(LinkCodec::encode(expansion))), expansion);
+    EXPECT_EQ(std::get<ExpansionMessage>(LinkCodec::decodeExpansion(LinkCodec::encode(expansion))),
+              expansion);
 
-    const StateMessage excluding{false, true, {}, "", {"featherpad", "org.keepassxc.KeePassXC", "\xC3\xA9" "diteur"}};
+    const StateMessage excluding{false,
+                                 true,
+                                 {},
+                                 "",
+                                 {"featherpad", "org.keepassxc.KeePassXC",
+                                  "\xC3\xA9"
+                                  "diteur"}};
     const auto decodedExcluding = LinkCodec::decodeState(LinkCodec::encode(excluding));
     ASSERT_TRUE(std::holds_alternative<StateMessage>(decodedExcluding));
     EXPECT_EQ(std::get<StateMessage>(decodedExcluding), excluding);
@@ -44,7 +53,8 @@ TEST(LinkCodec, MessagesComeBackAsTheyWent)
     for (const ClipboardMessage& clipboard :
          {ClipboardMessage{"copied\n\"x\" \xC3\xA9"}, ClipboardMessage{""}, ClipboardMessage{std::nullopt},
           ClipboardMessage{std::string(kMaxClipboardBytes, 'c')}}) {
-        EXPECT_EQ(std::get<ClipboardMessage>(LinkCodec::decodeClipboard(LinkCodec::encode(clipboard))), clipboard);
+        EXPECT_EQ(std::get<ClipboardMessage>(LinkCodec::decodeClipboard(LinkCodec::encode(clipboard))),
+                  clipboard);
     }
 }
 
@@ -57,7 +67,8 @@ TEST(LinkCodec, RefusesMalformedClipboardMessages)
     } cases[] = {
         {R"({"kind":"clipboard","version":1,"text":7})", problem},
         {R"({"kind":"clipboard","version":1,"text":null})", problem},
-        {R"({"kind":"clipboard","version":1,"text":")" + std::string(kMaxClipboardBytes + 1, 'c') + "\"}", problem},
+        {R"({"kind":"clipboard","version":1,"text":")" + std::string(kMaxClipboardBytes + 1, 'c') + "\"}",
+         problem},
         {R"({"kind":"clipboard","version":2,"text":"x"})", "message is not of link version 1"},
         {R"({"kind":"state","version":1,"text":"x"})", "message is not a clipboard message"},
     };
@@ -70,8 +81,10 @@ TEST(LinkCodec, RefusesMalformedClipboardMessages)
 
 TEST(LinkCodec, RefusesMalformedExclusionsAndFocusReports)
 {
-    const std::string head = R"({"kind":"state","version":1,"paused":false,"backendActive":true,"snippets":[],)";
-    const std::string listProblem = "state message's \"excludedPrograms\" is not an array of at most 10000 names";
+    const std::string head =
+        R"({"kind":"state","version":1,"paused":false,"backendActive":true,"snippets":[],)";
+    const std::string listProblem =
+        "state message's \"excludedPrograms\" is not an array of at most 10000 names";
     const std::string nameProblem =
         " is not a program name (text of at most 255 bytes, no control characters) or is empty";
     std::string tooMany = head + R"("excludedPrograms":[)";
@@ -88,15 +101,16 @@ TEST(LinkCodec, RefusesMalformedExclusionsAndFocusReports)
         {head + R"("excludedPrograms":["a",7]})", "excluded program 2" + nameProblem},
         {head + R"("excludedPrograms":[""]})", "excluded program 1" + nameProblem},
         {head + R"("excludedPrograms":["a\nb"]})", "excluded program 1" + nameProblem},
-        {head + R"("excludedPrograms":[")" + std::string(256, 'x') + "\"]}", "excluded program 1" + nameProblem},
+        {head + R"("excludedPrograms":[")" + std::string(256, 'x') + "\"]}",
+         "excluded program 1" + nameProblem},
     };
     for (const auto& c : states) {
         const auto decoded = LinkCodec::decodeState(c.bytes);
         ASSERT_TRUE(std::holds_alternative<LinkError>(decoded)) << c.bytes.substr(0, 120);
         EXPECT_EQ(std::get<LinkError>(decoded).description, c.description) << c.bytes.substr(0, 120);
     }
-    const std::string focusProblem =
-        "focus message's \"program\" is not a program name (text of at most 255 bytes, no control characters)";
+    const std::string focusProblem = "focus message's \"program\" is not a program name (text of at most 255 "
+                                     "bytes, no control characters)";
     Case focuses[] = {
         {R"({"kind":"focus","version":1})", focusProblem},
         {R"({"kind":"focus","version":1,"program":null})", focusProblem},
@@ -135,7 +149,8 @@ TEST(LinkCodec, RefusesMalformedStateMessages)
         {head + R"("snippets":[7]})", "snippet 1 is not an object"},
         {head + R"("snippets":[{"id":)" + id + R"(,"abbreviation":".a","content":1}]})",
          "snippet 1 lacks \"id\", \"abbreviation\" or \"content\" (text)"},
-        {head + R"("snippets":[{"id":)" + id + R"(,"abbreviation":".a","content":""},{"id":"x","abbreviation":".b","content":""}]})",
+        {head + R"("snippets":[{"id":)" + id +
+             R"(,"abbreviation":".a","content":""},{"id":"x","abbreviation":".b","content":""}]})",
          "snippet 2: \"id\" is not a UUID"},
         {head + R"("snippets":[{"id":)" + id + R"(,"abbreviation":".a","content":[[[[[1]]]]]}]})",
          "message nested deeper than 4 levels"},
@@ -160,7 +175,8 @@ TEST(LinkCodec, RefusesMalformedHelloAndExpansionMessages)
         std::string description;
     } hellos[] = {
         {R"({"kind":"hello","version":1})", "hello message lacks a \"component\" name of 1 to 64 bytes"},
-        {R"({"kind":"hello","version":1,"component":""})", "hello message lacks a \"component\" name of 1 to 64 bytes"},
+        {R"({"kind":"hello","version":1,"component":""})",
+         "hello message lacks a \"component\" name of 1 to 64 bytes"},
         {R"({"kind":"hello","version":1,"component":")" + std::string(65, 'x') + "\"}",
          "hello message lacks a \"component\" name of 1 to 64 bytes"},
         {R"({"kind":"expansion","version":1,"id":"x"})", "message is not a hello message"},
@@ -172,7 +188,8 @@ TEST(LinkCodec, RefusesMalformedHelloAndExpansionMessages)
     }
     Case expansions[] = {
         {R"({"kind":"expansion","version":1})", "expansion message lacks an \"id\" that is a UUID"},
-        {R"({"kind":"expansion","version":1,"id":"3F2504E0"})", "expansion message lacks an \"id\" that is a UUID"},
+        {R"({"kind":"expansion","version":1,"id":"3F2504E0"})",
+         "expansion message lacks an \"id\" that is a UUID"},
         {R"({"kind":"expansion","version":1,"id":42})", "expansion message lacks an \"id\" that is a UUID"},
     };
     for (const auto& c : expansions) {
