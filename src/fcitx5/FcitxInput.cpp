@@ -69,6 +69,7 @@ im::FieldState fieldState(fcitx::InputContext& context)
     }
     field.preeditOpen = !context.inputPanel().preedit().empty() || !context.inputPanel().clientPreedit().empty();
     field.secret = capabilities.testAny(fcitx::CapabilityFlag::PasswordOrSensitive);
+    field.terminal = capabilities.test(fcitx::CapabilityFlag::Terminal);
     return field;
 }
 

@@ -295,7 +295,8 @@ void WrenfoldAddon::committed(fcitx::CommitStringEvent& event)
 
 void WrenfoldAddon::surroundingTextUpdated(fcitx::InputContext& context)
 {
-    if (m_context.get() != &context || !m_session.awaitingConfirmation()) {
+    // Every report counts: whether the field shows what is typed decides how it is edited.
+    if (m_context.get() != &context) {
         return;
     }
     carryOut(context, m_session.surroundingTextChanged(fieldState(context)));

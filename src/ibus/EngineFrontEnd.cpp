@@ -60,6 +60,7 @@ im::FieldState EngineFrontEnd::fieldState()
 {
     im::FieldState field;
     field.secret = m_secretContent;
+    field.terminal = m_terminalContent;
     field.hasSurroundingText = (m_engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) != 0;
     if (field.hasSurroundingText) {
         IBusText* text = nullptr;
@@ -152,16 +153,16 @@ im::FieldState EngineFrontEnd::fieldAfterCommit(const std::string& committed)
 
 void EngineFrontEnd::surroundingTextChanged()
 {
-    if (m_session.awaitingConfirmation()) {
-        const im::FieldState field = fieldState();
-        carryOut(m_session.surroundingTextChanged(field), field);
-    }
+    // Every report counts: whether the field shows what is typed decides how it is edited.
+    const im::FieldState field = fieldState();
+    carryOut(m_session.surroundingTextChanged(field), field);
 }
 
 void EngineFrontEnd::contentTypeChanged(std::uint32_t purpose, std::uint32_t hints)
 {
     m_secretContent = purpose == IBUS_INPUT_PURPOSE_PASSWORD || purpose == IBUS_INPUT_PURPOSE_PIN ||
                       (hints & IBUS_INPUT_HINT_PRIVATE) != 0;
+    m_terminalContent = purpose == IBUS_INPUT_PURPOSE_TERMINAL;
     m_session.purposeReported(m_secretContent);
     if (m_secretContent) {
         startAfresh();

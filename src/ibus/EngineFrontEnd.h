@@ -64,6 +64,8 @@ private:
     KeysymCompose m_compose;
     // The field's last content type says password, PIN or private; IBus repeats no unchanged one.
     bool m_secretContent = false;
+    // Its purpose says it is a terminal's.
+    bool m_terminalContent = false;
     guint m_confirmation = 0;
     bool m_offsetsInBytes = false;
     std::optional<link::CaretRect> m_caret;

@@ -17,6 +17,8 @@ struct FieldState {
     bool preeditOpen = false;
     // The field's purpose is password or PIN, or the framework flags it password or sensitive.
     bool secret = false;
+    // The field is a terminal's: what the input method commits goes to the program in it as bytes.
+    bool terminal = false;
 };
 
 } // namespace wf::im

@@ -4,6 +4,8 @@
 #include "engine/Template.h"
 #include "imcore/FieldText.h"
 #include "imcore/SnippetMirror.h"
+#include "imcore/TerminalInput.h"
+#include "imcore/TerminalPrograms.h"
 #include "text/CharacterClass.h"
 #include "text/Graphemes.h"
 
@@ -48,6 +50,7 @@ ImSession::ImSession(const SnippetMirror& mirror, ExpansionSources sources)
 void ImSession::reset()
 {
     m_engine.reset();
+    m_reports.lostTrack();
     // What the user filled in goes into the field that asked, whatever the app resets meanwhile.
     if (!m_pending || !m_pending->filledIn) {
         m_pending.reset();
@@ -59,6 +62,7 @@ void ImSession::focusMoved()
     reset();
     m_pending.reset();
     m_secrecy.focusMoved();
+    m_reports.focusMoved();
 }
 
 InputOutcome ImSession::confirmationExpired()
@@ -82,13 +86,18 @@ InputOutcome ImSession::formFilled(Snippet filled, const FieldState& field)
         result.deletion = InsertionPlan::Deletion::backspaceKeys;
         result.deleteCharacters = text::graphemeCount(filled.abbreviation);
         result.deleteScalars = scalarCount(filled.abbreviation);
-        outcome.plan = std::move(result);
+        outcome.plan = inTerminal(field) ? asTerminalInput(std::move(result)) : std::move(result);
         return outcome;
     }
     m_pending = Pending{std::move(filled), {}, 0, true};
     outcome.plan = confirm(field);
     outcome.awaitConfirmation = !outcome.plan;
     return outcome;
+}
+
+bool ImSession::inTerminal(const FieldState& field) const
+{
+    return field.terminal || isTerminalProgram(m_program);
 }
 
 bool ImSession::asksForFields(const Snippet& snippet) const
@@ -141,6 +150,7 @@ InputOutcome ImSession::keyPressed(KeyInput key, const FieldState& field)
         break;
     case KeyInput::backspace:
         m_engine.backspace();
+        m_reports.erased();
         m_pending.reset();
         break;
     case KeyInput::lineOrNavigation:
@@ -163,6 +173,7 @@ InputOutcome ImSession::typed(std::string_view text, bool keyCanBeWithheld, cons
         }
     }
     m_engine.append(text);
+    m_reports.typed(text);
     if (m_pending) {
         m_pending->typedAfter.append(text);
         m_pending->typedAfterCharacters = m_segmenter.count(m_pending->typedAfter);
@@ -189,18 +200,25 @@ InputOutcome ImSession::typed(std::string_view text, bool keyCanBeWithheld, cons
         outcome.askForm = std::move(matched);
         return outcome;
     }
-    if (field.hasSurroundingText) {
+    if (field.hasSurroundingText && m_reports.live()) {
         m_pending = Pending{std::move(matched), {}, 0};
         outcome.awaitConfirmation = true;
         return outcome;
     }
-    // No surrounding text: the app holds what was typed before this text, if the key is stopped.
+    // The keys are the evidence: the app holds what was typed before this text, if the key is
+    // stopped. A late report still has its say on the characters before the last few.
     const auto characters = m_segmenter.split(typedText);
     const auto abbreviationCount =
         std::min<std::size_t>(characters.size(), static_cast<std::size_t>(text::graphemeCount(matched.abbreviation)));
+    const std::vector<std::string> typedAbbreviation(
+        characters.end() - static_cast<std::ptrdiff_t>(abbreviationCount), characters.end());
+    if (!m_reports.agreesWith(typedAbbreviation)) {
+        return outcome;
+    }
+    m_reports.lostTrack();
     std::string inApp;
-    for (std::size_t i = characters.size() - abbreviationCount; i < characters.size(); ++i) {
-        inApp += characters[i];
+    for (const auto& character : typedAbbreviation) {
+        inApp += character;
     }
     if (keyCanBeWithheld && inApp.size() >= text.size() && inApp.ends_with(text)) {
         inApp.resize(inApp.size() - text.size());
@@ -210,13 +228,14 @@ InputOutcome ImSession::typed(std::string_view text, bool keyCanBeWithheld, cons
     result.deletion = InsertionPlan::Deletion::backspaceKeys;
     result.deleteCharacters = m_segmenter.count(inApp);
     result.deleteScalars = scalarCount(inApp);
-    outcome.plan = std::move(result);
+    outcome.plan = inTerminal(field) ? asTerminalInput(std::move(result)) : std::move(result);
     return outcome;
 }
 
 InputOutcome ImSession::surroundingTextChanged(const FieldState& field)
 {
     InputOutcome outcome;
+    m_reports.reported(field);
     if (!watching(field) || !m_pending) {
         return outcome;
     }
@@ -258,6 +277,7 @@ std::optional<InsertionPlan> ImSession::confirm(const FieldState& field)
     const std::string typedAfter = std::move(m_pending->typedAfter);
     m_pending.reset();
     m_engine.reset();
+    m_reports.lostTrack();
     m_engine.append(typedAfter);
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/MatchEngine.h"
 #include "imcore/ExpansionSources.h"
+#include "imcore/FieldReports.h"
 #include "imcore/FieldSecrecy.h"
 #include "imcore/FieldState.h"
 #include "imcore/InputOutcome.h"
@@ -19,9 +20,12 @@ namespace wf::im {
 class SnippetMirror;
 
 // The matching and replacement rules for one input context. The typed keys say when an
-// abbreviation was completed; where the app reports surrounding text, that text is the truth and
-// the replacement waits until it shows the abbreviation (apps insert a key after the input method
-// has seen it, sometimes after it has seen the next one too). No key is ever held back to wait.
+// abbreviation was completed; where the field has shown, since the focus came, a key just typed
+// in its surrounding text, that text is the truth and the replacement waits until it shows the
+// abbreviation (apps insert a key after the input method has seen it, sometimes after it has seen
+// the next one too). A field that never reports its text, or reports it late, is edited with
+// keys, from the keys typed into it, unless what it reports says otherwise. No key is ever held
+// back to wait.
 class ImSession {
 public:
     // How long a typed abbreviation may wait for the app's text to show it.
@@ -76,11 +80,14 @@ private:
     std::optional<InsertionPlan> confirm(const FieldState& field);
     InsertionPlan plan(const Snippet& snippet, std::string_view typedAfter);
     bool asksForFields(const Snippet& snippet) const;
+    // The field says it is a terminal's, or its program is one that does not say so.
+    bool inTerminal(const FieldState& field) const;
 
     const SnippetMirror& m_mirror;
     ExpansionSources m_sources;
     std::string m_program;
     FieldSecrecy m_secrecy;
+    FieldReports m_reports;
     MatchEngine m_engine;
     std::optional<Pending> m_pending;
     text::GraphemeSegmenter m_segmenter;

@@ -123,6 +123,14 @@ protected:
 
     void press(KeyInput key) { m_session.keyPressed(key, m_field.state()); }
 
+    // The field has shown a key typed into it since the focus came: its reports are waited for.
+    void fieldShowsTyping()
+    {
+        typeAndReport("x");
+        m_session.reset();
+        m_field.text.clear();
+    }
+
     SnippetMirror m_mirror;
     std::optional<std::string> m_clipboard;
     ImSession m_session{m_mirror, ExpansionSources{[this] { return m_clipboard; },
@@ -168,6 +176,7 @@ TEST_F(ImSessionTest, TheFieldsTextDecidesTheWordBoundary)
 
 TEST_F(ImSessionTest, WaitsForALaggingApp)
 {
+    fieldShowsTyping();
     m_field.text = "hello ";
     // The app has inserted nothing of ".ty" yet when the input method sees the last key.
     const std::string typed = ".ty";
@@ -196,6 +205,7 @@ TEST_F(ImSessionTest, WaitsForALaggingApp)
 
 TEST_F(ImSessionTest, KeysTypedWhileWaitingLandAtTheCaretPlaceholder)
 {
+    fieldShowsTyping();
     for (const auto& key : text::graphemes(".curxy")) {
         m_session.typed(key, true, m_field.state());
     }
@@ -208,6 +218,7 @@ TEST_F(ImSessionTest, KeysTypedWhileWaitingLandAtTheCaretPlaceholder)
 
 TEST_F(ImSessionTest, GivesUpWhenTheFieldNeverShowsIt)
 {
+    fieldShowsTyping();
     for (const auto& key : text::graphemes(".ty")) {
         m_session.typed(key, true, m_field.state());
     }
@@ -230,6 +241,7 @@ TEST_F(ImSessionTest, DropsTheWaitWhenTooMuchFollows)
 
 TEST_F(ImSessionTest, CanonicallyEquivalentTextMatchesAndIsDeletedWhole)
 {
+    fieldShowsTyping();
     m_field.text = "";
     m_session.typed("caf" + kEAcute, true, m_field.state());
     m_field.text = "cafe" + kAcute; // the app stores the decomposed form
@@ -250,6 +262,173 @@ TEST_F(ImSessionTest, WithoutSurroundingTextTheLastKeyIsWithheldAndTheRestErased
     EXPECT_EQ(plan->deleteCharacters, 3);
     EXPECT_EQ(plan->leftKeys, 2);
     EXPECT_EQ(m_field.text, "hello abc");
+}
+
+// How a field answers the keys typed into it.
+enum class Reports {
+    // Its text, once it has taken each key.
+    eachKey,
+    // Its text as it stood before the key it has just taken.
+    oneKeyLate,
+    // Nothing: the framework still holds the text of the field focused before.
+    never,
+    // One key late, and the field turns each '.' typed into ','.
+    rewritesLate,
+    // The framework says the field keeps no surrounding text.
+    none,
+};
+
+class FieldReportsTest : public ImSessionTest {
+protected:
+    // Types each key as the field takes it and reports it; returns the last replacement made.
+    std::optional<InsertionPlan> typeInto(Reports reports, const std::string& keys)
+    {
+        std::optional<InsertionPlan> made;
+        m_field.reportsSurroundingText = reports != Reports::none;
+        m_reported.reset();
+        if (reports == Reports::never) {
+            m_reported = kOtherFieldsText;
+        }
+        for (const auto& key : text::graphemes(keys)) {
+            const std::string before = m_field.text;
+            carryOut(m_session.keyPressed(KeyInput::character, shown()), made);
+            const auto outcome = m_session.typed(key, true, shown());
+            carryOut(outcome, made);
+            if (!outcome.withholdKey) {
+                m_field.text += reports == Reports::rewritesLate && key == "." ? "," : key;
+            }
+            if (reports == Reports::eachKey) {
+                m_reported.reset();
+            } else if (reports == Reports::oneKeyLate || reports == Reports::rewritesLate) {
+                m_reported = outcome.plan ? m_field.text : before;
+            } else {
+                continue;
+            }
+            carryOut(m_session.surroundingTextChanged(shown()), made);
+        }
+        m_reported.reset();
+        return made;
+    }
+
+    // The field as the framework tells of it: what it last reported, where that is not its text.
+    FieldState shown() const
+    {
+        FieldState field = m_field.state();
+        if (m_reported && field.hasSurroundingText) {
+            field.surroundingText = *m_reported;
+            field.cursor = field.anchor = static_cast<std::uint32_t>(scalarCount(*m_reported));
+        }
+        return field;
+    }
+
+    std::optional<std::string> m_reported;
+    const std::string kOtherFieldsText = "text of the field focused before .t";
+};
+
+TEST_F(FieldReportsTest, WhatTheFieldDoesDecidesHowItIsEdited)
+{
+    using Deletion = InsertionPlan::Deletion;
+    struct Case {
+        const char* name;
+        Reports reports;
+        std::string keys;
+        std::string result;
+        std::optional<Deletion> deletion;
+        std::int64_t leftKeys;
+    } cases[] = {
+        {"reports each key: its text is the truth", Reports::eachKey, "x .ty", "x Thank you!",
+         Deletion::surroundingText, 0},
+        {"reports a key late: erased by keys", Reports::oneKeyLate, "x .ty", "x Thank you!",
+         Deletion::backspaceKeys, 0},
+        {"reports a key late, the caret placed", Reports::oneKeyLate, "x .cur", "x abc",
+         Deletion::backspaceKeys, 2},
+        {"never reports (a terminal)", Reports::never, "x .ty", "x Thank you!", Deletion::backspaceKeys, 0},
+        {"never reports, the caret placed", Reports::never, ".cur", "abc", Deletion::backspaceKeys, 2},
+        {"no surrounding text", Reports::none, "x .ty", "x Thank you!", Deletion::backspaceKeys, 0},
+        {"reports that the field holds other text: left alone", Reports::rewritesLate, "x .ty", "x ,ty",
+         std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        m_session.focusMoved();
+        m_field = Field{};
+        const auto plan = typeInto(c.reports, c.keys);
+        EXPECT_EQ(m_field.text, c.result) << c.name;
+        EXPECT_FALSE(m_session.awaitingConfirmation()) << c.name;
+        EXPECT_EQ(plan ? std::optional<Deletion>(plan->deletion) : std::nullopt, c.deletion) << c.name;
+        EXPECT_EQ(plan ? plan->leftKeys : 0, c.leftKeys) << c.name;
+    }
+}
+
+TEST_F(FieldReportsTest, WhatOneFieldShowedNeverCarriesOverToTheNext)
+{
+    // An editor shows each key; the terminal focused next never reports, the framework keeps the
+    // editor's text, and even reports it once when the focus comes.
+    typeInto(Reports::eachKey, "x .ty");
+    ASSERT_EQ(m_field.text, "x Thank you!");
+    m_session.focusMoved();
+    m_field = Field{};
+    m_reported = kOtherFieldsText;
+    m_session.surroundingTextChanged(shown());
+    const auto plan = typeInto(Reports::never, "ls .ty");
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->deletion, InsertionPlan::Deletion::backspaceKeys);
+    EXPECT_EQ(m_field.text, "ls Thank you!");
+    // Back in a field that shows its typing, its text is waited for again.
+    m_session.focusMoved();
+    m_field = Field{};
+    EXPECT_EQ(typeInto(Reports::eachKey, "y .ty")->deletion, InsertionPlan::Deletion::surroundingText);
+    EXPECT_EQ(m_field.text, "y Thank you!");
+}
+
+TEST_F(FieldReportsTest, AFieldThatHasShownItsTypingIsWaitedForWhenItFallsBehind)
+{
+    typeInto(Reports::eachKey, "hi ");
+    // The app is busy: the abbreviation's keys are not reported until the next key.
+    for (const auto& key : text::graphemes(".ty")) {
+        m_session.keyPressed(KeyInput::character, m_field.state());
+        EXPECT_FALSE(m_session.typed(key, true, m_field.state()).plan);
+        m_field.text += key;
+    }
+    EXPECT_TRUE(m_session.awaitingConfirmation());
+    const auto plan = report();
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->deletion, InsertionPlan::Deletion::surroundingText);
+    EXPECT_EQ(m_field.text, "hi Thank you!");
+}
+
+TEST_F(FieldReportsTest, ATerminalGetsItsKeysBytesInTheOneCommit)
+{
+    // Terminals may take forwarded keys after a commit: the BackSpaces and Lefts go in it.
+    const std::string kDel = "\x7F";
+    const std::string kLeft = "\x1B[D";
+    struct Case {
+        std::string keys;
+        bool flaggedTerminal;
+        const char* program;
+        std::string commit;
+        std::int64_t backSpaceKeys;
+    } cases[] = {
+        {"ls .ty", true, "", kDel + kDel + "Thank you!", 0},
+        {".cur", true, "", kDel + kDel + kDel + "abc" + kLeft + kLeft, 0},
+        {"caf" + kEAcute, true, "", kDel + kDel + kDel + "coffee", 0},
+        {"ls .ty", false, "konsole", kDel + kDel + "Thank you!", 0},
+        {"ls .ty", false, "mousepad", "Thank you!", 2},
+    };
+    for (const auto& c : cases) {
+        m_session.focusMoved();
+        m_session.setProgram(c.program);
+        m_field = Field{};
+        std::optional<InsertionPlan> made;
+        for (const auto& key : text::graphemes(c.keys)) {
+            FieldState field = shown();
+            field.terminal = c.flaggedTerminal;
+            made = m_session.typed(key, true, field).plan;
+        }
+        ASSERT_TRUE(made) << c.keys;
+        EXPECT_EQ(made->commitText, c.commit) << c.keys << " " << c.program;
+        EXPECT_EQ(made->deleteCharacters, c.backSpaceKeys) << c.keys << " " << c.program;
+        EXPECT_EQ(made->leftKeys, 0) << c.keys << " " << c.program;
+    }
 }
 
 TEST_F(ImSessionTest, TextTheInputMethodCommittedIsErasedWhole)
@@ -303,6 +482,7 @@ TEST_F(ImSessionTest, KeysThatMoveTheCaretOrChordsStartAfresh)
 
 TEST_F(ImSessionTest, ANavigationKeyWhileWaitingDropsTheExpansion)
 {
+    fieldShowsTyping();
     m_session.typed(".", true, m_field.state());
     m_session.typed("t", true, m_field.state());
     m_session.typed("y", true, m_field.state());

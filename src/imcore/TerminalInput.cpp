@@ -1,0 +1,35 @@
+#include "imcore/TerminalInput.h"
+
+#include <string>
+#include <string_view>
+
+namespace wf::im {
+
+namespace {
+
+constexpr std::string_view kBackSpaceByte = "\x7F";
+constexpr std::string_view kCursorLeft = "\x1B[D";
+
+} // namespace
+
+InsertionPlan asTerminalInput(InsertionPlan plan)
+{
+    if (plan.deletion != InsertionPlan::Deletion::backspaceKeys) {
+        return plan;
+    }
+    std::string bytes;
+    for (std::int64_t i = 0; i < plan.deleteCharacters; ++i) {
+        bytes += kBackSpaceByte;
+    }
+    bytes += plan.commitText;
+    for (std::int64_t i = 0; i < plan.leftKeys; ++i) {
+        bytes += kCursorLeft;
+    }
+    plan.commitText = std::move(bytes);
+    plan.deleteCharacters = 0;
+    plan.deleteScalars = 0;
+    plan.leftKeys = 0;
+    return plan;
+}
+
+} // namespace wf::im
