@@ -1,6 +1,6 @@
 # make run   — install what is missing, build, start Wrenfold
 # make test  — the same set-up, then every test (unit under ASan+UBSan too, UI, end to end)
-.PHONY: deps build run test asan bench fuzz package screenshots clean
+.PHONY: deps build run test asan bench fuzz package screenshots format clean
 
 FUZZ_SECONDS ?= 60
 
@@ -37,6 +37,9 @@ package: build
 
 screenshots: build
 	bash scripts/screenshots
+
+format: deps
+	bash scripts/check-format --fix
 
 clean:
 	rm -rf build

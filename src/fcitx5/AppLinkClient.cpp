@@ -36,16 +36,16 @@ AppLinkClient::AppLinkClient(fcitx::dbus::Bus& bus, fcitx::EventLoop& loop, Call
 {
     // Signals carry the sender's unique name, never the well-known one: the rule names no sender
     // and stateSignal() checks it against the name's current owner.
-    m_signalMatch = m_bus.addMatch(
-        fcitx::dbus::MatchRule("", str(link::kObjectPath), str(link::kInterface), str(link::kStateChangedSignal)),
-        [this](fcitx::dbus::Message& message) { return stateSignal(message); });
-    m_choiceMatch = m_bus.addMatch(
-        fcitx::dbus::MatchRule("", str(link::kObjectPath), str(link::kInterface), str(link::kPickerChoiceSignal)),
-        [this](fcitx::dbus::Message& message) { return pickerChoiceSignal(message); });
+    m_signalMatch = m_bus.addMatch(fcitx::dbus::MatchRule("", str(link::kObjectPath), str(link::kInterface),
+                                                          str(link::kStateChangedSignal)),
+                                   [this](fcitx::dbus::Message& message) { return stateSignal(message); });
+    m_choiceMatch =
+        m_bus.addMatch(fcitx::dbus::MatchRule("", str(link::kObjectPath), str(link::kInterface),
+                                              str(link::kPickerChoiceSignal)),
+                       [this](fcitx::dbus::Message& message) { return pickerChoiceSignal(message); });
     m_watch = m_watcher.watchService(str(link::kBusName),
-                                     [this](const std::string&, const std::string&, const std::string& newOwner) {
-                                         ownerChanged(newOwner);
-                                     });
+                                     [this](const std::string&, const std::string&,
+                                            const std::string& newOwner) { ownerChanged(newOwner); });
 }
 
 void AppLinkClient::ownerChanged(const std::string& newOwner)

@@ -67,7 +67,8 @@ im::FieldState fieldState(fcitx::InputContext& context)
         field.cursor = surrounding.cursor();
         field.anchor = surrounding.anchor();
     }
-    field.preeditOpen = !context.inputPanel().preedit().empty() || !context.inputPanel().clientPreedit().empty();
+    field.preeditOpen =
+        !context.inputPanel().preedit().empty() || !context.inputPanel().clientPreedit().empty();
     field.secret = capabilities.testAny(fcitx::CapabilityFlag::PasswordOrSensitive);
     field.terminal = capabilities.test(fcitx::CapabilityFlag::Terminal);
     return field;

@@ -24,7 +24,8 @@ void StateDecoder::decode(std::string payload, std::uint64_t generation)
 void StateDecoder::deliver(im::StateDecodingThread::Result result)
 {
     if (!result.mirror) {
-        m_dispatcher.schedule([this, description = std::move(result.refusal)] { m_callbacks.refused(description); });
+        m_dispatcher.schedule(
+            [this, description = std::move(result.refusal)] { m_callbacks.refused(description); });
         return;
     }
     m_dispatcher.schedule([this, generation = result.generation, mirror = std::move(result.mirror)] {

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <fcitx-module/clipboard/clipboard_public.h>
+#include <fcitx-module/dbus/dbus_public.h>
 #include <fcitx-utils/keysym.h>
 #include <fcitx/addonfactory.h>
 #include <fcitx/addonmanager.h>
 #include <fcitx/inputcontext.h>
-#include <fcitx-module/clipboard/clipboard_public.h>
-#include <fcitx-module/dbus/dbus_public.h>
 #include <time.h>
 #include <unistd.h>
 #include <utility>
@@ -85,7 +85,8 @@ WrenfoldAddon::WrenfoldAddon(fcitx::Instance* instance)
       m_session(m_mirror, im::ExpansionSources{[this] { return clipboardText(); },
                                                [] { return std::chrono::system_clock::now(); }}),
       m_picker("fcitx5-" + std::to_string(::getpid()),
-               im::ExpansionSources{[this] { return clipboardText(); }, [] { return std::chrono::system_clock::now(); }})
+               im::ExpansionSources{[this] { return clipboardText(); },
+                                    [] { return std::chrono::system_clock::now(); }})
 {
     auto* dbusAddon = dbus();
     auto* bus = dbusAddon ? dbusAddon->call<fcitx::IDBusModule::bus>() : nullptr;
@@ -115,9 +116,10 @@ WrenfoldAddon::WrenfoldAddon(fcitx::Instance* instance)
           [this](fcitx::Event& event) { afterInputMethod(static_cast<fcitx::KeyEvent&>(event)); });
     watch(EventType::InputContextCommitString, EventWatcherPhase::Default,
           [this](fcitx::Event& event) { committed(static_cast<fcitx::CommitStringEvent&>(event)); });
-    watch(EventType::InputContextSurroundingTextUpdated, EventWatcherPhase::Default, [this](fcitx::Event& event) {
-        surroundingTextUpdated(*static_cast<fcitx::InputContextEvent&>(event).inputContext());
-    });
+    watch(EventType::InputContextSurroundingTextUpdated, EventWatcherPhase::Default,
+          [this](fcitx::Event& event) {
+              surroundingTextUpdated(*static_cast<fcitx::InputContextEvent&>(event).inputContext());
+          });
     watch(EventType::InputContextFocusIn, EventWatcherPhase::Default, [this](fcitx::Event& event) {
         startAfresh();
         m_session.focusMoved();
@@ -146,9 +148,10 @@ WrenfoldAddon::~WrenfoldAddon() = default;
 void WrenfoldAddon::watch(fcitx::EventType type, fcitx::EventWatcherPhase phase,
                           std::function<void(fcitx::Event&)> handler)
 {
-    m_watchers.push_back(m_instance->watchEvent(type, phase, [handler = std::move(handler)](fcitx::Event& event) {
-        guarded("an input-method event", [&] { handler(event); });
-    }));
+    m_watchers.push_back(
+        m_instance->watchEvent(type, phase, [handler = std::move(handler)](fcitx::Event& event) {
+            guarded("an input-method event", [&] { handler(event); });
+        }));
 }
 
 bool WrenfoldAddon::follow(fcitx::InputContext& context)
@@ -335,8 +338,8 @@ void WrenfoldAddon::carryOut(fcitx::InputContext& context, const im::InputOutcom
 
 void WrenfoldAddon::armConfirmation()
 {
-    const auto deadline = fcitx::now(CLOCK_MONOTONIC) +
-                          im::ImSession::kConfirmWindowMilliseconds * kMicrosecondsPerMillisecond;
+    const auto deadline =
+        fcitx::now(CLOCK_MONOTONIC) + im::ImSession::kConfirmWindowMilliseconds * kMicrosecondsPerMillisecond;
     m_confirmation = m_instance->eventLoop().addTimeEvent(
         CLOCK_MONOTONIC, deadline, 0, [this](fcitx::EventSourceTime*, std::uint64_t) {
             WF_FCITX_DEBUG() << "the field's text did not show the abbreviation in time";

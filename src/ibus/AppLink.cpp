@@ -262,8 +262,9 @@ void AppLink::tell(std::string_view method, const std::string& payload)
         return;
     }
     g_dbus_connection_call(m_connection, m_owner.c_str(), str(link::kObjectPath).c_str(),
-                           str(link::kInterface).c_str(), str(method).c_str(), g_variant_new("(s)", payload.c_str()),
-                           nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
+                           str(link::kInterface).c_str(), str(method).c_str(),
+                           g_variant_new("(s)", payload.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                           -1, nullptr, nullptr, nullptr);
 }
 
 } // namespace wf::ibus

@@ -65,7 +65,8 @@ private:
                                    const gchar* interface, const gchar* signal, GVariant* parameters,
                                    gpointer self);
     static void clipboardSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
-                                const gchar* interface, const gchar* signal, GVariant* parameters, gpointer self);
+                                const gchar* interface, const gchar* signal, GVariant* parameters,
+                                gpointer self);
     // The signal's one string, when the program's name owner sent it; else none, with a warning.
     const gchar* payloadFromOwner(const gchar* sender, GVariant* parameters, const char* what) const;
     void acceptState(const char* payload);

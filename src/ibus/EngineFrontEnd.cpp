@@ -1,7 +1,6 @@
 #include "ibus/EngineFrontEnd.h"
 
 #include "ibus/ClientProgram.h"
-
 #include "ibus/EngineHost.h"
 #include "ibus/IbusKeys.h"
 #include "imcore/FieldText.h"

@@ -208,8 +208,8 @@ InputOutcome ImSession::typed(std::string_view text, bool keyCanBeWithheld, cons
     // The keys are the evidence: the app holds what was typed before this text, if the key is
     // stopped. A late report still has its say on the characters before the last few.
     const auto characters = m_segmenter.split(typedText);
-    const auto abbreviationCount =
-        std::min<std::size_t>(characters.size(), static_cast<std::size_t>(text::graphemeCount(matched.abbreviation)));
+    const auto abbreviationCount = std::min<std::size_t>(
+        characters.size(), static_cast<std::size_t>(text::graphemeCount(matched.abbreviation)));
     const std::vector<std::string> typedAbbreviation(
         characters.end() - static_cast<std::ptrdiff_t>(abbreviationCount), characters.end());
     if (!m_reports.agreesWith(typedAbbreviation)) {

@@ -23,7 +23,8 @@ int main(int argc, char** argv)
         QObject::connect(text, &QPlainTextEdit::textChanged, &window,
                          [&window, text] { window.setAccessibleDescription(text->toPlainText()); });
         field = text;
-    } else if (kind == QLatin1String("line") || kind == QLatin1String("password") || kind == QLatin1String("pin")) {
+    } else if (kind == QLatin1String("line") || kind == QLatin1String("password") ||
+               kind == QLatin1String("pin")) {
         auto* line = new QLineEdit(&window);
         if (kind != QLatin1String("line")) {
             line->setEchoMode(QLineEdit::Password);

@@ -9,15 +9,8 @@
 // ("42+34" = Shift held around G), for injectors that take key codes (Mutter's RemoteDesktop).
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
-#include <wayland-client.h>
-#include <xkbcommon/xkbcommon.h>
-
-#include <sys/mman.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +19,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
 #include <thread>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
 
 namespace {
 
@@ -62,7 +60,9 @@ void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
     }
 }
 
-void onGlobalRemove(void*, wl_registry*, uint32_t) {}
+void onGlobalRemove(void*, wl_registry*, uint32_t)
+{
+}
 
 const wl_registry_listener kRegistryListener = {onGlobal, onGlobalRemove};
 
@@ -73,7 +73,8 @@ uint32_t nowMilliseconds()
     return static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
 }
 
-std::optional<std::string> setLayout(Keyboard& keyboard, const std::string& layout, const std::string& variant)
+std::optional<std::string> setLayout(Keyboard& keyboard, const std::string& layout,
+                                     const std::string& variant)
 {
     const xkb_rule_names names = {"evdev", "pc105", layout.c_str(), variant.c_str(), ""};
     xkb_keymap* keymap = xkb_keymap_new_from_names(keyboard.context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
@@ -96,7 +97,7 @@ std::optional<std::string> setLayout(Keyboard& keyboard, const std::string& layo
         zwp_virtual_keyboard_v1_keymap(keyboard.device, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
                                        static_cast<uint32_t>(size));
     }
-    close(fd);  // the request holds a duplicate
+    close(fd); // the request holds a duplicate
     if (keyboard.keymap != nullptr) {
         xkb_keymap_unref(keyboard.keymap);
     }
@@ -212,7 +213,9 @@ std::optional<std::string> strokesForText(const Keyboard& keyboard, const std::s
             const char32_t next = characters[++i];
             c = next == U'n' ? U'\n' : next == U't' ? U'\t' : U'\\';
         }
-        const xkb_keysym_t keysym = c == U'\n' ? XKB_KEY_Return : c == U'\t' ? XKB_KEY_Tab : xkb_utf32_to_keysym(c);
+        const xkb_keysym_t keysym = c == U'\n'   ? XKB_KEY_Return
+                                    : c == U'\t' ? XKB_KEY_Tab
+                                                 : xkb_utf32_to_keysym(c);
         const std::optional<Stroke> stroke = strokeFor(keyboard, keysym);
         if (!stroke) {
             char name[16];
@@ -248,7 +251,8 @@ std::optional<std::string> strokesForKeys(const Keyboard& keyboard, std::istring
         if (keysym == XKB_KEY_NoSymbol) {
             keysym = xkb_keysym_from_name(chord.c_str(), XKB_KEYSYM_CASE_INSENSITIVE);
         }
-        const std::optional<Stroke> stroke = keysym == XKB_KEY_NoSymbol ? std::nullopt : strokeFor(keyboard, keysym);
+        const std::optional<Stroke> stroke =
+            keysym == XKB_KEY_NoSymbol ? std::nullopt : strokeFor(keyboard, keysym);
         if (!stroke) {
             return "no key of the layout gives " + chord;
         }
@@ -304,7 +308,7 @@ std::optional<std::string> run(wl_display* display, Keyboard& keyboard, const st
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 int strokesOnly(const std::string& layout, const std::string& variant)
 {

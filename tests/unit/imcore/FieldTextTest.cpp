@@ -52,7 +52,8 @@ TEST(FieldText, TextBeforeCaret)
     };
     for (const auto& c : cases) {
         const auto before = textBeforeCaret(c.field);
-        EXPECT_EQ(before ? std::optional<std::string>(std::string(*before)) : std::nullopt, c.before) << c.name;
+        EXPECT_EQ(before ? std::optional<std::string>(std::string(*before)) : std::nullopt, c.before)
+            << c.name;
     }
 }
 
@@ -60,8 +61,8 @@ TEST(FieldText, ScalarCount)
 {
     EXPECT_EQ(scalarCount(""), 0);
     EXPECT_EQ(scalarCount("abc"), 3);
-    EXPECT_EQ(scalarCount("e\xCC\x81"), 2);           // e + combining acute
-    EXPECT_EQ(scalarCount("\xF0\x9F\x98\x80x"), 2);   // U+1F600 and x
+    EXPECT_EQ(scalarCount("e\xCC\x81"), 2);         // e + combining acute
+    EXPECT_EQ(scalarCount("\xF0\x9F\x98\x80x"), 2); // U+1F600 and x
 }
 
 } // namespace

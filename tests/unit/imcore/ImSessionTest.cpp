@@ -13,9 +13,9 @@
 namespace wf::im {
 namespace {
 
-const std::string kEAcute = "\xC3\xA9";    // U+00E9
-const std::string kAcute = "\xCC\x81";     // U+0301 combining acute
-const std::string kDot = "\xE2\x97\x8F";   // U+25CF
+const std::string kEAcute = "\xC3\xA9";  // U+00E9
+const std::string kAcute = "\xCC\x81";   // U+0301 combining acute
+const std::string kDot = "\xE2\x97\x8F"; // U+25CF
 
 Snippet snippet(std::string abbreviation, std::string content, bool enabled = true)
 {
@@ -36,7 +36,8 @@ struct Field {
     FieldState state() const
     {
         const auto caret = static_cast<std::uint32_t>(scalarCount(text));
-        return FieldState{reportsSurroundingText, reportsSurroundingText ? text : "", caret, caret, preedit, secret};
+        return FieldState{
+            reportsSurroundingText, reportsSurroundingText ? text : "", caret, caret, preedit, secret};
     }
 
     // What the app ends up showing once it has carried out a replacement.
@@ -233,7 +234,8 @@ TEST_F(ImSessionTest, GivesUpWhenTheFieldNeverShowsIt)
 TEST_F(ImSessionTest, DropsTheWaitWhenTooMuchFollows)
 {
     m_field.text = "";
-    for (const auto& key : text::graphemes(".ty" + std::string(ImSession::kMaxTypedAfterCharacters + 1, 'x'))) {
+    for (const auto& key :
+         text::graphemes(".ty" + std::string(ImSession::kMaxTypedAfterCharacters + 1, 'x'))) {
         m_session.typed(key, true, m_field.state());
     }
     EXPECT_FALSE(m_session.awaitingConfirmation());
@@ -563,8 +565,8 @@ TEST_F(ImSessionTest, NothingExpandsInAnExcludedProgram)
     struct Case {
         const char* program;
         bool expands;
-    } cases[] = {{"featherpad", false}, {"keepassxc", false}, {"mousepad", true}, {"", true},
-                 {"Featherpad", true}};
+    } cases[] = {
+        {"featherpad", false}, {"keepassxc", false}, {"mousepad", true}, {"", true}, {"Featherpad", true}};
     for (const auto& c : cases) {
         for (const bool surrounding : {true, false}) {
             m_session.reset();
