@@ -1,22 +1,19 @@
 #include "ui/FillInForm.h"
 
 #include "engine/Template.h"
-#include "ui/SnippetPicker.h"
+#include "ui/PopupPlacement.h"
 #include "ui/Typography.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCursor>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -168,18 +165,7 @@ void FillInForm::present(const FillInRequest& request, const FieldValues& values
     refreshPreview();
     adjustSize();
 
-    const QPoint pointerAt = QCursor::pos();
-    const QScreen* screen = QGuiApplication::screenAt(caret ? caret->center() : pointerAt);
-    std::optional<QPoint> pointer;
-    if (screen != nullptr && !caret) {
-        pointer = pointerAt;
-    }
-    if (screen == nullptr) {
-        screen = QGuiApplication::primaryScreen();
-    }
-    if (screen != nullptr) {
-        move(SnippetPicker::placeFor(caret, pointer, screen->availableGeometry(), sizeHint()));
-    }
+    PopupPlacement::moveNear(*this, caret, sizeHint());
     m_focusLoss.reset();
     show();
     raise();

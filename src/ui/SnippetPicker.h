@@ -28,7 +28,6 @@ public:
     static constexpr int kHeightPixels = 340;
     // More rows than anyone scrolls through; the search ranks the best first.
     static constexpr std::size_t kMaxRows = 200;
-    static constexpr int kCaretGapPixels = 4;
     // Snippets whose texts are folded per idle moment while the window is open (about 1 ms), so
     // the first typed key rarely waits for them.
     static constexpr std::size_t kWarmUpSliceSnippets = 2000;
@@ -39,9 +38,6 @@ public:
     // Shows an empty search, below the caret when it is known, else at the pointer, else in the
     // middle of the screen, always whole on one screen.
     void present(std::optional<QRect> caret);
-    // The window's place for a caret, or a pointer, on a screen of this area.
-    static QPoint placeFor(std::optional<QRect> caret, std::optional<QPoint> pointer, const QRect& screen,
-                           const QSize& size);
 
     QLineEdit* searchField() const { return m_search; }
     QTreeView* list() const { return m_list; }

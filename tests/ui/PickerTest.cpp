@@ -1,4 +1,5 @@
 #include "UiFixture.h"
+#include "ui/PopupPlacement.h"
 #include "ui/SnippetPicker.h"
 #include "ui/SnippetPickerFlow.h"
 #include "ui/SnippetPickerModel.h"
@@ -170,10 +171,10 @@ void PickerTest::placement_data()
     const std::optional<QPoint> noPointer;
     const std::optional<QRect> noCaret;
     QTest::newRow("below the caret") << std::optional(QRect(100, 200, 2, 20)) << std::optional(QPoint(5, 5))
-                                     << QPoint(100, 200 + 19 + wf::SnippetPicker::kCaretGapPixels);
+                                     << QPoint(100, 200 + 19 + wf::PopupPlacement::kCaretGapPixels);
     QTest::newRow("above a caret near the bottom")
         << std::optional(QRect(100, 700, 2, 20)) << noPointer
-        << QPoint(100, 700 - wf::SnippetPicker::kCaretGapPixels - 300);
+        << QPoint(100, 700 - wf::PopupPlacement::kCaretGapPixels - 300);
     QTest::newRow("at the pointer") << noCaret << std::optional(QPoint(40, 50)) << QPoint(40, 50);
     QTest::newRow("kept on the screen")
         << noCaret << std::optional(QPoint(1250, 790)) << QPoint(1280 - 400, 800 - 300);
@@ -185,7 +186,7 @@ void PickerTest::placement()
     QFETCH(std::optional<QRect>, caret);
     QFETCH(std::optional<QPoint>, pointer);
     QFETCH(QPoint, expected);
-    QCOMPARE(wf::SnippetPicker::placeFor(caret, pointer, QRect(0, 0, 1280, 800), QSize(400, 300)), expected);
+    QCOMPARE(wf::PopupPlacement::placeFor(caret, pointer, QRect(0, 0, 1280, 800), QSize(400, 300)), expected);
 }
 
 void PickerTest::flowInsertsOnlyOnceTheFocusIsBack()

@@ -182,18 +182,19 @@ std::optional<Field> choiceField(const std::string& label, std::vector<std::stri
 }
 
 // One "[[name]]" field of a form as described under its "fields".
-std::optional<Field> formField(const std::string& name, const YamlTree::Value& spec, std::string& reason)
+std::optional<Field> formField(const std::string& name, const YamlTree::Value& definition,
+                               std::string& reason)
 {
-    if (spec && !spec.isMap()) {
+    if (definition && !definition.isMap()) {
         reason = "has the form field " + SnippetCodec::quoted(name) + ", which is not described by a mapping";
         return std::nullopt;
     }
-    const YamlTree::Value type = spec["type"];
+    const YamlTree::Value type = definition["type"];
     const std::string kind = type.isScalar() ? std::string(type.scalar()) : "text";
-    const YamlTree::Value given = spec["default"];
+    const YamlTree::Value given = definition["default"];
     const std::string defaultValue = given.isScalar() ? std::string(given.scalar()) : "";
     if (kind == "choice" || kind == "list") {
-        auto values = choiceValues(spec["values"]);
+        auto values = choiceValues(definition["values"]);
         if (!values) {
             reason = "has the choice " + SnippetCodec::quoted(name) + ", whose values are not texts";
             return std::nullopt;
@@ -210,7 +211,7 @@ std::optional<Field> formField(const std::string& name, const YamlTree::Value& s
                  ", whose default holds a brace, which a Wrenfold field cannot hold";
         return std::nullopt;
     }
-    const std::string opening = isTrue(spec["multiline"]) ? "{text:" : "{input:";
+    const std::string opening = isTrue(definition["multiline"]) ? "{text:" : "{input:";
     return Field{name, opening + name + (defaultValue.empty() ? "" : "=" + defaultValue) + "}"};
 }
 
