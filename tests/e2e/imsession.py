@@ -23,6 +23,7 @@ attached. ImSessionTest gives each test the session of its make_session() and pr
 """
 import ctypes
 import glob
+import json
 import os
 import re
 import select
@@ -314,6 +315,22 @@ class SwaySession(ImSession):
 
     app_env = {"GDK_BACKEND": "wayland", "QT_QPA_PLATFORM": "wayland",
                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+
+    def focused_window_name(self):
+        """The title of the window sway gives the keyboard focus, or None."""
+        result = self.run(["swaymsg", "-t", "get_tree"], check=False)
+        if result.returncode != 0:
+            return None
+
+        def focused(node):
+            if node.get("focused"):
+                return node.get("name")
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                found = focused(child)
+                if found is not None:
+                    return found
+            return None
+        return focused(json.loads(result.stdout))
 
     def __init__(self, layout="us", variant=""):
         super().__init__()

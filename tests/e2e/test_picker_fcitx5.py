@@ -1,7 +1,6 @@
 """The snippet picker through the fcitx5 addon on headless sway: the addon sees the shortcut in a
 text field, the program's picker opens, and the chosen snippet is committed into that field once
 it has the focus back."""
-import json
 import re
 import unittest
 
@@ -14,24 +13,9 @@ from test_fcitx5_x11 import FCITX_APPS
 
 
 class PickerOnSwayTest(Fcitx5SwayTest):
-    def focused_window_name(self):
-        result = self.session.run(["swaymsg", "-t", "get_tree"], check=False)
-        if result.returncode != 0:
-            return None
-
-        def focused(node):
-            if node.get("focused"):
-                return node.get("name")
-            for child in node.get("nodes", []) + node.get("floating_nodes", []):
-                found = focused(child)
-                if found is not None:
-                    return found
-            return None
-        return focused(json.loads(result.stdout))
-
     def open_picker(self):
         self.session.key("ctrl+alt+space")
-        wait_for("the picker with the focus", lambda: self.focused_window_name() == "Insert Snippet")
+        wait_for("the picker with the focus", lambda: self.session.focused_window_name() == "Insert Snippet")
 
     def test_a_choice_is_committed_at_the_cursor_into_the_field_that_asked(self):
         app = self.start_app("mousepad")
@@ -52,7 +36,7 @@ class PickerOnSwayTest(Fcitx5SwayTest):
         self.open_picker()
         self.session.type("ty")
         self.session.key("Escape")
-        wait_for("the focus back in mousepad", lambda: self.focused_window_name() != "Insert Snippet")
+        wait_for("the focus back in mousepad", lambda: self.session.focused_window_name() != "Insert Snippet")
         self.session.type("d")
         app.field.wait_text("abcd")
         self.assertEqual(self.session.use_counts()[".ty"], 0)

@@ -1,7 +1,6 @@
 """Snippets that ask, typed through the fcitx5 addon on headless sway: the addon leaves the
 abbreviation in the field and the program shows its form; Enter replaces the abbreviation with
 the filled-in text, Escape leaves the field as it was."""
-import json
 import unittest
 
 import imsession
@@ -27,25 +26,10 @@ class FillInOnSwayTest(imsession.ImSessionTest):
         self.session.input_method.switch("keyboard-us")
         wait_expanding(self.session, self.app.field)
 
-    def focused_window_name(self):
-        result = self.session.run(["swaymsg", "-t", "get_tree"], check=False)
-        if result.returncode != 0:
-            return None
-
-        def focused(node):
-            if node.get("focused"):
-                return node.get("name")
-            for child in node.get("nodes", []) + node.get("floating_nodes", []):
-                found = focused(child)
-                if found is not None:
-                    return found
-            return None
-        return focused(json.loads(result.stdout))
-
     def test_fcitx5_on_sway_enter_replaces_the_abbreviation_with_the_filled_in_text(self):
         field = self.app.field
         self.session.type("x .sig")
-        wait_for("the form with the focus", lambda: self.focused_window_name() == FORM_TITLE)
+        wait_for("the form with the focus", lambda: self.session.focused_window_name() == FORM_TITLE)
         # Nothing is erased while the form is open.
         self.assertEqual(field.text(), "x .sig")
         self.session.type("Kim")
@@ -59,10 +43,10 @@ class FillInOnSwayTest(imsession.ImSessionTest):
     def test_fcitx5_on_sway_escape_leaves_the_field_as_it_was(self):
         field = self.app.field
         self.session.type("y .sig")
-        wait_for("the form with the focus", lambda: self.focused_window_name() == FORM_TITLE)
+        wait_for("the form with the focus", lambda: self.session.focused_window_name() == FORM_TITLE)
         self.session.type("Bo")
         self.session.key("Escape")
-        wait_for("the focus back in mousepad", lambda: self.focused_window_name() not in (FORM_TITLE, None))
+        wait_for("the focus back in mousepad", lambda: self.session.focused_window_name() not in (FORM_TITLE, None))
         self.session.type("!")
         field.wait_text("y .sig!")
         self.assertEqual(self.session.use_counts()[".sig"], 0)
