@@ -1,14 +1,17 @@
-// An edit another program made to the snippets file, taken in on the main thread: the read,
-// the merge with a change not saved yet, the store and the match index updated.
+// An edit another program made to the snippets file, taken in: the read, the merge with a change
+// not saved yet, the store and the match index updated. The time is from the settle delay's end
+// until the list is in; `mainLongestMs` is the longest stretch the main thread spent on it at once.
 #include "app/AppController.h"
 #include "model/SnippetCodec.h"
 #include "platform/sim/SimPlatform.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace wf {
@@ -53,6 +56,13 @@ void takeInOutsideEdit(benchmark::State& state)
     SnippetStore& store = controller->store();
     const fs::path file = store.filePath();
     int round = 0;
+    double longestSeconds = 0;
+    const auto onMainThread = [&](double advanceSeconds) {
+        const auto begin = std::chrono::steady_clock::now();
+        platform.mainQueue.advance(advanceSeconds);
+        longestSeconds = std::max(
+            longestSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    };
     for (auto _ : state) {
         state.PauseTiming();
         if (merged) {
@@ -74,13 +84,18 @@ void takeInOutsideEdit(benchmark::State& state)
         fs::rename(temporary, file);
         state.ResumeTiming();
         platform.fileWatcher.changed(file);
-        platform.mainQueue.advance(SnippetFileSync::kSettleDelaySeconds);
+        onMainThread(SnippetFileSync::kSettleDelaySeconds);
+        while (controller->fileSync().readingOutsideEdit()) {
+            std::this_thread::yield();
+            onMainThread(0);
+        }
         state.PauseTiming();
         // The merge's own save lands outside the timing.
         platform.mainQueue.advance(SnippetStore::kSaveDelaySeconds);
         store.waitForWrites();
         state.ResumeTiming();
     }
+    state.counters["mainLongestMs"] = longestSeconds * 1000;
     controller.reset();
     std::error_code ignored;
     fs::remove_all(folder, ignored);

@@ -95,18 +95,53 @@ void SnippetFileSync::start(FileWatcher& watcher)
     });
 }
 
-SnippetFileSync::ById SnippetFileSync::baseById() const
+SnippetFileSync::Snapshot SnippetFileSync::snapshot() const
 {
-    ById byId;
-    byId.reserve(m_base->size());
-    for (const SnippetList::Row& row : *m_base) {
-        byId.emplace(row->id, row.get());
+    return Snapshot{.ours = m_store.snippets().rows(), .base = m_base, .versions = m_versions};
+}
+
+bool SnippetFileSync::stillCurrent(const Snapshot& snapshot) const
+{
+    return snapshot.base == m_base && snapshot.versions == m_versions &&
+           snapshot.ours == m_store.snippets().rows();
+}
+
+SnippetFileSync::Plan SnippetFileSync::plan(std::vector<Snippet>& outside, const Snapshot& snapshot)
+{
+    const SnippetList::Rows& base = *snapshot.base;
+    bool localChanges = snapshot.ours != base;
+    if (localChanges && snapshot.ours.size() == base.size()) {
+        ById baseById;
+        baseById.reserve(base.size());
+        for (const SnippetList::Row& row : base) {
+            baseById.emplace(row->id, row.get());
+        }
+        localChanges = false;
+        for (std::size_t i = 0; !localChanges && i < snapshot.ours.size(); ++i) {
+            const auto found = baseById.find(snapshot.ours[i]->id);
+            localChanges = found == baseById.end() || !sameMembers(*found->second, *snapshot.ours[i]);
+        }
     }
-    return byId;
+    // Written from an older version than the last we know (one of our saves landed between its
+    // read and its write): what it lacks is ours to keep, so it is merged, not adopted.
+    const SnippetList::Rows& origin = originOf(outside, snapshot);
+    if (!localChanges && &origin == &base) {
+        Plan adopting;
+        adopting.adopt = true;
+        return adopting;
+    }
+    Plan merging;
+    merging.merged = SnippetMerge::merge(origin, snapshot.ours, outside);
+    merging.outsideRows = std::make_shared<const SnippetList::Rows>(SnippetList(std::move(outside)).rows());
+    return merging;
 }
 
 std::optional<FileIdentity> SnippetFileSync::aboutToWrite()
 {
+    // An edit being read is taken in first: the write must not replace it unread.
+    if (readingOutsideEdit()) {
+        readerDone(true);
+    }
     // Also while a write of ours is in flight: check() knows our versions and leaves them.
     if (m_store.isLoaded() && FileIdentity::of(m_store.filePath()) != m_knownFile) {
         check(true);
@@ -120,7 +155,9 @@ void SnippetFileSync::written(const std::optional<FileIdentity>& identity,
     if (replaced && !takenIn(replaced->identity)) {
         rememberTakenIn(replaced->identity);
         if (replaced->snippets) {
-            mergeWithLocal(originOf(*replaced->snippets), *replaced->snippets);
+            const Snapshot now = snapshot();
+            applyMerge(
+                SnippetMerge::merge(originOf(*replaced->snippets, now), now.ours, *replaced->snippets));
         } else if (replaced->keptAs) {
             tell("Another program wrote your snippets file while Wrenfold was saving it, and what it wrote "
                  "cannot be read, so Wrenfold kept it as \u201C" +
@@ -134,7 +171,8 @@ void SnippetFileSync::written(const std::optional<FileIdentity>& identity,
     m_knownFile = identity;
 }
 
-const SnippetList::Rows& SnippetFileSync::originOf(const std::vector<Snippet>& outside) const
+const SnippetList::Rows& SnippetFileSync::originOf(const std::vector<Snippet>& outside,
+                                                   const Snapshot& snapshot)
 {
     std::unordered_map<Uuid, const Snippet*, UuidHash> outsideById;
     outsideById.reserve(outside.size());
@@ -143,7 +181,7 @@ const SnippetList::Rows& SnippetFileSync::originOf(const std::vector<Snippet>& o
     }
     // Only a version the outside one holds whole, every snippet unchanged, counts as its origin;
     // anything else (a pull, a resolved conflict) is merged against the last version we know.
-    for (auto version = m_versions.rbegin(); version != m_versions.rend(); ++version) {
+    for (auto version = snapshot.versions.rbegin(); version != snapshot.versions.rend(); ++version) {
         // An empty list is held by anything: it tells nothing of where the outside one came from.
         if ((*version)->empty()) {
             continue;
@@ -157,7 +195,7 @@ const SnippetList::Rows& SnippetFileSync::originOf(const std::vector<Snippet>& o
             return **version;
         }
     }
-    return *m_base;
+    return *snapshot.base;
 }
 
 void SnippetFileSync::rememberVersion(SnippetList::SharedRows rows)
@@ -213,28 +251,106 @@ void SnippetFileSync::fileTouched()
 
 void SnippetFileSync::check(bool beforeSave)
 {
+    if (readingOutsideEdit()) {
+        // One read at a time; the newest version is looked at once this one is in.
+        m_checkAfterRead = true;
+        return;
+    }
     // Writes that landed set the base first: an edit made on top of one of them is merged
     // against it, not against an older version.
     m_store.collectLandedWrites();
     // A removed file comes back with the next save; the list in memory stays meanwhile.
     const auto identity = FileIdentity::of(m_store.filePath());
-    if (!identity || identity == m_knownFile || takenIn(*identity) || m_store.wroteVersion(*identity)) {
+    if (!identity || !isNew(*identity)) {
         return;
     }
-    const auto bytes = AtomicFile::read(m_store.filePath());
-    if (!bytes || FileIdentity::of(m_store.filePath()) != identity) {
-        // Changed while being read: the watch brings it back once it is quiet.
+    if (!beforeSave && identity->size > kReadInPlaceBytes) {
+        readOnReader(*identity);
         return;
     }
-    auto decoded = SnippetCodec::decodeList(*bytes);
+    if (auto outside = read(m_store.filePath(), *identity)) {
+        takeIn(std::move(*outside), beforeSave);
+    }
+}
+
+bool SnippetFileSync::isNew(const FileIdentity& identity) const
+{
+    return identity != m_knownFile && !takenIn(identity) && !m_store.wroteVersion(identity);
+}
+
+std::optional<SnippetFileSync::OutsideRead> SnippetFileSync::read(const std::filesystem::path& file,
+                                                                  const FileIdentity& identity)
+{
+    const auto bytes = AtomicFile::read(file);
+    if (!bytes || FileIdentity::of(file) != identity) {
+        return std::nullopt;
+    }
+    OutsideRead outside{.identity = identity,
+                        .decoded = SnippetCodec::decodeList(*bytes),
+                        .conflictMarkers = false,
+                        .snapshot = std::nullopt,
+                        .plan = std::nullopt};
+    outside.conflictMarkers =
+        std::holds_alternative<DecodeError>(outside.decoded) && MergeConflictMarkers::present(*bytes);
+    return outside;
+}
+
+void SnippetFileSync::readOnReader(const FileIdentity& identity)
+{
+    const std::weak_ptr<SnippetFileSync> weak = weak_from_this();
+    m_reader = std::thread([this, weak, identity, file = m_store.filePath(), rows = snapshot()]() mutable {
+        auto outside = read(file, identity);
+        if (outside) {
+            if (auto* list = std::get_if<std::vector<Snippet>>(&outside->decoded)) {
+                outside->plan = plan(*list, rows);
+            }
+            outside->snapshot = std::move(rows);
+        }
+        m_readerResult = std::move(outside);
+        m_mainQueue.post([weak] {
+            if (auto self = weak.lock()) {
+                self->readerDone();
+            }
+        });
+    });
+}
+
+void SnippetFileSync::readerDone(bool beforeSave)
+{
+    if (!readingOutsideEdit()) {
+        return;
+    }
+    m_reader.join();
+    auto outside = std::exchange(m_readerResult, std::nullopt);
+    m_store.collectLandedWrites();
+    // Read once the file was quiet: what does not decode is told and kept aside, even before a save.
+    if (outside && isNew(outside->identity)) {
+        takeIn(std::move(*outside), false);
+    }
+    // Before a save the caller looks at the file again itself, on this thread.
+    if (std::exchange(m_checkAfterRead, false) && !beforeSave) {
+        check();
+    }
+}
+
+SnippetFileSync::~SnippetFileSync()
+{
+    if (m_reader.joinable()) {
+        m_reader.join();
+    }
+}
+
+void SnippetFileSync::takeIn(OutsideRead read, bool beforeSave)
+{
+    auto& decoded = read.decoded;
     if (beforeSave && std::holds_alternative<DecodeError>(decoded)) {
         return;
     }
-    m_knownFile = identity;
+    m_knownFile = read.identity;
     if (const auto* error = std::get_if<DecodeError>(&decoded)) {
         m_undecodableOutside = true;
         m_store.fileBecameUndecodable();
-        if (MergeConflictMarkers::present(*bytes)) {
+        if (read.conflictMarkers) {
             const std::filesystem::path& file = m_store.filePath();
             tell(
                 "Your snippets file holds a merge that stopped on a conflict (the lines <<<<<<<, ======= and "
@@ -251,36 +367,25 @@ void SnippetFileSync::check(bool beforeSave)
         return;
     }
     m_undecodableOutside = false;
-    rememberTakenIn(*identity);
+    rememberTakenIn(read.identity);
     m_store.fileReadableAgain();
-    auto outside = std::get<std::vector<Snippet>>(std::move(decoded));
-    const SnippetList::Rows& localRows = m_store.snippets().rows();
-    bool localChanges = localRows != *m_base;
-    if (localChanges && localRows.size() == m_base->size()) {
-        const ById base = baseById();
-        localChanges = false;
-        for (std::size_t i = 0; !localChanges && i < localRows.size(); ++i) {
-            const auto found = base.find(localRows[i]->id);
-            localChanges = found == base.end() || !sameMembers(*found->second, *localRows[i]);
-        }
-    }
-    // Written from an older version than the last we know (one of our saves landed between its
-    // read and its write): what it lacks is ours to keep, so it is merged, not adopted.
-    const SnippetList::Rows& origin = originOf(outside);
-    if (!localChanges && &origin == m_base.get()) {
+    auto& outside = std::get<std::vector<Snippet>>(decoded);
+    // Planned on the reader's thread against rows that may have changed since: planned again.
+    Plan planned = read.plan && read.snapshot && stillCurrent(*read.snapshot) ? std::move(*read.plan)
+                                                                              : plan(outside, snapshot());
+    if (planned.adopt) {
         m_store.adoptFromFile(std::move(outside));
         m_base = m_store.savedRows();
         rememberVersion(m_base);
         return;
     }
-    mergeWithLocal(origin, outside);
-    m_base = std::make_shared<const SnippetList::Rows>(SnippetList(std::move(outside)).rows());
+    applyMerge(std::move(*planned.merged));
+    m_base = std::move(planned.outsideRows);
     rememberVersion(m_base);
 }
 
-void SnippetFileSync::mergeWithLocal(const SnippetList::Rows& base, const std::vector<Snippet>& outside)
+void SnippetFileSync::applyMerge(SnippetMerge::Result merged)
 {
-    SnippetMerge::Result merged = SnippetMerge::merge(base, m_store.snippets().rows(), outside);
     m_store.setSnippets(std::move(merged.snippets));
     std::string notice;
     if (!merged.conflicts.empty()) {

@@ -2,6 +2,8 @@
 
 #include "model/FileIdentity.h"
 #include "model/ReplacedVersion.h"
+#include "model/SnippetCodec.h"
+#include "model/SnippetMerge.h"
 #include "model/SnippetStore.h"
 #include "model/Uuid.h"
 #include "platform/ChangeSignal.h"
@@ -15,8 +17,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace wf {
@@ -29,6 +33,9 @@ public:
     // Editors write in steps (truncate, then write; write, then rename): the file is read once
     // it has been quiet this long.
     static constexpr double kSettleDelaySeconds = 0.25;
+    // A file up to this size reads and decodes on the main thread in well under 2 ms; a larger
+    // one is read on a thread of its own and taken in when its list is there.
+    static constexpr std::int64_t kReadInPlaceBytes = std::int64_t{64} << 10U;
 
     static std::shared_ptr<SnippetFileSync> create(SnippetStore& store, FileWatcher& watcher,
                                                    MainQueue& mainQueue);
@@ -48,11 +55,45 @@ public:
     void written(const std::optional<FileIdentity>& identity, const std::optional<ReplacedVersion>& replaced);
     // The store kept aside a file that an outside edit had made undecodable, and the notice says so.
     bool explainedMoveAside() const { return m_explainedMoveAside; }
+    // An outside edit is being read on the reader's thread.
+    bool readingOutsideEdit() const { return m_reader.joinable(); }
+    // Waits for the reader's thread to end.
+    ~SnippetFileSync();
+    SnippetFileSync(const SnippetFileSync&) = delete;
+    SnippetFileSync& operator=(const SnippetFileSync&) = delete;
 
 private:
+    // The rows an outside list is measured against, as they stood at one moment.
+    struct Snapshot {
+        SnippetList::Rows ours;
+        SnippetList::SharedRows base;
+        std::vector<SnippetList::SharedRows> versions;
+    };
+    // What taking in an outside list comes to: adopted whole, or merged from its origin.
+    struct Plan {
+        bool adopt = false;
+        std::optional<SnippetMerge::Result> merged;
+        // The list as the file holds it, once merged.
+        SnippetList::SharedRows outsideRows;
+    };
+    // One version of the file as read and decoded, on any thread; planned against `snapshot`
+    // when read on the reader's thread.
+    struct OutsideRead {
+        FileIdentity identity;
+        std::variant<std::vector<Snippet>, DecodeError> decoded;
+        bool conflictMarkers = false;
+        std::optional<Snapshot> snapshot;
+        std::optional<Plan> plan;
+    };
+    // None when the file changed while being read: the watch brings it back once it is quiet.
+    static std::optional<OutsideRead> read(const std::filesystem::path& file, const FileIdentity& identity);
+
     using ById = std::unordered_map<Uuid, const Snippet*, UuidHash>;
-    // The file's list by id, made only when an outside edit is taken in.
-    ById baseById() const;
+    Snapshot snapshot() const;
+    // The snapshot is still how things stand: a plan made against it holds.
+    bool stillCurrent(const Snapshot& snapshot) const;
+    // Any thread. Merging moves `outside` into the plan's rows.
+    static Plan plan(std::vector<Snippet>& outside, const Snapshot& snapshot);
 
     SnippetFileSync(SnippetStore& store, MainQueue& mainQueue);
     void start(FileWatcher& watcher);
@@ -61,12 +102,18 @@ private:
     void fileTouched();
     // `beforeSave`: a file that does not decode is left to the watch, as it may be half written.
     void check(bool beforeSave = false);
-    // Both sides changed the list since `base`: a three-way merge, and the user told of what both
-    // changed.
-    void mergeWithLocal(const SnippetList::Rows& base, const std::vector<Snippet>& outside);
+    // Whether the file with this identity is an outside version not taken in yet.
+    bool isNew(const FileIdentity& identity) const;
+    void readOnReader(const FileIdentity& identity);
+    // The reader's version is there (or waited for before a save): taken in unless known by now.
+    void readerDone(bool beforeSave = false);
+    void takeIn(OutsideRead read, bool beforeSave);
+    // Both sides changed the list: the three-way merge goes in, and the user is told of what
+    // both changed.
+    void applyMerge(SnippetMerge::Result merged);
     // The version among those known lately that the outside one was made from, by adding to it:
     // the one its program read before writing, even when one of our saves landed in between.
-    const SnippetList::Rows& originOf(const std::vector<Snippet>& outside) const;
+    static const SnippetList::Rows& originOf(const std::vector<Snippet>& outside, const Snapshot& snapshot);
     void rememberVersion(SnippetList::SharedRows rows);
     // Versions taken in are never taken in twice (use counts would be counted twice).
     bool takenIn(const FileIdentity& identity) const;
@@ -96,6 +143,11 @@ private:
     bool m_touchedWhileLoading = false;
     ChangeSignal::Subscription m_movedAsideSubscription;
     ChangeSignal::Subscription m_loadedSubscription;
+    std::thread m_reader;
+    // Set by the reader's thread before it ends; read once it is joined.
+    std::optional<OutsideRead> m_readerResult;
+    // The file was touched again while the reader was at work.
+    bool m_checkAfterRead = false;
 };
 
 } // namespace wf

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace wf::testing {
@@ -177,6 +178,11 @@ TEST_F(ListLoadingTest, AnOutsideEditDuringTheReadIsTakenOverOnceTheListIsIn)
 
     controller->listLoaded(std::move(read));
     platform.mainQueue.advance(kLongSeconds);
+    // A list this long is read on a thread of its own; what it read joins the queue after.
+    while (controller->fileSync().readingOutsideEdit()) {
+        std::this_thread::yield();
+        platform.mainQueue.advance(0);
+    }
     EXPECT_EQ(controller->store().snippets().back().content, "Best, Ana");
     platform.keyboard.type(" .sig");
     platform.mainQueue.advance(kLongSeconds);

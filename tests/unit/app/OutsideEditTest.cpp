@@ -120,6 +120,113 @@ TEST_F(OutsideEditTest, ATruncateThenWriteIsReadOnceTheFileIsQuiet)
     EXPECT_EQ(notices, 1);
 }
 
+// Too long to read on the main thread: the samples with .ty edited, and fillers after them.
+class LongOutsideEditTest : public OutsideEditTest {
+protected:
+    static constexpr std::size_t kFillers = 3000;
+
+    std::vector<Snippet> longEdit()
+    {
+        std::vector<Snippet> snippets = edited(".ty", "Thanks from the long list");
+        for (std::size_t i = 0; i < kFillers; ++i) {
+            Snippet filler;
+            filler.abbreviation = ".f" + std::to_string(i);
+            filler.content = "filler " + std::to_string(i);
+            snippets.push_back(filler);
+        }
+        EXPECT_GT(SnippetCodec::encodeList(snippets).size(),
+                  static_cast<std::size_t>(SnippetFileSync::kReadInPlaceBytes));
+        return snippets;
+    }
+
+    // What the reader's thread read joins the main queue once it is done.
+    void readerDone()
+    {
+        while (controller->fileSync().readingOutsideEdit()) {
+            std::this_thread::yield();
+            platform.mainQueue.advance(0);
+        }
+        platform.mainQueue.advance(0);
+    }
+};
+
+TEST_F(LongOutsideEditTest, IsReadOffTheMainThreadAndTakenInOnceRead)
+{
+    const std::string before = named(".ty").content;
+    renameOver(longEdit());
+    const std::string written = TempFolder::read(file());
+    platform.mainQueue.advance(kSettleSeconds);
+    // The settle delay only started the read: the main thread went on with the list it had.
+    EXPECT_EQ(named(".ty").content, before);
+    EXPECT_EQ(notices, 0);
+    readerDone();
+    EXPECT_EQ(named(".ty").content, "Thanks from the long list");
+    EXPECT_EQ(controller->store().snippets().size(), Snippet::samples().size() + kFillers);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(told, 0);
+    saved();
+    EXPECT_EQ(TempFolder::read(file()), written);
+}
+
+TEST_F(LongOutsideEditTest, AChangeMadeWhileItIsReadIsMergedAndBothAreSaved)
+{
+    renameOver(longEdit());
+    platform.mainQueue.advance(kSettleSeconds);
+    Snippet seo = named(".seo");
+    seo.content = "changed here meanwhile";
+    controller->store().replaceSnippet(seo);
+    readerDone();
+    controller->store().saveNow();
+    const std::vector<Snippet> disk = onDisk();
+    ASSERT_EQ(disk.size(), Snippet::samples().size() + kFillers);
+    const auto content = [&](const std::string& abbreviation) {
+        const auto found = std::find_if(disk.begin(), disk.end(),
+                                        [&](const Snippet& one) { return one.abbreviation == abbreviation; });
+        return found == disk.end() ? std::string() : found->content;
+    };
+    EXPECT_EQ(content(".ty"), "Thanks from the long list");
+    EXPECT_EQ(content(".seo"), "changed here meanwhile");
+    EXPECT_EQ(content(".f2999"), "filler 2999");
+    EXPECT_EQ(told, 0);
+}
+
+TEST_F(LongOutsideEditTest, ASaveWhileItIsReadWaitsForItAndLosesNothing)
+{
+    renameOver(longEdit());
+    platform.mainQueue.advance(kSettleSeconds);
+    Snippet seo = named(".seo");
+    seo.content = "saved while reading";
+    controller->store().replaceSnippet(seo);
+    controller->store().saveNow();
+    const std::vector<Snippet> disk = onDisk();
+    ASSERT_EQ(disk.size(), Snippet::samples().size() + kFillers);
+    EXPECT_TRUE(std::any_of(disk.begin(), disk.end(), [](const Snippet& one) {
+        return one.abbreviation == ".ty" && one.content == "Thanks from the long list";
+    }));
+    EXPECT_TRUE(std::any_of(disk.begin(), disk.end(), [](const Snippet& one) {
+        return one.abbreviation == ".seo" && one.content == "saved while reading";
+    }));
+}
+
+TEST_F(LongOutsideEditTest, AnUndecodableOneMetBySaveIsKeptAsideNotOverwritten)
+{
+    std::string bad = SnippetCodec::encodeList(longEdit());
+    bad.insert(bad.rfind(']'), ", {\"abbreviation\": \".x\", \"content\": 5}");
+    const fs::path temporary = file().parent_path() / ".snippets.json.swp";
+    TempFolder::write(temporary, bad);
+    fs::rename(temporary, file());
+    platform.fileWatcher.changed(file());
+    platform.mainQueue.advance(kSettleSeconds);
+    Snippet seo = named(".seo");
+    seo.content = "saved while reading";
+    controller->store().replaceSnippet(seo);
+    controller->store().saveNow();
+    saved();
+    ASSERT_TRUE(controller->store().movedAsidePath().has_value());
+    EXPECT_EQ(TempFolder::read(*controller->store().movedAsidePath()), bad);
+    EXPECT_TRUE(controller->fileSync().explainedMoveAside());
+}
+
 TEST_F(OutsideEditTest, OwnSavesNeverReload)
 {
     Snippet ty = named(".ty");
