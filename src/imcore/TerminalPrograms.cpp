@@ -7,8 +7,9 @@ namespace wf::im {
 
 namespace {
 
-// Konsole's Qt 5 fcitx module applies forwarded keys after the commit that follows them.
-constexpr std::array<std::string_view, 1> kTerminalPrograms = {"konsole"};
+// Konsole's Qt 5 fcitx module, and xterm over XIM, apply forwarded keys after the commit that
+// follows them.
+constexpr std::array<std::string_view, 2> kTerminalPrograms = {"konsole", "xterm"};
 
 } // namespace
 

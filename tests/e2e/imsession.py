@@ -315,6 +315,8 @@ class SwaySession(ImSession):
 
     app_env = {"GDK_BACKEND": "wayland", "QT_QPA_PLATFORM": "wayland",
                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+    # "force" starts an X server for X11-only windows, named to clients in sway's DISPLAY.
+    xwayland = "disable"
 
     def focused_window_name(self):
         """The title of the window sway gives the keyboard focus, or None."""
@@ -353,7 +355,7 @@ class SwaySession(ImSession):
             as_nobody = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"]
         config = os.path.join(self.root, "sway.conf")
         with open(config, "w") as f:
-            f.write("output HEADLESS-1 resolution 1280x800\nxwayland disable\ndefault_border none\n")
+            f.write(f"output HEADLESS-1 resolution 1280x800\nxwayland {self.xwayland}\ndefault_border none\n")
         self.env["SWAYSOCK"] = os.path.join(runtime, "sway-ipc.sock")
         self.start("sway", as_nobody + ["sway", "-c", config],
                    env={"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "XDG_RUNTIME_DIR": runtime,
