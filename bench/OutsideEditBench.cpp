@@ -1,6 +1,7 @@
 // An edit another program made to the snippets file, taken in: the read, the merge with a change
 // not saved yet, the store and the match index updated. The time is from the settle delay's end
 // until the list is in; `mainLongestMs` is the longest stretch the main thread spent on it at once.
+#include "LargeStore.h"
 #include "app/AppController.h"
 #include "model/SnippetCodec.h"
 #include "platform/sim/SimPlatform.h"
@@ -19,22 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<Snippet> manySnippets(int count)
-{
-    std::vector<Snippet> snippets;
-    snippets.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const std::string n = std::to_string(i);
-        snippets.push_back(Snippet{.abbreviation = ".s" + n,
-                                   .label = "Snippet number " + n,
-                                   .content = "Dear customer,\nthank you for order " + n +
-                                              ", we reply within two days.\nBest regards \xE2\x80\x94 {date}",
-                                   .enabled = true,
-                                   .useCount = i % 3});
-    }
-    return snippets;
-}
-
 // `range(1)`: 1 when a use counted here is still waiting for its save, so the edit is merged.
 void takeInOutsideEdit(benchmark::State& state)
 {
@@ -42,7 +27,7 @@ void takeInOutsideEdit(benchmark::State& state)
     const bool merged = state.range(1) != 0;
     const fs::path folder = fs::temp_directory_path() / ("wf-bench-" + Uuid::random().toString());
     {
-        std::vector<Snippet> snippets = manySnippets(count);
+        std::vector<Snippet> snippets = bench::numberedSnippets(count);
         fs::create_directories(folder / "Wrenfold");
         const fs::path file = folder / "Wrenfold" / "snippets.json";
         std::FILE* out = std::fopen(file.c_str(), "wb");
