@@ -4,6 +4,7 @@
 
 #include "fcitx5/AddonLog.h"
 #include "link/LinkCodec.h"
+#include "support/LinkStates.h"
 
 #include <csignal>
 #include <fcitx-utils/dbus/message.h>
@@ -24,17 +25,7 @@ constexpr std::uint64_t kDeadlineMicroseconds = 10'000'000;
 constexpr std::uint64_t kPollMicroseconds = 5'000;
 const std::string kBusName(wf::link::kBusName);
 
-std::string stateWith(const std::string& abbreviation)
-{
-    wf::link::StateMessage state;
-    state.backendActive = true;
-    wf::Snippet snippet;
-    snippet.id = *wf::Uuid::parse("9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6D");
-    snippet.abbreviation = abbreviation;
-    snippet.content = "text";
-    state.snippets.push_back(snippet);
-    return wf::link::LinkCodec::encode(state);
-}
+using wf::test::stateWith;
 
 // A connection of its own that takes the program's name, records the calls it gets and answers
 // Attach with a state, or with an error as a process that is not the program does.

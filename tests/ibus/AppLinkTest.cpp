@@ -3,6 +3,7 @@
 #include "ibus/AppLink.h"
 
 #include "link/LinkCodec.h"
+#include "support/LinkStates.h"
 
 #include <csignal>
 #include <gio/gio.h>
@@ -28,17 +29,7 @@ template <typename Done> bool runUntil(Done&& done)
     return done();
 }
 
-std::string stateWith(const std::string& abbreviation)
-{
-    wf::link::StateMessage state;
-    state.backendActive = true;
-    wf::Snippet snippet;
-    snippet.id = *wf::Uuid::parse("9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6D");
-    snippet.abbreviation = abbreviation;
-    snippet.content = "text";
-    state.snippets.push_back(snippet);
-    return wf::link::LinkCodec::encode(state);
-}
+using wf::test::stateWith;
 
 // A connection of its own to the bus that may take the program's name and speak for it.
 class NameTaker {

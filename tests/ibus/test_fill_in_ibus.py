@@ -6,10 +6,10 @@ import unittest
 import harness
 import imsession
 from harness import wait_for
-from test_wl_fill_in import SNIPPETS
+from test_wl_fill_in import SNIPPETS, FillInSteps
 
 
-class FillInOnGnomeTest(imsession.ImSessionTest):
+class FillInOnGnomeTest(FillInSteps, imsession.ImSessionTest):
     def make_session(self):
         return imsession.GnomeSession(sources=(("ibus", "wrenfold-us"), ("xkb", "us")),
                                       component_dirs=imsession.ibus_component_dirs())
@@ -31,30 +31,17 @@ class FillInOnGnomeTest(imsession.ImSessionTest):
         except harness.Timeout:
             return False
 
+    def form_has_focus(self):
+        return self.focused_in(self.wrenfold.pid)
+
+    def field_has_focus(self):
+        return self.focused_in(self.app.process.pid)
+
     def test_ibus_on_gnome_enter_replaces_the_abbreviation_with_the_filled_in_text(self):
-        field = self.app.field
-        self.session.type("x .sig")
-        wait_for("the form with the focus", lambda: self.focused_in(self.wrenfold.pid))
-        self.assertEqual(field.text(), "x .sig")
-        self.session.type("Kim")
-        self.session.key("Return")
-        field.wait_text("x Regards, Kim!")
-        wait_for("the caret at the cursor", lambda: field.caret() == len("x Regards, Kim"))
-        self.session.type("Z")
-        field.wait_text("x Regards, KimZ!")
-        wait_for("the use in the file", lambda: self.session.use_counts()[".sig"] == 1, timeout=5)
+        self.check_enter_replaces_the_abbreviation()
 
     def test_ibus_on_gnome_escape_leaves_the_field_as_it_was(self):
-        field = self.app.field
-        self.session.type("y .sig")
-        wait_for("the form with the focus", lambda: self.focused_in(self.wrenfold.pid))
-        self.session.type("Bo")
-        self.session.key("Escape")
-        wait_for("the focus back in the field", lambda: self.focused_in(self.app.process.pid))
-        self.session.type("!")
-        field.wait_text("y .sig!")
-        self.assertEqual(self.session.use_counts()[".sig"], 0)
-
+        self.check_escape_leaves_the_field()
 
 if __name__ == "__main__":
     unittest.main()

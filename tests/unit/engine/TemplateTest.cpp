@@ -12,6 +12,14 @@
 namespace wf {
 namespace {
 
+struct RenderCase {
+    const char* name;
+    std::string content;
+    std::optional<std::string> clipboard;
+    std::string text;
+    std::int64_t cursorOffsetFromEnd;
+};
+
 // 14:07 on the 5th of March 2024 in Berlin, whatever zone the test runs under.
 class TemplateTest : public TimeZoneTest {
 protected:
@@ -21,15 +29,17 @@ protected:
         m_now = local(2024, 3, 5, 14, 7);
     }
 
-    std::chrono::system_clock::time_point m_now;
-};
+    template <std::size_t N> void check(const RenderCase (&cases)[N]) const
+    {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const RenderedSnippet rendered = Template::render(c.content, c.clipboard, m_now);
+            EXPECT_EQ(rendered, (RenderedSnippet{c.text, c.cursorOffsetFromEnd}))
+                << rendered.text << " / " << rendered.cursorOffsetFromEnd;
+        }
+    }
 
-struct RenderCase {
-    const char* name;
-    std::string content;
-    std::optional<std::string> clipboard;
-    std::string text;
-    std::int64_t cursorOffsetFromEnd;
+    std::chrono::system_clock::time_point m_now;
 };
 
 TEST_F(TemplateTest, RendersPlaceholdersInOrder)
@@ -64,12 +74,7 @@ TEST_F(TemplateTest, RendersPlaceholdersInOrder)
         {"CombiningMarkCountsWithItsLetter", "{cursor}e\xCC\x81", "z", "e\xCC\x81", 1},
         {"InvalidBytesBecomeReplacement", "\xFF{cursor}\xC3", "\xFE", "\xEF\xBF\xBD\xEF\xBF\xBD", 1},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const RenderedSnippet rendered = Template::render(c.content, c.clipboard, m_now);
-        EXPECT_EQ(rendered, (RenderedSnippet{c.text, c.cursorOffsetFromEnd}))
-            << rendered.text << " / " << rendered.cursorOffsetFromEnd;
-    }
+    check(cases);
 }
 
 TEST_F(TemplateTest, MomentsTakeOffsetsAndPatterns)
@@ -97,12 +102,7 @@ TEST_F(TemplateTest, MomentsTakeOffsetsAndPatterns)
         {"BraceInsidePattern", "{date:yyyy{cursor}}", std::nullopt, "{date:yyyy}", 1},
         {"Unclosed", "{date:yyyy", std::nullopt, "{date:yyyy", 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const RenderedSnippet rendered = Template::render(c.content, c.clipboard, m_now);
-        EXPECT_EQ(rendered, (RenderedSnippet{c.text, c.cursorOffsetFromEnd}))
-            << rendered.text << " / " << rendered.cursorOffsetFromEnd;
-    }
+    check(cases);
 }
 
 TEST_F(TemplateTest, HelpListsThePlaceholders)
