@@ -32,6 +32,11 @@ void SnippetPickerModel::setPositions(std::vector<std::size_t> positions)
 {
     beginResetModel();
     m_positions = std::move(positions);
+    m_asks.clear();
+    m_asks.reserve(m_positions.size());
+    for (const std::size_t position : m_positions) {
+        m_asks.push_back(position < m_store.snippets().size() && asks(m_store.snippets()[position]));
+    }
     endResetModel();
 }
 
@@ -66,12 +71,13 @@ QVariant SnippetPickerModel::data(const QModelIndex& index, int role) const
         case kAbbreviationColumn:
             return QString::fromStdString(snippet->abbreviation);
         case kLabelColumn:
-            return QString::fromStdString(snippet->label) + (asks(*snippet) ? kAsksMark : QString());
+            return QString::fromStdString(snippet->label) +
+                   (m_asks[static_cast<std::size_t>(index.row())] ? kAsksMark : QString());
         default:
             return firstLine(snippet->content);
         }
     case Qt::ToolTipRole:
-        if (index.column() == kLabelColumn && asks(*snippet)) {
+        if (index.column() == kLabelColumn && m_asks[static_cast<std::size_t>(index.row())]) {
             return QStringLiteral("Asks for a few words in a form before it goes in.");
         }
         return QString::fromStdString(snippet->content);

@@ -31,6 +31,8 @@ private:
 
     const SnippetStore& m_store;
     std::vector<std::size_t> m_positions;
+    // Per row, whether its snippet asks for fields: read once when the rows are set, not per paint.
+    std::vector<bool> m_asks;
 };
 
 } // namespace wf
