@@ -15,12 +15,22 @@ namespace {
 using simdjson::dom::element;
 using simdjson::dom::element_type;
 
-enum Member : std::size_t { kId, kAbbreviation, kLabel, kContent, kEnabled, kUseCount, kMemberCount };
+enum Member : std::size_t {
+    kId,
+    kAbbreviation,
+    kLabel,
+    kContent,
+    kEnabled,
+    kUseCount,
+    kHtml,
+    kMatchCase,
+    kMemberCount
+};
 
 std::optional<Member> memberNamed(std::string_view name)
 {
-    static constexpr std::array<std::string_view, kMemberCount> kNames{"id",      "abbreviation", "label",
-                                                                       "content", "enabled",      "useCount"};
+    static constexpr std::array<std::string_view, kMemberCount> kNames{
+        "id", "abbreviation", "label", "content", "enabled", "useCount", "html", "matchCase"};
     for (std::size_t i = 0; i < kMemberCount; ++i) {
         if (kNames[i] == name) {
             return static_cast<Member>(i);
@@ -83,6 +93,16 @@ bool readSnippet(element value, Snippet& snippet)
     }
     if (const auto& enabled = members[kEnabled]; enabled && enabled->is_bool()) {
         snippet.enabled = enabled->get_bool().value_unsafe();
+    }
+    if (const auto& html = members[kHtml]; html && html->is_string()) {
+        auto read = text(*html);
+        if (!read) {
+            return false;
+        }
+        snippet.html = std::move(*read);
+    }
+    if (const auto& matchCase = members[kMatchCase]; matchCase && matchCase->is_bool()) {
+        snippet.matchCase = matchCase->get_bool().value_unsafe();
     }
     if (const auto& useCount = members[kUseCount]) {
         switch (useCount->type()) {

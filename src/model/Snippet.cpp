@@ -44,8 +44,8 @@ const std::vector<Snippet>& Snippet::samples()
 
 bool operator==(const Snippet& a, const Snippet& b)
 {
-    return a.id == b.id && a.enabled == b.enabled && a.useCount == b.useCount &&
-           text::canonicallyEqual(a.abbreviation, b.abbreviation) &&
+    return a.id == b.id && a.enabled == b.enabled && a.useCount == b.useCount && a.matchCase == b.matchCase &&
+           a.html == b.html && text::canonicallyEqual(a.abbreviation, b.abbreviation) &&
            text::canonicallyEqual(a.label, b.label) && text::canonicallyEqual(a.content, b.content);
 }
 
@@ -59,6 +59,8 @@ std::size_t SnippetHash::operator()(const Snippet& snippet) const
     combine(seed, hashText(text::normalized(snippet.content)));
     combine(seed, std::hash<bool>{}(snippet.enabled));
     combine(seed, std::hash<std::int64_t>{}(snippet.useCount));
+    combine(seed, hashText(snippet.html));
+    combine(seed, std::hash<bool>{}(snippet.matchCase));
     return seed;
 }
 

@@ -17,11 +17,15 @@ struct Snippet {
     std::string content;
     bool enabled = true;
     std::int64_t useCount = 0;
+    // The formatted form of `content`, a sanitized HTML subset; empty for a plain snippet.
+    std::string html{};
+    // `.Ty` gives the content capitalised and `.TY` in capitals.
+    bool matchCase = false;
 
     // The four snippets a first run starts with; made once per process, same ids every time.
     static const std::vector<Snippet>& samples();
 
-    // All six fields equal, texts under canonical equivalence.
+    // All fields equal, texts under canonical equivalence.
     friend bool operator==(const Snippet& a, const Snippet& b);
 };
 

@@ -146,6 +146,12 @@ void appendObject(std::string& out, const Snippet& snippet, std::string_view ind
     appendMember(out, indent, "enabled");
     out.append(snippet.enabled ? "true" : "false");
     out.append(",\n");
+    // The optional members are written only when set, so a plain snippet's text stays as it was.
+    if (!snippet.html.empty()) {
+        appendMember(out, indent, "html");
+        appendText(out, snippet.html);
+        out.append(",\n");
+    }
     appendMember(out, indent, "id");
     out.push_back('"');
     out.append(snippet.id.toString());
@@ -153,6 +159,10 @@ void appendObject(std::string& out, const Snippet& snippet, std::string_view ind
     appendMember(out, indent, "label");
     appendText(out, snippet.label);
     out.append(",\n");
+    if (snippet.matchCase) {
+        appendMember(out, indent, "matchCase");
+        out.append("true,\n");
+    }
     appendMember(out, indent, "useCount");
     out.append(std::to_string(snippet.useCount));
     out.push_back('\n');
@@ -163,7 +173,8 @@ void appendObject(std::string& out, const Snippet& snippet, std::string_view ind
 std::size_t encodedSizeGuess(const Snippet& snippet)
 {
     constexpr std::size_t kFixedPart = 160;
-    return kFixedPart + snippet.abbreviation.size() + snippet.label.size() + snippet.content.size();
+    return kFixedPart + snippet.abbreviation.size() + snippet.label.size() + snippet.content.size() +
+           snippet.html.size();
 }
 
 std::int64_t useCountOf(const Json& value)
@@ -191,9 +202,19 @@ std::int64_t useCountOf(const Json& value)
 }
 
 // The members a snippet is read from, in the order they are read.
-enum Member : std::size_t { kId, kAbbreviation, kLabel, kContent, kEnabled, kUseCount, kMemberCount };
-constexpr std::array<std::string_view, kMemberCount> kMemberNames{"id",      "abbreviation", "label",
-                                                                  "content", "enabled",      "useCount"};
+enum Member : std::size_t {
+    kId,
+    kAbbreviation,
+    kLabel,
+    kContent,
+    kEnabled,
+    kUseCount,
+    kHtml,
+    kMatchCase,
+    kMemberCount
+};
+constexpr std::array<std::string_view, kMemberCount> kMemberNames{
+    "id", "abbreviation", "label", "content", "enabled", "useCount", "html", "matchCase"};
 // The value of each member as given; a list or object stands in as an empty one.
 using Members = std::array<std::optional<Json>, kMemberCount>;
 
@@ -234,6 +255,12 @@ std::variant<Snippet, std::string> snippetOf(Members& members)
     }
     if (const auto& useCount = members[kUseCount]) {
         snippet.useCount = useCountOf(*useCount);
+    }
+    if (auto& html = members[kHtml]; html && html->is_string()) {
+        snippet.html = std::move(html->get_ref<std::string&>());
+    }
+    if (const auto& matchCase = members[kMatchCase]; matchCase && matchCase->is_boolean()) {
+        snippet.matchCase = matchCase->get<bool>();
     }
     return snippet;
 }

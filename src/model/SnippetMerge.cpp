@@ -12,7 +12,7 @@ namespace {
 bool sameEdits(const Snippet& a, const Snippet& b)
 {
     return a.abbreviation == b.abbreviation && a.label == b.label && a.content == b.content &&
-           a.enabled == b.enabled;
+           a.enabled == b.enabled && a.html == b.html && a.matchCase == b.matchCase;
 }
 
 // Base plus what each side added; never below zero, never past the largest count.
@@ -119,6 +119,8 @@ SnippetMerge::Result SnippetMerge::merge(const SnippetList::Rows& base, const Sn
         conflict |= takeMember(&Snippet::label, common, mine, other, merged);
         conflict |= takeMember(&Snippet::content, common, mine, other, merged);
         conflict |= takeMember(&Snippet::enabled, common, mine, other, merged);
+        conflict |= takeMember(&Snippet::html, common, mine, other, merged);
+        conflict |= takeMember(&Snippet::matchCase, common, mine, other, merged);
         merged.useCount = addedUp(common.useCount, mine.useCount, other.useCount);
         result.snippets.push_back(std::move(merged));
         if (conflict) {

@@ -245,7 +245,9 @@ TEST(SnippetCodec, ListRoundTripKeepsEverySnippetWithItsId)
                 .label = "Signature",
                 .content = "Best,\n\tMe \"quoted\" \\ / {cursor}",
                 .enabled = false,
-                .useCount = -2},
+                .useCount = -2,
+                .html = "<p><b>Best,</b><br>\tMe &quot;quoted&quot; {cursor}</p>",
+                .matchCase = true},
         Snippet{.abbreviation = "", .label = "", .content = "", .enabled = true, .useCount = kMax},
         Snippet{.abbreviation = "\xC3\xA9\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
                 .label = "\x01\x1F\x7F",
@@ -273,6 +275,32 @@ TEST(SnippetCodec, WritesEveryMemberSortedAndPrettyPrinted)
                                                    "  }\n"
                                                    "]\n");
     EXPECT_EQ(SnippetCodec::encodeList(std::vector<Snippet>{}), "[]\n");
+}
+
+TEST(SnippetCodec, WritesTheOptionalMembersOnlyWhenSet)
+{
+    Snippet snippet{
+        .abbreviation = ".b", .label = "", .content = "bold", .html = "<b>bold</b>", .matchCase = true};
+    snippet.id = *Uuid::parse("0f8fad5b-d9cb-469f-a165-70867728950e");
+    EXPECT_EQ(SnippetCodec::encodeList({snippet}), "[\n"
+                                                   "  {\n"
+                                                   "    \"abbreviation\": \".b\",\n"
+                                                   "    \"content\": \"bold\",\n"
+                                                   "    \"enabled\": true,\n"
+                                                   "    \"html\": \"<b>bold</b>\",\n"
+                                                   "    \"id\": \"0F8FAD5B-D9CB-469F-A165-70867728950E\",\n"
+                                                   "    \"label\": \"\",\n"
+                                                   "    \"matchCase\": true,\n"
+                                                   "    \"useCount\": 0\n"
+                                                   "  }\n"
+                                                   "]\n");
+    // Read one at a time too, not only through the whole-file path.
+    const auto decoded =
+        SnippetCodec::decode(R"({"abbreviation": ".b", "content": "bold", "html": "<b>bold</b>",
+                                                 "matchCase": true})");
+    ASSERT_TRUE(std::holds_alternative<Snippet>(decoded));
+    EXPECT_EQ(std::get<Snippet>(decoded).html, "<b>bold</b>");
+    EXPECT_TRUE(std::get<Snippet>(decoded).matchCase);
 }
 
 TEST(SnippetCodec, TextThatIsNotUtf8IsWrittenWithReplacementCharacters)

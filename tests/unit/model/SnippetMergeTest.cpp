@@ -111,6 +111,28 @@ TEST(SnippetMergeTest, EachSideKeepsWhatItChanged)
     check(cases);
 }
 
+TEST(SnippetMergeTest, TheFormattedTextAndTheCaseRuleMergeAsMembersOfTheirOwn)
+{
+    const auto base = listOf("a .ty T 0");
+    auto ours = base;
+    ours[0].content = "X";
+    auto theirs = base;
+    theirs[0].html = "<b>T</b>";
+    theirs[0].matchCase = true;
+    const auto merged = SnippetMerge::merge(SnippetList(base).rows(), SnippetList(ours).rows(), theirs);
+    ASSERT_EQ(merged.snippets.size(), 1U);
+    EXPECT_EQ(merged.snippets[0].content, "X");
+    EXPECT_EQ(merged.snippets[0].html, "<b>T</b>");
+    EXPECT_TRUE(merged.snippets[0].matchCase);
+    EXPECT_TRUE(merged.conflicts.empty());
+
+    // Deleted here, only formatted there: an edit, so it stays.
+    const auto kept =
+        SnippetMerge::merge(SnippetList(base).rows(), SnippetList(std::vector<Snippet>{}).rows(), theirs);
+    ASSERT_EQ(kept.snippets.size(), 1U);
+    EXPECT_EQ(kept.snippets[0].html, "<b>T</b>");
+}
+
 TEST(SnippetMergeTest, DeletionsStandUnlessTheOtherSideEdited)
 {
     const MergeCase cases[] = {
