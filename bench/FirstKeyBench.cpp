@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace wf {
 namespace {
@@ -19,14 +20,28 @@ InputEvent key(char unit)
     return event;
 }
 
+// Every snippet follows the typed case, so the index holds each one's raised spellings too.
+std::vector<Snippet> everyFollowingTheCase(std::int64_t count)
+{
+    auto snippets = bench::realisticSnippets(count);
+    for (Snippet& snippet : snippets) {
+        snippet.matchCase = true;
+    }
+    return snippets;
+}
+
 // Per iteration: an expansion runs to its end (its use counted), then one more key is timed.
-void BM_FirstKeyAfterExpansion(benchmark::State& state)
+// With every snippet following the case, the abbreviation is typed in capitals.
+void firstKeyAfterExpansion(benchmark::State& state, bool followingTheCase)
 {
     SimPlatform platform;
     platform.accessPermission.setGranted(true);
     const auto controller = AppController::create(platform.services());
-    auto snippets = bench::realisticSnippets(state.range(0));
-    const std::string abbreviation = snippets.back().abbreviation;
+    auto snippets =
+        followingTheCase ? everyFollowingTheCase(state.range(0)) : bench::realisticSnippets(state.range(0));
+    const std::string abbreviation =
+        followingTheCase ? text::CaseMapping::ofProgram().capitals(snippets.back().abbreviation)
+                         : snippets.back().abbreviation;
     controller->store().setSnippets(std::move(snippets));
     const std::int64_t usesBefore = controller->store().totalExpansions();
     std::int64_t expansions = 0;
@@ -46,11 +61,27 @@ void BM_FirstKeyAfterExpansion(benchmark::State& state)
         state.SkipWithError("the abbreviation did not expand every time");
     }
 }
+
+void BM_FirstKeyAfterExpansion(benchmark::State& state)
+{
+    firstKeyAfterExpansion(state, false);
+}
 BENCHMARK(BM_FirstKeyAfterExpansion)
     ->Arg(4)
     ->Arg(10000)
     ->Arg(100000)
     // Each iteration runs a whole expansion beside the timed key: a fixed count keeps it short.
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_FirstKeyAfterExpansionEveryCaseFollowing(benchmark::State& state)
+{
+    firstKeyAfterExpansion(state, true);
+}
+BENCHMARK(BM_FirstKeyAfterExpansionEveryCaseFollowing)
+    ->Arg(4)
+    ->Arg(100000)
     ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
@@ -79,6 +110,16 @@ void BM_IndexBuildRealistic(benchmark::State& state)
     }
 }
 BENCHMARK(BM_IndexBuildRealistic)->Arg(4)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_IndexBuildEveryCaseFollowing(benchmark::State& state)
+{
+    const auto snippets = everyFollowingTheCase(state.range(0));
+    for (auto _ : state) {
+        AbbreviationIndex index(snippets);
+        benchmark::DoNotOptimize(index);
+    }
+}
+BENCHMARK(BM_IndexBuildEveryCaseFollowing)->Arg(4)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace wf

@@ -65,9 +65,12 @@ std::vector<std::string> keystrokes(const std::string& text)
 }
 
 // One keystroke as the key handler runs it: append, match, empty the buffer on a match.
-void typeWithIndex(benchmark::State& state, const std::string& typed)
+void typeWithIndex(benchmark::State& state, const std::string& typed, bool followingTheCase = false)
 {
-    const auto list = snippetList(state.range(0));
+    auto list = snippetList(state.range(0));
+    for (Snippet& snippet : list) {
+        snippet.matchCase = followingTheCase;
+    }
     const AbbreviationIndex index(list);
     const auto keys = keystrokes(typed);
     MatchEngine engine;
@@ -98,6 +101,13 @@ void BM_KeystrokeAccented(benchmark::State& state)
     typeWithIndex(state, kTypedAccented);
 }
 BENCHMARK(BM_KeystrokeAccented)->Arg(4)->Arg(10000);
+
+// Every snippet follows the typed case: its raised spellings are keys of their own.
+void BM_KeystrokeEveryCaseFollowing(benchmark::State& state)
+{
+    typeWithIndex(state, kTyped, true);
+}
+BENCHMARK(BM_KeystrokeEveryCaseFollowing)->Arg(4)->Arg(100000);
 
 // The plain rule, for comparison: its cost grows with the list.
 void BM_KeystrokePlainRule(benchmark::State& state)

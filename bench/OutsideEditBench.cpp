@@ -1,6 +1,7 @@
 // An edit another program made to the snippets file, taken in: the read, the merge with a change
 // not saved yet, the store and the match index updated. The time is from the settle delay's end
-// until the list is in; `mainLongestMs` is the longest stretch the main thread spent on it at once.
+// until the list is in; `mainLongestMs` is the longest stretch the main thread spent on it at once,
+// what follows it (index steps, the save it asks for) included, the start's own work excluded.
 #include "LargeStore.h"
 #include "app/AppController.h"
 #include "model/SnippetCodec.h"
@@ -19,6 +20,10 @@ namespace wf {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Each step runs what falls due in it, so separate work items are timed apart as the event loop runs them.
+constexpr double kStepSeconds = 0.001;
+constexpr double kFollowSeconds = 1.0;
 
 // `range(1)`: 1 when a use counted here is still waiting for its save, so the edit is merged.
 void takeInOutsideEdit(benchmark::State& state)
@@ -39,6 +44,8 @@ void takeInOutsideEdit(benchmark::State& state)
     platform.accessPermission.setGranted(true);
     auto controller = AppController::create(platform.services());
     SnippetStore& store = controller->store();
+    platform.mainQueue.advance(kFollowSeconds);
+    store.waitForWrites();
     const fs::path file = store.filePath();
     int round = 0;
     double longestSeconds = 0;
@@ -75,8 +82,10 @@ void takeInOutsideEdit(benchmark::State& state)
             onMainThread(0);
         }
         state.PauseTiming();
-        // The merge's own save lands outside the timing.
-        platform.mainQueue.advance(SnippetStore::kSaveDelaySeconds);
+        // The merge's own save lands outside the timing; the main thread's part of it counts.
+        for (double waited = 0; waited < kFollowSeconds; waited += kStepSeconds) {
+            onMainThread(kStepSeconds);
+        }
         store.waitForWrites();
         state.ResumeTiming();
     }

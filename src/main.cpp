@@ -31,6 +31,8 @@
 #include "ui/FillInForm.h"
 #include "ui/GnomeInputSources.h"
 #include "ui/IbusComponentLocation.h"
+#include "ui/IbusEngineLookup.h"
+#include "ui/LibrariesPage.h"
 #include "ui/PreferencesDialog.h"
 #include "ui/SingleInstance.h"
 #include "ui/SnippetPickerFlow.h"
@@ -166,8 +168,17 @@ int main(int argc, char** argv)
     const std::shared_ptr<wf::AppController> controller = wf::AppController::createLoading(platform);
 
     wf::LinkStatePublisher publisher(link, controller, *choice.kind == wf::BackendKind::inputMethod);
-    wf::AccessSettingsOpener settingsOpener(*controller, wf::GnomeInputSources::open(),
-                                            [] { return wf::IbusComponentLocation::isInstalled(); });
+    // Where this process's environment does not name the engine's folder (a build tree given to
+    // ibus-daemon alone), the running daemon is asked.
+    wf::AccessSettingsOpener settingsOpener(
+        *controller, wf::GnomeInputSources::open(),
+        [](const std::string& engineName, std::function<void(bool)> done) {
+            if (wf::IbusComponentLocation::isInstalled()) {
+                done(true);
+            } else {
+                wf::IbusEngineLookup::find(engineName, std::move(done));
+            }
+        });
     wf::WrenfoldApp ui(controller, instance, settingsOpener);
     const auto showLinkHolder = [&ui, &link] { ui.setLinkHolder(link.nameHolder()); };
     QObject::connect(&link, &wf::LinkService::nameHolderChanged, &ui, showLinkHolder);
@@ -186,6 +197,9 @@ int main(int argc, char** argv)
         qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"))) {
         ui.setClipboardUnreadable();
     }
+    if (*choice.kind == wf::BackendKind::inputMethod) {
+        ui.setFormattingUncarried();
+    }
 
     // The picker on its shortcut and from the menu, and the preferences that choose the shortcut.
     wf::SettingsStore& settings = controller->settings();
@@ -199,6 +213,7 @@ int main(int argc, char** argv)
     picker.setFillIn(&fillIn);
     wf::PreferencesDialog preferences(settings, shortcut);
     wf::ExclusionsPage::addTo(preferences);
+    wf::LibrariesPage::addTo(preferences, controller->store().filePath());
     const auto tell = [&ui](const QString& message) {
         ui.notify(QStringLiteral("insertion"), QStringLiteral("Wrenfold"), message);
     };
@@ -280,7 +295,10 @@ int main(int argc, char** argv)
     };
 
     // Whatever way the program ends, a change still waiting for its delayed save is written.
-    const auto saveNow = [&controller] { controller->store().saveNow(); };
+    const auto saveNow = [&controller] {
+        controller->store().saveNow();
+        controller->libraries().saveNow();
+    };
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
                      [saveNow](QSessionManager&) { saveNow(); });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &application, saveNow);

@@ -1,14 +1,30 @@
 #include "app/AppController.h"
 
+#include "engine/HtmlTemplate.h"
 #include "engine/Template.h"
+#include "model/DeviceIdentity.h"
 #include "text/Graphemes.h"
 #include "text/Utf.h"
 
 #include <algorithm>
+#include <limits>
 #include <malloc.h>
 #include <utility>
 
 namespace wf {
+
+namespace {
+
+std::int64_t saturatedSum(std::int64_t a, std::int64_t b)
+{
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
+    return sum;
+}
+
+} // namespace
 
 std::shared_ptr<AppController> AppController::create(const PlatformServices& platform)
 {
@@ -37,6 +53,9 @@ AppController::AppController(const PlatformServices& platform, std::shared_ptr<S
 {
     m_settings = std::make_unique<SettingsStore>(platform.clock, platform.configFolder);
     m_exclusions = std::make_unique<AppExclusions>(*m_settings);
+    m_libraries = std::make_unique<SnippetLibraries>(
+        m_platform, *m_settings, [this] { return m_screen.lock(); }, [this] { fitBufferToAbbreviations(); });
+    m_screen.setOtherIndexes([this](const MatchEngine& engine) { return m_libraries->anyMatch(engine); });
     m_backups = std::make_shared<SnippetBackups>(platform.clock,
                                                  m_store->filePath().empty()
                                                      ? std::filesystem::path()
@@ -44,7 +63,7 @@ AppController::AppController(const PlatformServices& platform, std::shared_ptr<S
                                                  m_settings->settings().backupCount());
     m_settingsSubscription = m_settings->changed().subscribe(
         [this] { m_backups->setKeepCount(m_settings->settings().backupCount()); });
-    m_fileSync = SnippetFileSync::create(*m_store, platform.fileWatcher, platform.mainQueue);
+    m_fileSync = SnippetFileSync::create(*m_store, platform.fileWatcher, platform.mainQueue, m_backups->folder());
     // The store may outlive the controller: its hooks hold what they call weakly.
     m_store->setWriteHooks(
         [weakSync = std::weak_ptr(m_fileSync)]() -> std::optional<FileIdentity> {
@@ -68,6 +87,10 @@ AppController::AppController(const PlatformServices& platform, std::shared_ptr<S
                 backups->beforeSave(file, now);
             }
         });
+    if (platform.stateFolder && !m_store->filePath().empty()) {
+        m_store->setDeviceId(DeviceIdentity::loadOrCreate(*platform.stateFolder));
+        m_store->setUseCountLedger(std::make_unique<UseCountLedger>(*platform.stateFolder, m_store->filePath()));
+    }
     // The subscription dies with the controller, so the handler never outlives it.
     m_storeSubscription = m_store->changes().subscribe([this](const StoreChange& change) { follow(change); });
 }
@@ -90,7 +113,8 @@ void AppController::follow(const StoreChange& change)
             m_index.remove(one.id);
         }
     }
-    constexpr unsigned kMatchedMembers = SnippetChange::kAbbreviation | SnippetChange::kEnabled;
+    constexpr unsigned kMatchedMembers =
+        SnippetChange::kAbbreviation | SnippetChange::kEnabled | SnippetChange::kMatchCase;
     for (const SnippetChange& one : change.snippets) {
         if (one.kind == SnippetChange::Kind::Updated && (one.members & kMatchedMembers) != 0) {
             m_index.update(snippets[one.index]);
@@ -186,14 +210,17 @@ void AppController::indexTheRestNow()
 void AppController::fitBufferToAbbreviations()
 {
     // One character more than the longest, so its boundary test still sees what came before.
-    const std::int64_t length = std::max(MatchEngine::kDefaultMaxLength, m_index.longestAbbreviation() + 1);
+    const std::int64_t longest =
+        std::max(m_index.longestAbbreviation(), m_libraries ? m_libraries->longestAbbreviation() : 0);
+    const std::int64_t length = std::max(MatchEngine::kDefaultMaxLength, longest + 1);
     m_engine.setMaxLength(length);
     m_screen.setMaxLength(length);
 }
 
 KeyScreen::MainState AppController::mainState() const
 {
-    return {!m_expander->isBusy() && m_expansionAhead.expired() &&
+    // While a BackSpace may take an expansion back, the next key is the main thread's to see.
+    return {!m_expander->isBusy() && m_expansionAhead.expired() && !m_undo.waiting() &&
                 m_index.size() == m_store->snippets().size(),
             m_paused};
 }
@@ -214,6 +241,7 @@ void AppController::wire()
             // In place of the key the screen stopped at, maybe: that key is gone.
             self->m_screen.takeOverAtEvent();
             self->m_engine.reset();
+            self->m_undo.forget();
         }
     };
     m_monitor.setScreen(&m_screen);
@@ -228,6 +256,7 @@ void AppController::wire()
 void AppController::setPaused(bool paused)
 {
     m_screen.takeOver();
+    m_undo.forget();
     m_paused = paused;
     m_changed.notify();
 }
@@ -280,6 +309,16 @@ void AppController::setLaunchAtLogin(bool enabled)
 void AppController::handleKey(const InputEvent& event)
 {
     const bool inBuffer = m_screen.takeOverAtEvent();
+    if (m_undo.waiting()) {
+        const bool backspace =
+            event.key == Key::backspace && !event.modifiers.hasAnyOf(Modifier::command | Modifier::control);
+        if (const auto undone = m_undo.keyPressed(backspace);
+            undone && !m_paused && !m_expander->isBusy() &&
+            m_settings->settings().undoExpansionWithBackspace()) {
+            undoExpansion(*undone);
+            return;
+        }
+    }
     if (m_paused || m_expander->isBusy()) {
         return;
     }
@@ -294,9 +333,13 @@ void AppController::handleKey(const InputEvent& event)
 void AppController::matchTyped()
 {
     const auto hit = m_engine.match(m_index);
-    if (!hit) {
+    // The user's own snippet wins over a library's of the same length; a longer one wins.
+    const Snippet* own = hit ? &m_store->snippets()[hit->position] : nullptr;
+    const auto fromLibrary = m_libraries->match(m_engine, own ? hit->characters : 0);
+    if (!own && !fromLibrary) {
         return;
     }
+    const std::string typed = m_engine.buffer();
     m_engine.reset();
     // Asked only on a match, and only when there is a list: typing costs nothing more.
     if (!m_exclusions->empty()) {
@@ -305,13 +348,24 @@ void AppController::matchTyped()
         }
     }
     // The copy as it is at the match: a later edit or delete does not change this expansion.
-    Snippet snippet = m_store->snippets()[hit->position];
-    const std::int64_t deleting = text::graphemeCount(snippet.abbreviation);
+    Snippet snippet = fromLibrary ? *fromLibrary->snippet : *own;
+    // A raised spelling may have more characters than the stored one ("ß" typed as "SS").
+    const AbbreviationIndex::Hit& matched = fromLibrary ? fromLibrary->hit : *hit;
+    const std::int64_t deleting = matched.characters;
+    const auto typedCase = matched.form;
+    const auto characters = text::graphemes(typed);
+    std::string typedAbbreviation;
+    for (auto c = characters.end() - std::min<std::ptrdiff_t>(deleting, std::ssize(characters));
+         c != characters.end(); ++c) {
+        typedAbbreviation += *c;
+    }
     auto ahead = std::make_shared<bool>();
     m_expansionAhead = ahead;
     m_platform.expansionSchedule.whenMayErase(
-        kExpansionDelaySeconds, [self = shared_from_this(), snippet = std::move(snippet), deleting,
-                                 ahead = std::move(ahead)] { self->expand(snippet, deleting); });
+        kExpansionDelaySeconds,
+        [self = shared_from_this(), snippet = std::move(snippet), deleting,
+         typedAbbreviation = std::move(typedAbbreviation), typedCase,
+         ahead = std::move(ahead)] { self->expand(snippet, deleting, typedAbbreviation, typedCase); });
 }
 
 bool AppController::insert(const Uuid& id)
@@ -319,10 +373,8 @@ bool AppController::insert(const Uuid& id)
     if (m_expander->isBusy()) {
         return false;
     }
-    const auto& snippets = m_store->snippets();
-    const auto chosen =
-        std::find_if(snippets.begin(), snippets.end(), [&id](const Snippet& s) { return s.id == id; });
-    if (chosen == snippets.end()) {
+    const Snippet* chosen = findSnippet(id);
+    if (!chosen) {
         return false;
     }
     // What was typed before no longer ends at the caret.
@@ -332,7 +384,8 @@ bool AppController::insert(const Uuid& id)
     return true;
 }
 
-void AppController::expand(const Snippet& snippet, std::int64_t deleting)
+void AppController::expand(const Snippet& snippet, std::int64_t deleting,
+                           const std::string& typedAbbreviation, text::CaseMapping::Form typedCase)
 {
     FillInTemplate form = fillInOf(snippet);
     for (const std::string& problem : form.problems()) {
@@ -343,11 +396,11 @@ void AppController::expand(const Snippet& snippet, std::int64_t deleting)
         // typed. Typed on past it, the user has moved on: no form. (Chosen in the picker, nothing
         // was typed and nothing is held.)
         if (deleting == 0 || m_platform.expansionSchedule.callOff()) {
-            m_fillIn(FillInRequest{snippet, std::move(form), deleting});
+            m_fillIn(FillInRequest{snippet, std::move(form), deleting, typedCase});
         }
         return;
     }
-    insertPieces(snippet, form.pieces({}), deleting);
+    insertPieces(snippet, form.pieces({}), deleting, typedAbbreviation, typedCase);
 }
 
 bool AppController::insertFilled(const FillInRequest& request, const FieldValues& values)
@@ -357,12 +410,13 @@ bool AppController::insertFilled(const FillInRequest& request, const FieldValues
     }
     m_screen.takeOver();
     m_engine.reset();
-    insertPieces(request.snippet, request.form.pieces(values), request.deleting);
+    insertPieces(request.snippet, request.form.pieces(values), request.deleting, {}, request.typedCase);
     return true;
 }
 
 void AppController::insertPieces(const Snippet& snippet, const std::vector<TemplatePiece>& pieces,
-                                 std::int64_t deleting)
+                                 std::int64_t deleting, const std::string& typedAbbreviation,
+                                 text::CaseMapping::Form typedCase)
 {
     // Rendered before the expander takes the clipboard, so {clipboard} gets the user's text; read
     // only when the content wants it, as a read may wait on a slow owner.
@@ -370,10 +424,96 @@ void AppController::insertPieces(const Snippet& snippet, const std::vector<Templ
         return !piece.verbatim && Template::placesClipboard(piece.text);
     });
     const auto clipboard = wantsClipboard ? m_platform.pasteboard.string(kPlainTextType) : std::nullopt;
-    const auto rendered = Template::render(pieces, clipboard, m_platform.clock.now());
-    if (m_expander->run(deleting, rendered)) {
-        m_store->recordUse(snippet.id);
+    const auto now = m_platform.clock.now();
+    auto rendered = Template::render(pieces, clipboard, now, typedCase);
+    // A case the abbreviation asks for changes the plain text only: that text goes in alone.
+    if (typedCase == text::CaseMapping::Form::asStored && HtmlTemplate::carries(snippet, pieces)) {
+        const auto clipboardHtml = wantsClipboard ? m_platform.pasteboard.string(kHtmlType) : std::nullopt;
+        rendered.html = HtmlTemplate::render(snippet.html, clipboard, clipboardHtml, now);
     }
+    std::function<void(bool)> untouched;
+    // What an application made of formatted text (list marks, paragraph breaks) is not known in
+    // characters: a Backspace does not try to take it back.
+    if (!typedAbbreviation.empty() && rendered.html.empty()) {
+        untouched = [weak = weak_from_this(), expansion = InsertedExpansion{
+                                                  snippet.id, typedAbbreviation, rendered.text,
+                                                  rendered.cursorOffsetFromEnd}](bool reshapesLines) mutable {
+            if (auto self = weak.lock()) {
+                expansion.reshapesLines = reshapesLines;
+                self->expansionWentIn(std::move(expansion));
+            }
+        };
+    }
+    if (m_expander->run(deleting, rendered, std::move(untouched))) {
+        recordUse(snippet.id);
+    }
+}
+
+void AppController::expansionWentIn(InsertedExpansion expansion)
+{
+    // The user's BackSpace reaches the application before anything of ours.
+    if (m_settings->settings().undoExpansionWithBackspace() && ExpansionUndo::undoable(expansion, true) &&
+        m_expander->canType(expansion.typedAbbreviation)) {
+        m_undo.expanded(std::move(expansion));
+    }
+}
+
+void AppController::undoExpansion(const InsertedExpansion& expansion)
+{
+    m_engine.reset();
+    auto ahead = std::make_shared<bool>();
+    m_expansionAhead = ahead;
+    m_platform.expansionSchedule.whenMayErase(
+        0, [self = shared_from_this(), expansion, ahead = std::move(ahead)] {
+            if (self->m_expander->undo(ExpansionUndo::steps(expansion, true))) {
+                self->takeBackUse(expansion.snippetId);
+            }
+        });
+}
+
+void AppController::takeBackUse(const Uuid& id)
+{
+    if (m_store->find(id) == nullptr) {
+        if (SnippetLibrary* library = m_libraries->holding(id)) {
+            library->store().takeBackUse(id);
+            return;
+        }
+    }
+    m_store->takeBackUse(id);
+}
+
+const Snippet* AppController::findSnippet(const Uuid& id) const
+{
+    if (const Snippet* own = m_store->find(id)) {
+        return own;
+    }
+    const SnippetLibrary* library = m_libraries->holding(id);
+    return library ? library->store().find(id) : nullptr;
+}
+
+void AppController::recordUse(const Uuid& id)
+{
+    if (m_store->find(id) != nullptr || !m_libraries->recordUse(id)) {
+        m_store->recordUse(id);
+    }
+}
+
+std::int64_t AppController::totalExpansions() const
+{
+    std::int64_t total = m_store->totalExpansions();
+    for (const auto& library : m_libraries->all()) {
+        total = saturatedSum(total, library->store().totalExpansions());
+    }
+    return total;
+}
+
+std::int64_t AppController::keystrokesSaved() const
+{
+    std::int64_t total = m_store->keystrokesSaved();
+    for (const auto& library : m_libraries->all()) {
+        total = saturatedSum(total, library->store().keystrokesSaved());
+    }
+    return total;
 }
 
 FillInTemplate AppController::fillInOf(const Snippet& snippet) const
@@ -385,6 +525,13 @@ FillInTemplate AppController::fillInOf(const Snippet& snippet) const
             for (const Snippet& candidate : m_store->snippets()) {
                 if (candidate.abbreviation == abbreviation) {
                     return &candidate;
+                }
+            }
+            for (const auto& library : m_libraries->all()) {
+                for (const Snippet& candidate : library->store().snippets()) {
+                    if (candidate.abbreviation == abbreviation) {
+                        return &candidate;
+                    }
                 }
             }
             return nullptr;

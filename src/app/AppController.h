@@ -2,8 +2,10 @@
 
 #include "app/AppExclusions.h"
 #include "app/FillInRequest.h"
+#include "app/SnippetLibraries.h"
 #include "engine/AbbreviationIndex.h"
 #include "engine/Expander.h"
+#include "engine/ExpansionUndo.h"
 #include "engine/KeyMonitor.h"
 #include "engine/KeyScreen.h"
 #include "engine/MatchEngine.h"
@@ -48,6 +50,17 @@ public:
     SnippetBackups& backups() { return *m_backups; }
     SnippetFileSync& fileSync() { return *m_fileSync; }
     AppExclusions& exclusions() { return *m_exclusions; }
+    // The other snippets files in use, whose snippets expand after the user's own.
+    SnippetLibraries& libraries() { return *m_libraries; }
+    // The snippet with the id in the user's own file, or else in the first library holding it.
+    const Snippet* findSnippet(const Uuid& id) const;
+    // Counts one use of the snippet in the user's own file, or else in the library holding it.
+    void recordUse(const Uuid& id);
+    // Takes one use back, of an expansion undone at once, in the list that holds the snippet.
+    void takeBackUse(const Uuid& id);
+    // The statistics over the user's own file and every library.
+    std::int64_t totalExpansions() const;
+    std::int64_t keystrokesSaved() const;
     // The application the next "Don't Expand in" entry is for.
     std::optional<AppIdentity> lastOtherApp() { return m_platform.focusedApp.lastOther(); }
 
@@ -84,9 +97,16 @@ private:
     void handleKey(const InputEvent& event);
     // Expands the snippet whose abbreviation the typed characters end with, if any.
     void matchTyped();
-    void expand(const Snippet& snippet, std::int64_t deleting);
-    void insertPieces(const Snippet& snippet, const std::vector<TemplatePiece>& pieces,
-                      std::int64_t deleting);
+    // typedAbbreviation: the abbreviation as typed, for a BackSpace to put back; empty for none.
+    // typedCase: the spelling the abbreviation was typed in, which the text follows.
+    void expand(const Snippet& snippet, std::int64_t deleting, const std::string& typedAbbreviation = {},
+                text::CaseMapping::Form typedCase = text::CaseMapping::Form::asStored);
+    void insertPieces(const Snippet& snippet, const std::vector<TemplatePiece>& pieces, std::int64_t deleting,
+                      const std::string& typedAbbreviation = {},
+                      text::CaseMapping::Form typedCase = text::CaseMapping::Form::asStored);
+    // The expansion went in untouched: the next key may take it back.
+    void expansionWentIn(InsertedExpansion expansion);
+    void undoExpansion(const InsertedExpansion& expansion);
     void setTrusted(bool trusted);
     void follow(const StoreChange& change);
     void fitBufferToAbbreviations();
@@ -103,6 +123,8 @@ private:
     std::shared_ptr<SnippetBackups> m_backups;
     std::shared_ptr<SnippetFileSync> m_fileSync;
     std::unique_ptr<AppExclusions> m_exclusions;
+    // Before the screen and the monitor, so it outlives the tap's thread that reads its indexes.
+    std::unique_ptr<SnippetLibraries> m_libraries;
     ChangeSignal::Subscription m_settingsSubscription;
     bool m_paused = false;
     bool m_trusted = false;
@@ -117,6 +139,7 @@ private:
     std::shared_ptr<Expander> m_expander;
     // Alive from a match until its expansion has started or been called off.
     std::weak_ptr<void> m_expansionAhead;
+    ExpansionUndo m_undo;
     std::shared_ptr<WorkItem> m_timer;
     ChangeSignal::Subscription m_storeSubscription;
     ChangeSignal m_changed;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <utility>
 
 namespace wf {
 
@@ -24,7 +25,8 @@ bool isPrintableAscii(char c)
 
 } // namespace
 
-AbbreviationIndex::AbbreviationIndex(const std::vector<Snippet>& snippets)
+AbbreviationIndex::AbbreviationIndex(const std::vector<Snippet>& snippets, text::CaseMapping caseMapping)
+    : m_caseMapping(std::move(caseMapping))
 {
     rebuild(snippets);
 }
@@ -119,6 +121,13 @@ void AbbreviationIndex::rebuild(const std::vector<Snippet>& snippets)
     clear();
     const auto byEntry = [this](std::int32_t entry) { return entryHash(entry); };
     reserve(snippets.size());
+    // Room for the raised spellings too, at most two a snippet, so the tables grow once.
+    const auto following = static_cast<std::size_t>(std::count_if(
+        snippets.begin(), snippets.end(), [](const Snippet& snippet) { return snippet.matchCase; }));
+    m_entries.reserve(snippets.size() + 2 * following);
+    m_endings.reserve(snippets.size() + 2 * following);
+    m_endingsByKey.reserve(snippets.size() + 2 * following,
+                           [this](std::int32_t ending) { return endingHash(ending); });
     // Every slot is live: the tree is summed up in one pass at the end, not per snippet.
     m_liveSlots.assign(snippets.size(), 1);
     for (std::size_t i = 0; i < snippets.size(); ++i) {
@@ -184,7 +193,23 @@ void AbbreviationIndex::attach(std::int32_t entryNumber, const Snippet& snippet)
     if (!snippet.enabled || snippet.abbreviation.empty()) {
         return;
     }
-    const std::string& abbreviation = snippet.abbreviation;
+    attachKey(entryNumber, snippet.abbreviation);
+    if (!snippet.matchCase) {
+        return;
+    }
+    m_caseMapping.variants(snippet.abbreviation, m_variants);
+    for (auto& variant : m_variants) {
+        const std::int32_t added = newEntry(snippet, m_entries[static_cast<std::size_t>(entryNumber)].slot);
+        Entry& spelling = m_entries[static_cast<std::size_t>(added)];
+        spelling.form = variant.form;
+        spelling.nextVariant = m_entries[static_cast<std::size_t>(entryNumber)].nextVariant;
+        m_entries[static_cast<std::size_t>(entryNumber)].nextVariant = added;
+        attachKey(added, variant.text);
+    }
+}
+
+void AbbreviationIndex::attachKey(std::int32_t entryNumber, std::string_view abbreviation)
+{
     m_key.clear();
     std::size_t lastCharacterBytes = 0;
     std::int32_t characters = 0;
@@ -246,6 +271,19 @@ void AbbreviationIndex::attach(std::int32_t entryNumber, const Snippet& snippet)
 }
 
 void AbbreviationIndex::detach(std::int32_t entryNumber)
+{
+    detachKey(entryNumber);
+    Entry& own = m_entries[static_cast<std::size_t>(entryNumber)];
+    for (std::int32_t spelling = std::exchange(own.nextVariant, kNone); spelling != kNone;) {
+        const std::int32_t next = m_entries[static_cast<std::size_t>(spelling)].nextVariant;
+        detachKey(spelling);
+        m_entries[static_cast<std::size_t>(spelling)] = Entry{};
+        m_freeEntries.push_back(spelling);
+        spelling = next;
+    }
+}
+
+void AbbreviationIndex::detachKey(std::int32_t entryNumber)
 {
     Entry& entry = m_entries[static_cast<std::size_t>(entryNumber)];
     if (entry.ending == kNone) {

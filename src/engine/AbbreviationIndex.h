@@ -3,12 +3,14 @@
 #include "model/NumberTable.h"
 #include "model/Snippet.h"
 #include "model/Uuid.h"
+#include "text/CaseMapping.h"
 #include "text/GraphemeSegmenter.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace wf {
@@ -16,17 +18,24 @@ namespace wf {
 // The enabled, non-empty abbreviations of a snippet list, arranged so a match costs the same
 // however long the list is. It mirrors the list's order and keeps ids and one compact key per
 // distinct abbreviation in flat tables, no node per character and no label or content: a match
-// names the snippet's id and its place in the list.
+// names the snippet's id and its place in the list. A snippet that matches the case typed has
+// its raised spellings indexed beside its own, each an entry of its own at the snippet's place.
 class AbbreviationIndex {
 public:
-    // The snippet a match found: its id and where it stands in the mirrored list.
+    // The snippet a match found: its id, where it stands in the mirrored list, the spelling its
+    // abbreviation was typed in and how many characters that spelling has.
     struct Hit {
         Uuid id;
         std::size_t position = 0;
+        text::CaseMapping::Form form = text::CaseMapping::Form::asStored;
+        std::int64_t characters = 0;
     };
 
     AbbreviationIndex() = default;
-    explicit AbbreviationIndex(const std::vector<Snippet>& snippets);
+    // Raised spellings by these rules rather than the program's locale.
+    explicit AbbreviationIndex(text::CaseMapping caseMapping) : m_caseMapping(std::move(caseMapping)) {}
+    explicit AbbreviationIndex(const std::vector<Snippet>& snippets,
+                               text::CaseMapping caseMapping = text::CaseMapping::ofProgram());
 
     // The whole list, in order; ids are unique in it.
     void rebuild(const std::vector<Snippet>& snippets);
@@ -34,7 +43,7 @@ public:
     void reserve(std::size_t count);
     // One snippet appended at the end of the list: O(its abbreviation's length).
     void add(const Snippet& snippet);
-    // The snippet with this id, in place, took a new abbreviation or enabled flag.
+    // The snippet with this id, in place, took a new abbreviation, enabled flag or case rule.
     void update(const Snippet& snippet);
     // The snippet with this id left the list.
     void remove(const Uuid& id);
@@ -70,12 +79,16 @@ private:
         std::int32_t earliestWithoutBoundary = kNone;
     };
 
-    // One snippet of the list. Its slot grows with its place in the list.
+    // One snippet of the list, or one raised spelling of its abbreviation. Its slot grows with its
+    // place in the list; a spelling shares its snippet's id and slot.
     struct Entry {
         Uuid id;
         std::uint32_t slot = 0;
         std::int32_t ending = kNone;
         std::int32_t nextEnding = kNone;
+        // The snippet's spellings, linked from its own entry, which alone is found by id.
+        std::int32_t nextVariant = kNone;
+        text::CaseMapping::Form form = text::CaseMapping::Form::asStored;
         bool wordLike = false;
     };
 
@@ -91,7 +104,9 @@ private:
     std::int32_t newEntry(const Snippet& snippet, std::uint32_t slot);
     std::int32_t entryOf(const Uuid& id) const;
     void attach(std::int32_t entry, const Snippet& snippet);
+    void attachKey(std::int32_t entry, std::string_view abbreviation);
     void detach(std::int32_t entry);
+    void detachKey(std::int32_t entry);
     void refreshEarliest(Ending& ending) const;
     std::uint64_t entryHash(std::int32_t entry) const;
     std::uint64_t endingHash(std::int32_t ending) const;
@@ -115,8 +130,10 @@ private:
     // Distinct enabled abbreviations by the bucket of their last character: most keys typed end
     // no abbreviation, and this says so at once.
     std::array<std::uint32_t, kLastCharacterBuckets> m_lastCharacters{};
+    text::CaseMapping m_caseMapping = text::CaseMapping::ofProgram();
     text::GraphemeSegmenter m_segmenter;
     std::vector<std::string> m_characters;
+    std::vector<text::CaseMapping::Variant> m_variants;
     std::string m_key;
 };
 

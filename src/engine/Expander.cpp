@@ -3,6 +3,7 @@
 #include "engine/SyntheticMarker.h"
 #include "platform/InputEvent.h"
 #include "text/Graphemes.h"
+#include "text/HtmlSubset.h"
 
 #include <utility>
 
@@ -44,7 +45,8 @@ std::vector<PasteboardItem> Expander::snapshot()
     return saved;
 }
 
-bool Expander::run(std::int64_t deleteCount, const RenderedSnippet& rendered)
+bool Expander::run(std::int64_t deleteCount, const RenderedSnippet& rendered,
+                   std::function<void(bool reshapesLines)> untouched)
 {
     m_isBusy = true;
     // Asked before the first key goes out, so no question to the system sits between the keys.
@@ -67,14 +69,46 @@ bool Expander::run(std::int64_t deleteCount, const RenderedSnippet& rendered)
     }
     m_pasteboard.clearContents();
     m_pasteboard.setString(rendered.text + typed.text, kPlainTextType);
+    const std::string html =
+        rendered.html.empty() ? "" : rendered.html + text::HtmlSubset::escaped(typed.text);
+    if (!html.empty()) {
+        m_pasteboard.setString(html, kHtmlType);
+    }
     m_pasteboard.setString("", kTransientType);
     const std::int64_t changeCount = m_pasteboard.changeCount();
     m_ownChangeCount = changeCount;
     Pending pending{chord, rendered.text + typed.text, rendered.cursorOffsetFromEnd,
-                    text::graphemeCount(typed.text)};
+                    text::graphemeCount(typed.text), std::move(untouched)};
+    pending.html = html;
     m_schedule.whenMayPaste(kPasteDelaySeconds, [self = shared_from_this(), pending = std::move(pending)] {
         self->paste(pending);
     });
+    return true;
+}
+
+bool Expander::undo(const UndoSteps& steps)
+{
+    m_isBusy = true;
+    const PasteChord chord = m_pasteChords.chordForFocusedApplication();
+    // What the user typed after the BackSpace stands at the caret: erased and typed again after.
+    const TypedMeanwhile typed = m_schedule.typedMeanwhile();
+    if (typed.cancelled || !m_poster.canType(steps.retype + typed.text)) {
+        if (!typed.cancelled) {
+            m_schedule.callOff();
+        }
+        m_isBusy = false;
+        return false;
+    }
+    m_poster.setPressIntervalSeconds(chord.pressIntervalSeconds);
+    erase(steps.eraseBefore, typed.text);
+    for (std::int64_t i = 0; i < steps.eraseAfter; ++i) {
+        press(Key::forwardDelete, {});
+    }
+    m_poster.postText(steps.retype + typed.text, kSyntheticMarker);
+    m_poster.setPressIntervalSeconds(0);
+    m_schedule.typingPosted();
+    m_poster.flush();
+    m_isBusy = false;
     return true;
 }
 
@@ -114,14 +148,24 @@ void Expander::paste(Pending pending)
                                                       changeCount](const TypedWhilePasting& typed) {
         // Without a cursor placeholder the caret stays after what the user typed.
         const bool moves = pending.cursorOffsetFromEnd > 0 && !typed.caretMoved;
+        // An application that drops a burst of the same key gets the caret's steps spaced too.
+        self->m_poster.setPressIntervalSeconds(pending.chord.pressIntervalSeconds);
         self->moveCursor(moves ? pending.cursorOffsetFromEnd + pending.typedAfter + typed.charactersAfter : 0,
                          *changeCount);
+        self->m_poster.setPressIntervalSeconds(0);
+        // What the user typed meanwhile comes after this: nothing for a BackSpace to take back.
+        if (pending.untouched && pending.typedAfter == 0 && typed.charactersAfter == 0 && !typed.caretMoved) {
+            pending.untouched(pending.chord.reshapesLines);
+        }
     });
     m_poster.flush();
     // The application asks for the text only once the keys have reached it: nothing between the
     // last look at the typing and the keys, the text completed after.
     if (!typed.text.empty()) {
         m_pasteboard.setString(pending.text, kPlainTextType);
+        if (!pending.html.empty()) {
+            m_pasteboard.setString(pending.html + text::HtmlSubset::escaped(typed.text), kHtmlType);
+        }
         m_ownChangeCount = m_pasteboard.changeCount();
         *changeCount = *m_ownChangeCount;
         if (pending.chord.fromPrimarySelection) {

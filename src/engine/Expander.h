@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ExpansionUndo.h"
 #include "engine/RenderedSnippet.h"
 #include "platform/ExpansionSchedule.h"
 #include "platform/KeyEventPoster.h"
@@ -7,9 +8,11 @@
 #include "platform/Pasteboard.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wf {
@@ -30,7 +33,16 @@ public:
 
     // False when the expansion was called off before anything was posted (the user moved the
     // caret away from the abbreviation meanwhile).
-    bool run(std::int64_t deleteCount, const RenderedSnippet& rendered);
+    // `untouched` runs once the caret is in place when nothing was typed meanwhile, with whether
+    // the application may reshape pasted lines.
+    bool run(std::int64_t deleteCount, const RenderedSnippet& rendered,
+             std::function<void(bool reshapesLines)> untouched = {});
+    // Whether the application's layout has keys for the text.
+    bool canType(std::string_view text) const { return m_poster.canType(text); }
+    // Takes an expansion back once the user's BackSpace, which has reached the application, took
+    // the character before the caret: erases the rest of it and types the abbreviation again,
+    // all as keys, the clipboard left alone. False when it was called off before any key went out.
+    bool undo(const UndoSteps& steps);
 
 private:
     Expander(KeyEventPoster& poster, Pasteboard& pasteboard, PasteChordSource& pasteChords,
@@ -42,6 +54,9 @@ private:
         std::int64_t cursorOffsetFromEnd = 0;
         // Characters the user typed that are pasted after the snippet.
         std::int64_t typedAfter = 0;
+        std::function<void(bool reshapesLines)> untouched;
+        // The formatted form, the typed characters after it; empty for plain text.
+        std::string html{};
     };
 
     void press(Key key, ModifierSet modifiers);

@@ -32,7 +32,7 @@ bool KeyScreen::mustDeliver(const InputEvent& event)
         return true;
     }
     if (event.sourceUserData == kSyntheticMarker || m_paused || !m_engine.type(event) ||
-        !m_engine.match(m_index)) {
+        (!m_engine.match(m_index) && !(m_otherIndexes && m_otherIndexes(m_engine)))) {
         return false;
     }
     // The main thread decides this key for real, from the buffer as it stands after it.

@@ -34,6 +34,11 @@ public:
     bool takeOverAtEvent();
     // Held by the main thread while it edits the index, or the engine's length.
     std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(m_mutex); }
+    // Other indexes a key may complete an abbreviation of too; called under lock() on the tap's thread.
+    void setOtherIndexes(std::function<bool(const MatchEngine&)> matches)
+    {
+        m_otherIndexes = std::move(matches);
+    }
     // Under lock(): the screen's buffer keeps as many characters as the main thread's.
     void setMaxLength(std::int64_t maxLength) { m_engine.setMaxLength(maxLength); }
 
@@ -42,6 +47,7 @@ private:
     const AbbreviationIndex& m_index;
     MatchEngine& m_mainEngine;
     std::function<MainState()> m_mainState;
+    std::function<bool(const MatchEngine&)> m_otherIndexes;
     MatchEngine m_engine;
     // The screen holds the buffer; the main thread's engine is stale meanwhile.
     bool m_screening = false;

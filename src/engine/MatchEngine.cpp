@@ -142,40 +142,61 @@ void MatchEngine::append(std::string_view text)
     }
 }
 
-std::optional<Snippet> MatchEngine::match(const std::vector<Snippet>& snippets) const
+std::optional<MatchEngine::ListHit> MatchEngine::matchInList(const std::vector<Snippet>& snippets) const
 {
     const Snippet* winner = nullptr;
+    text::CaseMapping::Form winnerForm = text::CaseMapping::Form::asStored;
     std::size_t winnerCount = 0;
     const std::size_t size = m_characters.size();
+    std::vector<text::CaseMapping::Variant> spellings;
     for (const auto& snippet : snippets) {
         if (!snippet.enabled || snippet.abbreviation.empty()) {
             continue;
         }
-        const auto abbreviation = m_segmenter.split(snippet.abbreviation);
-        const std::size_t count = abbreviation.size();
-        if (count > size) {
-            continue;
+        if (snippet.matchCase) {
+            m_caseMapping.variants(snippet.abbreviation, spellings);
+        } else {
+            spellings.clear();
         }
-        bool ends = true;
-        for (std::size_t i = 0; i < count && ends; ++i) {
-            ends = text::normalized(abbreviation[count - 1 - i]) == m_characters[size - 1 - i].key;
-        }
-        if (!ends) {
-            continue;
-        }
-        const bool wordLike = text::isLetter(abbreviation.front()) || text::isNumber(abbreviation.front());
-        if (wordLike && count < size && m_characters[size - count - 1].wordCharacter) {
-            continue;
-        }
-        if (!winner || count > winnerCount) {
-            winner = &snippet;
-            winnerCount = count;
+        spellings.insert(spellings.begin(), {text::CaseMapping::Form::asStored, snippet.abbreviation});
+        for (const auto& spelling : spellings) {
+            const auto abbreviation = m_segmenter.split(spelling.text);
+            const std::size_t count = abbreviation.size();
+            if (count > size) {
+                continue;
+            }
+            bool ends = true;
+            for (std::size_t i = 0; i < count && ends; ++i) {
+                ends = text::normalized(abbreviation[count - 1 - i]) == m_characters[size - 1 - i].key;
+            }
+            if (!ends) {
+                continue;
+            }
+            const bool wordLike =
+                text::isLetter(abbreviation.front()) || text::isNumber(abbreviation.front());
+            if (wordLike && count < size && m_characters[size - count - 1].wordCharacter) {
+                continue;
+            }
+            if (!winner || count > winnerCount) {
+                winner = &snippet;
+                winnerForm = spelling.form;
+                winnerCount = count;
+            }
         }
     }
     if (!winner) {
         return std::nullopt;
     }
-    return *winner;
+    return ListHit{*winner, winnerForm, static_cast<std::int64_t>(winnerCount)};
+}
+
+std::optional<Snippet> MatchEngine::match(const std::vector<Snippet>& snippets) const
+{
+    auto hit = matchInList(snippets);
+    if (!hit) {
+        return std::nullopt;
+    }
+    return std::move(hit->snippet);
 }
 
 std::optional<AbbreviationIndex::Hit> MatchEngine::match(const AbbreviationIndex& index) const
@@ -214,7 +235,8 @@ std::optional<AbbreviationIndex::Hit> MatchEngine::match(const AbbreviationIndex
         const std::int32_t candidate = boundary ? ending.entries : ending.earliestWithoutBoundary;
         if (candidate != AbbreviationIndex::kNone) {
             const auto& entry = index.m_entries[static_cast<std::size_t>(candidate)];
-            return AbbreviationIndex::Hit{entry.id, index.position(entry.slot)};
+            return AbbreviationIndex::Hit{entry.id, index.position(entry.slot), entry.form,
+                                          static_cast<std::int64_t>(depth)};
         }
     }
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include "engine/AbbreviationIndex.h"
 #include "model/Snippet.h"
 #include "platform/InputEvent.h"
+#include "text/CaseMapping.h"
 #include "text/GraphemeSegmenter.h"
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace wf {
@@ -35,7 +37,18 @@ public:
     // match may end here.
     bool type(const InputEvent& event);
 
-    // The plain rule: one pass over the list in order.
+    // The plain rule's winner, with the spelling its abbreviation was typed in.
+    struct ListHit {
+        Snippet snippet;
+        text::CaseMapping::Form form = text::CaseMapping::Form::asStored;
+        std::int64_t characters = 0;
+    };
+
+    // Raised spellings of abbreviations by these rules rather than the program's locale.
+    void setCaseMapping(text::CaseMapping caseMapping) { m_caseMapping = std::move(caseMapping); }
+
+    // The plain rule: one pass over the list in order, each abbreviation in each of its spellings.
+    std::optional<ListHit> matchInList(const std::vector<Snippet>& snippets) const;
     std::optional<Snippet> match(const std::vector<Snippet>& snippets) const;
     // The same winner as the plain rule over the list the index mirrors.
     std::optional<AbbreviationIndex::Hit> match(const AbbreviationIndex& index) const;
@@ -56,6 +69,7 @@ private:
     // Oldest first.
     std::deque<Character> m_characters;
     std::int64_t m_maxLength = kDefaultMaxLength;
+    text::CaseMapping m_caseMapping = text::CaseMapping::ofProgram();
     mutable text::GraphemeSegmenter m_segmenter;
     // The buffer's last characters as the index spells its keys, and per depth the key's hash and
     // length: kept between matches so a key typed allocates nothing.

@@ -9,6 +9,8 @@ namespace wf {
 struct RenderedSnippet {
     std::string text;
     std::int64_t cursorOffsetFromEnd = 0;
+    // The same text formatted, in the HTML subset; empty for a plain snippet.
+    std::string html{};
 
     friend bool operator==(const RenderedSnippet&, const RenderedSnippet&) = default;
 };

@@ -31,6 +31,44 @@ std::string replaceAll(std::string_view text, std::string_view placeholder, std:
     return out;
 }
 
+// A stretch of the rendered text: the clipboard's is never raised.
+struct Stretch {
+    std::string text;
+    bool raised = true;
+    bool afterCursor = false;
+};
+
+// Template text with its clipboard placeholders filled in, as stretches.
+void addFilled(std::vector<Stretch>& out, std::string_view text, const std::string& pasted, bool afterCursor)
+{
+    std::size_t from = 0;
+    for (std::size_t found = text.find(Template::kClipboardPlaceholder); found != std::string_view::npos;
+         found = text.find(Template::kClipboardPlaceholder, from)) {
+        out.push_back({std::string(text.substr(from, found - from)), true, afterCursor});
+        out.push_back({pasted, false, afterCursor});
+        from = found + Template::kClipboardPlaceholder.size();
+    }
+    out.push_back({std::string(text.substr(from)), true, afterCursor});
+}
+
+void raise(std::vector<Stretch>& stretches, text::CaseMapping::Form form,
+           const text::CaseMapping& caseMapping)
+{
+    for (Stretch& stretch : stretches) {
+        if (form == text::CaseMapping::Form::capitals) {
+            if (stretch.raised) {
+                stretch.text = caseMapping.capitals(stretch.text);
+            }
+        } else if (text::CaseMapping::firstWordStart(stretch.text) != std::string::npos) {
+            // The text's first letter, which may be the clipboard's: then nothing is raised.
+            if (stretch.raised) {
+                stretch.text = caseMapping.capitalised(stretch.text);
+            }
+            return;
+        }
+    }
+}
+
 void addTemplateText(std::vector<TemplatePiece>& pieces, std::string_view text)
 {
     if (!text.empty()) {
@@ -66,15 +104,17 @@ void fillMoments(std::string_view text, std::chrono::system_clock::time_point no
 } // namespace
 
 RenderedSnippet Template::render(std::string_view content, const std::optional<std::string>& clipboard,
-                                 std::chrono::system_clock::time_point now)
+                                 std::chrono::system_clock::time_point now, text::CaseMapping::Form form,
+                                 const text::CaseMapping& caseMapping)
 {
     const TemplatePiece whole{std::string(content), false};
-    return render(std::span(&whole, 1), clipboard, now);
+    return render(std::span(&whole, 1), clipboard, now, form, caseMapping);
 }
 
 RenderedSnippet Template::render(std::span<const TemplatePiece> pieces,
                                  const std::optional<std::string>& clipboard,
-                                 std::chrono::system_clock::time_point now)
+                                 std::chrono::system_clock::time_point now, text::CaseMapping::Form form,
+                                 const text::CaseMapping& caseMapping)
 {
     std::vector<TemplatePiece> filled;
     for (const TemplatePiece& piece : pieces) {
@@ -87,26 +127,33 @@ RenderedSnippet Template::render(std::span<const TemplatePiece> pieces,
 
     // The first cursor mark splits the text; later ones go, and only then is the clipboard put in.
     const std::string pasted = clipboard ? text::toValidUtf8(*clipboard) : std::string();
-    std::string before;
-    std::string after;
+    std::vector<Stretch> stretches;
     bool cursorFound = false;
     for (const TemplatePiece& piece : filled) {
         if (piece.verbatim) {
-            (cursorFound ? after : before) += piece.text;
+            stretches.push_back({piece.text, true, cursorFound});
             continue;
         }
         std::string_view text = piece.text;
         if (!cursorFound) {
             const std::size_t cursor = text.find(kCursor);
             if (cursor == std::string_view::npos) {
-                before += replaceAll(text, kClipboardPlaceholder, pasted);
+                addFilled(stretches, text, pasted, false);
                 continue;
             }
             cursorFound = true;
-            before += replaceAll(text.substr(0, cursor), kClipboardPlaceholder, pasted);
+            addFilled(stretches, text.substr(0, cursor), pasted, false);
             text = text.substr(cursor + kCursor.size());
         }
-        after += replaceAll(replaceAll(text, kCursor, ""), kClipboardPlaceholder, pasted);
+        addFilled(stretches, replaceAll(text, kCursor, ""), pasted, true);
+    }
+    if (form != text::CaseMapping::Form::asStored) {
+        raise(stretches, form, caseMapping);
+    }
+    std::string before;
+    std::string after;
+    for (const Stretch& stretch : stretches) {
+        (stretch.afterCursor ? after : before) += stretch.text;
     }
 
     RenderedSnippet rendered;

@@ -168,9 +168,9 @@ void AppLinkClient::acceptState(const std::string& payload)
     m_decoder.decode(payload, m_generation);
 }
 
-void AppLinkClient::reportExpansion(const Uuid& snippetId)
+void AppLinkClient::reportExpansion(const Uuid& snippetId, bool undone)
 {
-    tell(link::kReportExpansionMethod, link::LinkCodec::encode(link::ExpansionMessage{snippetId}));
+    tell(link::kReportExpansionMethod, link::LinkCodec::encode(link::ExpansionMessage{snippetId, undone}));
 }
 
 void AppLinkClient::reportFocus(const std::string& program)

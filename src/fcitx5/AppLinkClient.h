@@ -34,7 +34,8 @@ public:
 
     AppLinkClient(fcitx::dbus::Bus& bus, fcitx::EventLoop& loop, Callbacks callbacks);
 
-    void reportExpansion(const Uuid& snippetId);
+    // undone: the expansion was taken back at once, so it is no use.
+    void reportExpansion(const Uuid& snippetId, bool undone = false);
     // The program whose field has the focus now (empty: fcitx5 does not know it).
     void reportFocus(const std::string& program);
     // Asks the program to open its picker for this request.

@@ -184,11 +184,16 @@ void WrenfoldAddon::beforeInputMethod(fcitx::KeyEvent& event)
     if (event.isRelease() || !follow(*event.inputContext())) {
         return;
     }
+    m_ownCommit.reset();
     if (askForPicker(event)) {
         return;
     }
     auto& context = *event.inputContext();
-    carryOut(context, m_session.keyPressed(keyInput(event.key()), fieldState(context)));
+    const auto outcome = m_session.keyPressed(keyInput(event.key()), fieldState(context));
+    if (outcome.withholdKey) {
+        event.filterAndAccept();
+    }
+    carryOut(context, outcome);
 }
 
 bool WrenfoldAddon::askForPicker(fcitx::KeyEvent& event)
@@ -286,6 +291,11 @@ void WrenfoldAddon::afterInputMethod(fcitx::KeyEvent& event)
 
 void WrenfoldAddon::committed(fcitx::CommitStringEvent& event)
 {
+    // Our own commit, which a client's frontend may hand back only once the key's handling is over.
+    if (m_ownCommit && event.text() == *m_ownCommit) {
+        m_ownCommit.reset();
+        return;
+    }
     if (m_replacing || !follow(*event.inputContext())) {
         return;
     }
@@ -321,18 +331,21 @@ void WrenfoldAddon::carryOut(fcitx::InputContext& context, const im::InputOutcom
     const auto& plan = *outcome.plan;
     m_replacing = true;
     if (plan.deletion == im::InsertionPlan::Deletion::surroundingText) {
-        if (plan.deleteScalars > 0) {
-            context.deleteSurroundingText(-static_cast<int>(plan.deleteScalars),
-                                          static_cast<unsigned int>(plan.deleteScalars));
+        if (plan.deleteScalars + plan.deleteAfterScalars > 0) {
+            context.deleteSurroundingText(
+                -static_cast<int>(plan.deleteScalars),
+                static_cast<unsigned int>(plan.deleteScalars + plan.deleteAfterScalars));
         }
     } else {
         tapKey(context, FcitxKey_BackSpace, plan.deleteCharacters);
+        tapKey(context, FcitxKey_Delete, plan.deleteAfterCharacters);
     }
+    m_ownCommit = plan.commitText;
     context.commitString(plan.commitText);
     tapKey(context, FcitxKey_Left, plan.leftKeys);
     m_replacing = false;
     if (m_link) {
-        m_link->reportExpansion(plan.snippetId);
+        m_link->reportExpansion(plan.snippetId, plan.undoesExpansion);
     }
 }
 

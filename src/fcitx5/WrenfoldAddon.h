@@ -64,6 +64,8 @@ private:
     std::unique_ptr<fcitx::EventSourceTime> m_confirmation;
     // Our own commits come back as commit events; they are not typing.
     bool m_replacing = false;
+    // The text of our latest commit until it comes back as a commit event.
+    std::optional<std::string> m_ownCommit;
 };
 
 } // namespace wf::fcitx5

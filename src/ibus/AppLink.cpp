@@ -245,9 +245,9 @@ void AppLink::acceptState(const char* payload)
     }
 }
 
-void AppLink::reportExpansion(const Uuid& snippetId)
+void AppLink::reportExpansion(const Uuid& snippetId, bool undone)
 {
-    tell(link::kReportExpansionMethod, link::LinkCodec::encode(link::ExpansionMessage{snippetId}));
+    tell(link::kReportExpansionMethod, link::LinkCodec::encode(link::ExpansionMessage{snippetId, undone}));
 }
 
 void AppLink::reportFocus(const std::string& program)

@@ -36,7 +36,8 @@ public:
     AppLink(const AppLink&) = delete;
     AppLink& operator=(const AppLink&) = delete;
 
-    void reportExpansion(const Uuid& snippetId);
+    // undone: the expansion was taken back at once, so it is no use.
+    void reportExpansion(const Uuid& snippetId, bool undone = false);
     // The program whose field has the focus now ("": IBus does not tell).
     void reportFocus(const std::string& program);
     // Asks the program to open its picker for this request.

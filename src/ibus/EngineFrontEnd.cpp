@@ -39,6 +39,18 @@ std::int64_t bytesBeforeCaret(const im::FieldState& field, std::int64_t scalars)
     return caret - from;
 }
 
+std::int64_t bytesAfterCaret(const im::FieldState& field, std::int64_t scalars)
+{
+    const char* text = field.surroundingText.c_str();
+    const char* end = text + field.surroundingText.size();
+    const char* caret = g_utf8_offset_to_pointer(text, field.cursor);
+    const char* to = caret;
+    for (std::int64_t i = 0; i < scalars && to < end; ++i) {
+        to = g_utf8_next_char(to);
+    }
+    return to - caret;
+}
+
 } // namespace
 
 EngineFrontEnd::EngineFrontEnd(IBusEngine* engine, EngineHost& host)
@@ -96,7 +108,12 @@ bool EngineFrontEnd::keyEvent(std::uint32_t keyval, std::uint32_t state)
     }
     const im::KeyInput input = keyInput(keyval, state);
     const im::FieldState before = fieldState();
-    carryOut(m_session.keyPressed(input, before), before);
+    const im::InputOutcome pressed = m_session.keyPressed(input, before);
+    carryOut(pressed, before);
+    if (pressed.withholdKey) {
+        m_compose.reset();
+        return true;
+    }
     if (input == im::KeyInput::command || input == im::KeyInput::lineOrNavigation) {
         m_compose.reset();
         return false;
@@ -266,16 +283,19 @@ void EngineFrontEnd::carryOut(const im::InputOutcome& outcome, const im::FieldSt
         // The same client counts what it deletes in bytes too.
         const auto count =
             m_offsetsInBytes ? bytesBeforeCaret(field, plan.deleteScalars) : plan.deleteScalars;
-        if (count > 0) {
+        const auto after =
+            m_offsetsInBytes ? bytesAfterCaret(field, plan.deleteAfterScalars) : plan.deleteAfterScalars;
+        if (count + after > 0) {
             ibus_engine_delete_surrounding_text(m_engine, -static_cast<gint>(count),
-                                                static_cast<guint>(count));
+                                                static_cast<guint>(count + after));
         }
     } else {
         forwardTap(IBUS_KEY_BackSpace, kBackSpaceKeycode, plan.deleteCharacters);
+        forwardTap(IBUS_KEY_Delete, kDeleteKeycode, plan.deleteAfterCharacters);
     }
     ibus_engine_commit_text(m_engine, ibus_text_new_from_string(plan.commitText.c_str()));
     forwardTap(IBUS_KEY_Left, kLeftKeycode, plan.leftKeys);
-    m_host.link().reportExpansion(plan.snippetId);
+    m_host.link().reportExpansion(plan.snippetId, plan.undoesExpansion);
 }
 
 void EngineFrontEnd::forwardTap(std::uint32_t keyval, std::uint32_t keycode, std::int64_t times)

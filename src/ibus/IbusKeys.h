@@ -15,5 +15,6 @@ std::string keyText(std::uint32_t keyval);
 // Evdev codes of the keys the engine forwards (IBus passes key codes without X's offset of 8).
 inline constexpr std::uint32_t kBackSpaceKeycode = 14;
 inline constexpr std::uint32_t kLeftKeycode = 105;
+inline constexpr std::uint32_t kDeleteKeycode = 111;
 
 } // namespace wf::ibus

@@ -71,6 +71,11 @@ void FieldReports::reported(const FieldState& field)
     if (!before || !m_typedSinceFocus) {
         return;
     }
+    // Nothing before the caret, from a field that has never shown a key, says nothing of the keys:
+    // KWin tells it after each key to a terminal that never reports its text.
+    if (before->empty() && !m_live) {
+        return;
+    }
     m_reportedSinceFocus = true;
     m_lastTextBeforeCaret = std::string(tail(*before));
     // The key just typed, with the one before it where there is one: a single character may stand
@@ -88,6 +93,14 @@ void FieldReports::focusMoved()
     m_typedSinceFocus = false;
     m_reportedSinceFocus = false;
     m_lastTextBeforeCaret.clear();
+}
+
+std::optional<std::string_view> FieldReports::latestTextBeforeCaret() const
+{
+    if (!m_reportedSinceFocus) {
+        return std::nullopt;
+    }
+    return m_lastTextBeforeCaret;
 }
 
 bool FieldReports::agreesWith(const std::vector<std::string>& typed) const

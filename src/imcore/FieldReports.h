@@ -2,6 +2,7 @@
 
 #include "imcore/FieldState.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ public:
     // `typed` less at most kMaxCharactersBehind of its last characters (none of it if it is that
     // short). False when the field says something else stands there.
     bool agreesWith(const std::vector<std::string>& typed) const;
+    // The end of the text before the caret in the latest report since the focus came, if any.
+    std::optional<std::string_view> latestTextBeforeCaret() const;
 
 private:
     // The last characters typed, a few more than an abbreviation's end needs.

@@ -35,6 +35,18 @@ std::string_view tailFrom(std::string_view text, std::size_t bytes)
     return text.substr(from);
 }
 
+// The first bytes of the text, cut on a scalar boundary.
+std::string_view headOf(std::string_view text, std::size_t bytes)
+{
+    if (text.size() <= bytes) {
+        return text;
+    }
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) {
+        --bytes;
+    }
+    return text.substr(0, bytes);
+}
+
 bool isWordCharacter(std::string_view character)
 {
     return text::isLetter(character) || text::isNumber(character);
@@ -50,6 +62,7 @@ ImSession::ImSession(const SnippetMirror& mirror, ExpansionSources sources)
 void ImSession::reset()
 {
     m_engine.reset();
+    m_undo.forget();
     m_reports.lostTrack();
     // What the user filled in goes into the field that asked, whatever the app resets meanwhile.
     if (!m_pending || !m_pending->filledIn) {
@@ -69,10 +82,38 @@ InputOutcome ImSession::confirmationExpired()
 {
     InputOutcome outcome;
     if (m_pending && m_pending->filledIn) {
-        outcome.plan = plan(m_pending->snippet, m_pending->typedAfter);
+        outcome.plan = plan(m_pending->snippet, m_pending->typedAfter, m_pending->typedCase);
+    } else if (m_pending) {
+        outcome.plan = confirmLate();
     }
     m_pending.reset();
     return outcome;
+}
+
+std::optional<InsertionPlan> ImSession::confirmLate()
+{
+    // A field that reports its text ahead of each key (GTK's fcitx module over X11) shows the
+    // last keys only with the next one: once the typist stops, its latest report and the keys
+    // typed since are its text.
+    const auto before = m_reports.latestTextBeforeCaret();
+    if (!before) {
+        return std::nullopt;
+    }
+    const auto wanted = m_segmenter.split(m_pending->snippet.abbreviation + m_pending->typedAfter);
+    for (std::size_t behind = 1; behind <= FieldReports::kMaxCharactersBehind && behind < wanted.size();
+         ++behind) {
+        FieldState field;
+        field.hasSurroundingText = true;
+        field.surroundingText = std::string();
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            field.surroundingText += wanted[i];
+        }
+        field.cursor = field.anchor = static_cast<std::uint32_t>(scalarCount(field.surroundingText));
+        if (auto result = confirm(field)) {
+            return result;
+        }
+    }
+    return std::nullopt;
 }
 
 InputOutcome ImSession::formFilled(Snippet filled, const FieldState& field)
@@ -80,19 +121,40 @@ InputOutcome ImSession::formFilled(Snippet filled, const FieldState& field)
     InputOutcome outcome;
     m_engine.reset();
     m_pending.reset();
-    if (!field.hasSurroundingText) {
+    const auto typedCase = typedCaseOf(filled);
+    // As for an abbreviation typed without a form: a field that had not shown its typing before
+    // the form (a terminal) holds the abbreviation's keys, whatever text the framework tells now.
+    if (!field.hasSurroundingText || !m_formFieldShowedTyping) {
         // The keys of the abbreviation all reached the app: none was held for a form.
-        InsertionPlan result = plan(filled, {});
+        InsertionPlan result = plan(filled, {}, typedCase);
         result.deletion = InsertionPlan::Deletion::backspaceKeys;
         result.deleteCharacters = text::graphemeCount(filled.abbreviation);
         result.deleteScalars = scalarCount(filled.abbreviation);
         outcome.plan = inTerminal(field) ? asTerminalInput(std::move(result)) : std::move(result);
         return outcome;
     }
-    m_pending = Pending{std::move(filled), {}, 0, true};
+    m_pending = Pending{std::move(filled), {}, 0, true, typedCase};
     outcome.plan = confirm(field);
     outcome.awaitConfirmation = !outcome.plan;
     return outcome;
+}
+
+text::CaseMapping::Form ImSession::typedCaseOf(const Snippet& typed) const
+{
+    const auto& snippets = m_mirror.snippets();
+    const auto stored = std::find_if(snippets.begin(), snippets.end(),
+                                     [&typed](const Snippet& s) { return s.id == typed.id; });
+    if (stored == snippets.end() || !stored->matchCase) {
+        return text::CaseMapping::Form::asStored;
+    }
+    std::vector<text::CaseMapping::Variant> spellings;
+    text::CaseMapping::ofProgram().variants(stored->abbreviation, spellings);
+    for (const auto& spelling : spellings) {
+        if (text::canonicallyEqual(spelling.text, typed.abbreviation)) {
+            return spelling.form;
+        }
+    }
+    return text::CaseMapping::Form::asStored;
 }
 
 bool ImSession::inTerminal(const FieldState& field) const
@@ -144,6 +206,19 @@ InputOutcome ImSession::keyPressed(KeyInput key, const FieldState& field)
     if (m_pending) {
         outcome.plan = confirm(field);
     }
+    // The first key after an expansion decides whether it stays: only a BackSpace takes it back.
+    if (key != KeyInput::other && m_undo.waiting()) {
+        const auto last = m_undo.keyPressed(key == KeyInput::backspace);
+        if (last && !outcome.plan) {
+            if (auto undo = undoPlan(*last, field)) {
+                m_engine.reset();
+                m_reports.lostTrack();
+                outcome.plan = std::move(undo);
+                outcome.withholdKey = true;
+                return outcome;
+            }
+        }
+    }
     switch (key) {
     case KeyInput::character:
     case KeyInput::other:
@@ -167,6 +242,7 @@ InputOutcome ImSession::typed(std::string_view text, bool keyCanBeWithheld, cons
     if (text.empty() || !watching(field)) {
         return outcome;
     }
+    m_undo.forget();
     if (m_pending) {
         if (auto plan = confirm(field)) {
             outcome.plan = std::move(plan);
@@ -191,27 +267,37 @@ InputOutcome ImSession::typed(std::string_view text, bool keyCanBeWithheld, cons
     }
     Snippet matched = m_mirror.snippets()[hit->position];
     const std::string typedText = m_engine.buffer();
+    const auto characters = m_segmenter.split(typedText);
+    const auto abbreviationCount =
+        std::min<std::size_t>(characters.size(), static_cast<std::size_t>(hit->characters));
+    const std::vector<std::string> typedAbbreviation(
+        characters.end() - static_cast<std::ptrdiff_t>(abbreviationCount), characters.end());
+    if (hit->form != text::CaseMapping::Form::asStored) {
+        // The field shows the raised spelling: it is what is confirmed, deleted and asked about.
+        matched.abbreviation.clear();
+        for (const auto& character : typedAbbreviation) {
+            matched.abbreviation += character;
+        }
+    }
     m_engine.reset();
     // Asked only on a match: typing costs nothing more, with or without a list.
     if (m_mirror.excludes(m_program)) {
         return outcome;
     }
-    if (asksForFields(matched)) {
+    // Read as stored: the content may put in its own abbreviation, which is then found as itself.
+    if (asksForFields(m_mirror.snippets()[hit->position])) {
+        // The form's focus trip starts the field's reports afresh: what they proved is kept here.
+        m_formFieldShowedTyping = field.hasSurroundingText && m_reports.live();
         outcome.askForm = std::move(matched);
         return outcome;
     }
     if (field.hasSurroundingText && m_reports.live()) {
-        m_pending = Pending{std::move(matched), {}, 0};
+        m_pending = Pending{std::move(matched), {}, 0, false, hit->form};
         outcome.awaitConfirmation = true;
         return outcome;
     }
     // The keys are the evidence: the app holds what was typed before this text, if the key is
     // stopped. A late report still has its say on the characters before the last few.
-    const auto characters = m_segmenter.split(typedText);
-    const auto abbreviationCount = std::min<std::size_t>(
-        characters.size(), static_cast<std::size_t>(text::graphemeCount(matched.abbreviation)));
-    const std::vector<std::string> typedAbbreviation(
-        characters.end() - static_cast<std::ptrdiff_t>(abbreviationCount), characters.end());
     if (!m_reports.agreesWith(typedAbbreviation)) {
         return outcome;
     }
@@ -224,10 +310,15 @@ InputOutcome ImSession::typed(std::string_view text, bool keyCanBeWithheld, cons
         inApp.resize(inApp.size() - text.size());
         outcome.withholdKey = true;
     }
-    InsertionPlan result = plan(matched, {});
+    InsertionPlan result = plan(matched, {}, hit->form);
     result.deletion = InsertionPlan::Deletion::backspaceKeys;
     result.deleteCharacters = m_segmenter.count(inApp);
     result.deleteScalars = scalarCount(inApp);
+    std::string typedInFull;
+    for (const auto& character : typedAbbreviation) {
+        typedInFull += character;
+    }
+    remember(result, std::move(typedInFull), field);
     outcome.plan = inTerminal(field) ? asTerminalInput(std::move(result)) : std::move(result);
     return outcome;
 }
@@ -270,10 +361,13 @@ std::optional<InsertionPlan> ImSession::confirm(const FieldState& field)
     for (std::size_t i = start; i < shown.size(); ++i) {
         replaced += shown[i];
     }
-    InsertionPlan result = plan(snippet, m_pending->typedAfter);
+    InsertionPlan result = plan(snippet, m_pending->typedAfter, m_pending->typedCase);
     result.deletion = InsertionPlan::Deletion::surroundingText;
     result.deleteCharacters = static_cast<std::int64_t>(wanted.size());
     result.deleteScalars = scalarCount(replaced);
+    if (!m_pending->filledIn && m_pending->typedAfter.empty()) {
+        remember(result, replaced, field);
+    }
     const std::string typedAfter = std::move(m_pending->typedAfter);
     m_pending.reset();
     m_engine.reset();
@@ -282,10 +376,79 @@ std::optional<InsertionPlan> ImSession::confirm(const FieldState& field)
     return result;
 }
 
-InsertionPlan ImSession::plan(const Snippet& snippet, std::string_view typedAfter)
+void ImSession::remember(const InsertionPlan& plan, std::string typedAbbreviation, const FieldState& field)
+{
+    m_undo.expanded(InsertedExpansion{plan.snippetId, std::move(typedAbbreviation), plan.commitText,
+                                      plan.leftKeys, inTerminal(field)});
+}
+
+std::optional<InsertionPlan> ImSession::undoPlan(const InsertedExpansion& last, const FieldState& field)
+{
+    // The BackSpace is withheld: nothing of the field's went with it.
+    if (!m_mirror.undoesWithBackspace() || !ExpansionUndo::undoable(last, false)) {
+        return std::nullopt;
+    }
+    const UndoSteps steps = ExpansionUndo::steps(last, false);
+    const auto inserted = m_segmenter.split(last.insertedText);
+    const auto split = inserted.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                            inserted.size(), static_cast<std::size_t>(steps.eraseAfter)));
+    InsertionPlan result;
+    result.snippetId = last.snippetId;
+    result.undoesExpansion = true;
+    result.commitText = steps.retype;
+    result.deleteCharacters = steps.eraseBefore;
+    result.deleteAfterCharacters = steps.eraseAfter;
+    if (field.hasSurroundingText && m_reports.live()) {
+        // The field's text is the truth: what stands around the caret must still read as inserted,
+        // or the app has changed it (re-wrapped, indented, edited) and it stays.
+        const auto before = textBeforeCaret(field);
+        if (!before) {
+            return std::nullopt;
+        }
+        std::string expectedBefore;
+        std::string expectedAfter;
+        for (auto c = inserted.begin(); c != inserted.end(); ++c) {
+            (c < split ? expectedBefore : expectedAfter) += *c;
+        }
+        const auto shownBefore = m_segmenter.split(
+            tailFrom(*before, expectedBefore.size() * kNormalFormGrowth + kBoundaryMarginBytes));
+        const auto after = std::string_view(field.surroundingText).substr(before->size());
+        const auto shownAfter =
+            m_segmenter.split(headOf(after, expectedAfter.size() * kNormalFormGrowth + kBoundaryMarginBytes));
+        const auto wantedBefore = m_segmenter.split(expectedBefore);
+        const auto wantedAfter = m_segmenter.split(expectedAfter);
+        if (shownBefore.size() < wantedBefore.size() || shownAfter.size() < wantedAfter.size()) {
+            return std::nullopt;
+        }
+        std::string erasedBefore;
+        std::string erasedAfter;
+        const std::size_t start = shownBefore.size() - wantedBefore.size();
+        for (std::size_t i = 0; i < wantedBefore.size(); ++i) {
+            if (!text::canonicallyEqual(shownBefore[start + i], wantedBefore[i])) {
+                return std::nullopt;
+            }
+            erasedBefore += shownBefore[start + i];
+        }
+        for (std::size_t i = 0; i < wantedAfter.size(); ++i) {
+            if (!text::canonicallyEqual(shownAfter[i], wantedAfter[i])) {
+                return std::nullopt;
+            }
+            erasedAfter += shownAfter[i];
+        }
+        result.deletion = InsertionPlan::Deletion::surroundingText;
+        result.deleteScalars = scalarCount(erasedBefore);
+        result.deleteAfterScalars = scalarCount(erasedAfter);
+        return result;
+    }
+    result.deletion = InsertionPlan::Deletion::backspaceKeys;
+    return inTerminal(field) ? asTerminalInput(std::move(result)) : result;
+}
+
+InsertionPlan ImSession::plan(const Snippet& snippet, std::string_view typedAfter,
+                              text::CaseMapping::Form typedCase)
 {
     const auto clipboard = m_sources.clipboardText ? m_sources.clipboardText() : std::nullopt;
-    const auto rendered = Template::render(snippet.content, clipboard, m_sources.now());
+    const auto rendered = Template::render(snippet.content, clipboard, m_sources.now(), typedCase);
     InsertionPlan result;
     result.snippetId = snippet.id;
     result.leftKeys = rendered.cursorOffsetFromEnd;

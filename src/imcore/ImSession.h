@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ExpansionUndo.h"
 #include "engine/MatchEngine.h"
 #include "imcore/ExpansionSources.h"
 #include "imcore/FieldReports.h"
@@ -8,6 +9,7 @@
 #include "imcore/InputOutcome.h"
 #include "imcore/KeyInput.h"
 #include "model/Snippet.h"
+#include "text/CaseMapping.h"
 #include "text/GraphemeSegmenter.h"
 
 #include <cstdint>
@@ -53,12 +55,14 @@ public:
     void purposeReported(bool secret) { m_secrecy.purposeReported(secret); }
     // Never expanded, nor offered the picker: the field is secret or has said so since the focus came.
     bool secretField(const FieldState& field) { return m_secrecy.secret(field); }
-    // The confirmation window ended: a waiting abbreviation is dropped, and a filled-in form
-    // goes in without deleting anything (the field no longer shows its abbreviation).
+    // The confirmation window ended: a waiting abbreviation is replaced where the field's latest
+    // report showed it less its last keys (kMaxCharactersBehind at most), else dropped; a
+    // filled-in form goes in without deleting anything (the field no longer shows its abbreviation).
     InputOutcome confirmationExpired();
     // The form of a typed snippet came back filled in (`filled`: that snippet, its content the
     // filled-in text) and the field that asked has the focus again: its abbreviation, once the
-    // field shows it still before the caret, is replaced by the text.
+    // field shows it still before the caret, is replaced by the text; in a field that had not
+    // shown its typing before the form (a terminal), it is erased with keys at once.
     InputOutcome formFilled(Snippet filled, const FieldState& field);
 
     bool awaitingConfirmation() const { return m_pending.has_value(); }
@@ -73,13 +77,23 @@ private:
         std::int64_t typedAfterCharacters = 0;
         // A filled-in form: what the user entered is never dropped for want of the abbreviation.
         bool filledIn = false;
+        // The spelling the abbreviation was typed in (then `snippet` holds that spelling).
+        text::CaseMapping::Form typedCase = text::CaseMapping::Form::asStored;
     };
 
     // Whether keys are ours to look at in this field now; resets when not.
     bool watching(const FieldState& field);
     std::optional<InsertionPlan> confirm(const FieldState& field);
-    InsertionPlan plan(const Snippet& snippet, std::string_view typedAfter);
+    std::optional<InsertionPlan> confirmLate();
+    InsertionPlan plan(const Snippet& snippet, std::string_view typedAfter,
+                       text::CaseMapping::Form typedCase = text::CaseMapping::Form::asStored);
+    // Which raised spelling of its snippet's abbreviation a typed snippet holds.
+    text::CaseMapping::Form typedCaseOf(const Snippet& typed) const;
     bool asksForFields(const Snippet& snippet) const;
+    // A typed abbreviation's plan went out with nothing typed after it: a BackSpace next takes it back.
+    void remember(const InsertionPlan& plan, std::string typedAbbreviation, const FieldState& field);
+    // The plan that takes the expansion back; none where the field shows something else around the caret.
+    std::optional<InsertionPlan> undoPlan(const InsertedExpansion& last, const FieldState& field);
     // The field says it is a terminal's, or its program is one that does not say so.
     bool inTerminal(const FieldState& field) const;
 
@@ -90,6 +104,9 @@ private:
     FieldReports m_reports;
     MatchEngine m_engine;
     std::optional<Pending> m_pending;
+    // Whether the field that asked for the open form had shown its typing.
+    bool m_formFieldShowedTyping = false;
+    ExpansionUndo m_undo;
     text::GraphemeSegmenter m_segmenter;
 };
 

@@ -27,6 +27,9 @@ public:
     // The app's shortcut for its snippet picker, in the portable text form; empty for none.
     void setPickerShortcut(std::string portableText) { m_pickerShortcut = std::move(portableText); }
     const std::string& pickerShortcut() const { return m_pickerShortcut; }
+    // Whether a BackSpace right after an expansion takes it back.
+    void setUndoesWithBackspace(bool undoes) { m_undoesWithBackspace = undoes; }
+    bool undoesWithBackspace() const { return m_undoesWithBackspace; }
     const AbbreviationIndex& index() const { return m_index; }
     const std::vector<Snippet>& snippets() const { return m_snippets; }
     // Nothing expands in this program; an unknown (empty) program is never excluded.
@@ -43,6 +46,7 @@ private:
     bool m_paused = false;
     bool m_backendActive = false;
     std::string m_pickerShortcut;
+    bool m_undoesWithBackspace = true;
 };
 
 } // namespace wf::im

@@ -64,6 +64,7 @@ StateDecodingThread::Result StateDecodingThread::decoded(const Job& job)
         auto mirror = std::make_shared<SnippetMirror>();
         mirror->update(std::move(state.snippets), state.paused, state.backendActive, state.excludedPrograms);
         mirror->setPickerShortcut(std::move(state.pickerShortcut));
+        mirror->setUndoesWithBackspace(state.undoWithBackspace);
         result.mirror = std::move(mirror);
     } catch (const std::exception& error) {
         result.mirror.reset();

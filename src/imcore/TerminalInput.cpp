@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::string_view kBackSpaceByte = "\x7F";
 constexpr std::string_view kCursorLeft = "\x1B[D";
+constexpr std::string_view kCursorRight = "\x1B[C";
 
 } // namespace
 
@@ -18,7 +19,11 @@ InsertionPlan asTerminalInput(InsertionPlan plan)
         return plan;
     }
     std::string bytes;
-    for (std::int64_t i = 0; i < plan.deleteCharacters; ++i) {
+    // Line editors know Right and DEL far more widely than a forward delete.
+    for (std::int64_t i = 0; i < plan.deleteAfterCharacters; ++i) {
+        bytes += kCursorRight;
+    }
+    for (std::int64_t i = 0; i < plan.deleteCharacters + plan.deleteAfterCharacters; ++i) {
         bytes += kBackSpaceByte;
     }
     bytes += plan.commitText;
@@ -28,6 +33,8 @@ InsertionPlan asTerminalInput(InsertionPlan plan)
     plan.commitText = std::move(bytes);
     plan.deleteCharacters = 0;
     plan.deleteScalars = 0;
+    plan.deleteAfterCharacters = 0;
+    plan.deleteAfterScalars = 0;
     plan.leftKeys = 0;
     return plan;
 }

@@ -111,9 +111,14 @@ std::string LinkCodec::encode(const StateMessage& message)
     json["backendActive"] = message.backendActive;
     Json snippets = Json::array();
     for (const auto& snippet : message.snippets) {
-        snippets.push_back(Json{{"id", snippet.id.toString()},
-                                {"abbreviation", snippet.abbreviation},
-                                {"content", snippet.content}});
+        Json element{{"id", snippet.id.toString()},
+                     {"abbreviation", snippet.abbreviation},
+                     {"content", snippet.content}};
+        // Optional, like the file's member: a component of the last release reads the rest.
+        if (snippet.matchCase) {
+            element["matchCase"] = true;
+        }
+        snippets.push_back(std::move(element));
     }
     json["snippets"] = std::move(snippets);
     if (!message.pickerShortcut.empty()) {
@@ -121,6 +126,9 @@ std::string LinkCodec::encode(const StateMessage& message)
     }
     if (!message.excludedPrograms.empty()) {
         json["excludedPrograms"] = message.excludedPrograms;
+    }
+    if (!message.undoWithBackspace) {
+        json["undoExpansionWithBackspace"] = false;
     }
     return dump(json);
 }
@@ -136,6 +144,9 @@ std::string LinkCodec::encode(const ExpansionMessage& message)
 {
     Json json = envelope(kExpansionKind);
     json["id"] = message.snippetId.toString();
+    if (message.undone) {
+        json["undone"] = true;
+    }
     return dump(json);
 }
 
@@ -154,6 +165,13 @@ std::variant<StateMessage, LinkError> LinkCodec::decodeState(std::string_view by
     }
     message.paused = *paused;
     message.backendActive = *backendActive;
+    if (json.contains("undoExpansionWithBackspace")) {
+        const auto undo = boolean(json, "undoExpansionWithBackspace");
+        if (!undo) {
+            return LinkError{"state message's \"undoExpansionWithBackspace\" is not true or false"};
+        }
+        message.undoWithBackspace = *undo;
+    }
     const auto snippets = json.find("snippets");
     if (snippets == json.end() || !snippets->is_array()) {
         return LinkError{"state message lacks the \"snippets\" array"};
@@ -178,8 +196,13 @@ std::variant<StateMessage, LinkError> LinkCodec::decodeState(std::string_view by
         if (!uuid) {
             return LinkError{where + ": \"id\" is not a UUID"};
         }
+        const auto matchCase =
+            element.contains("matchCase") ? boolean(element, "matchCase") : std::optional<bool>(false);
+        if (!matchCase) {
+            return LinkError{where + ": \"matchCase\" is not true or false"};
+        }
         // Every member given, so no fresh random id is drawn for one that is replaced at once.
-        message.snippets.push_back(Snippet{*uuid, *abbreviation, {}, *content, true, 0});
+        message.snippets.push_back(Snippet{*uuid, *abbreviation, {}, *content, true, 0, {}, *matchCase});
     }
     if (json.contains("pickerShortcut")) {
         const auto* shortcut = string(json, "pickerShortcut");
@@ -227,12 +250,17 @@ std::variant<ExpansionMessage, LinkError> LinkCodec::decodeExpansion(std::string
     if (auto* error = std::get_if<LinkError>(&opened)) {
         return std::move(*error);
     }
-    const auto* id = string(std::get<Json>(opened), "id");
+    const Json& json = std::get<Json>(opened);
+    const auto* id = string(json, "id");
     const auto uuid = id ? Uuid::parse(*id) : std::nullopt;
     if (!uuid) {
         return LinkError{"expansion message lacks an \"id\" that is a UUID"};
     }
-    return ExpansionMessage{*uuid};
+    const auto undone = json.contains("undone") ? boolean(json, "undone") : std::optional<bool>(false);
+    if (!undone) {
+        return LinkError{"expansion message's \"undone\" is not true or false"};
+    }
+    return ExpansionMessage{*uuid, *undone};
 }
 
 std::string LinkCodec::encode(const PickerRequestMessage& message)

@@ -61,6 +61,8 @@ struct StateMessage {
     std::string pickerShortcut;
     // The programs (as the components report them) in which nothing expands. Optional on the wire.
     std::vector<std::string> excludedPrograms;
+    // A BackSpace right after an expansion takes it back. Optional on the wire, true when missing.
+    bool undoWithBackspace = true;
 
     friend bool operator==(const StateMessage&, const StateMessage&) = default;
 };
@@ -87,9 +89,11 @@ struct HelloMessage {
     friend bool operator==(const HelloMessage&, const HelloMessage&) = default;
 };
 
-// A component replaced the abbreviation of this snippet.
+// A component replaced the abbreviation of this snippet, or, `undone`, took that back at once
+// (optional on the wire).
 struct ExpansionMessage {
     Uuid snippetId;
+    bool undone = false;
 
     friend bool operator==(const ExpansionMessage&, const ExpansionMessage&) = default;
 };

@@ -1,6 +1,7 @@
 #include "model/FastListDecoder.h"
 
 #include "model/SnippetCodec.h"
+#include "text/HtmlSubset.h"
 
 #include <array>
 #include <cstdint>
@@ -51,6 +52,35 @@ std::optional<std::string> text(element value)
     return std::string(view);
 }
 
+// False when the uses by device are not plainly whole numbers from 0 up.
+bool readDeviceCounts(element value, Snippet& snippet)
+{
+    simdjson::dom::object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS || object.size() > SnippetCodec::kMaxDevices) {
+        return false;
+    }
+    SnippetCodec::DeviceCounts counts;
+    counts.reserve(object.size());
+    for (const auto field : object) {
+        std::int64_t count = 0;
+        if (field.value.type() == element_type::INT64) {
+            count = field.value.get_int64().value_unsafe();
+        } else if (field.value.type() == element_type::UINT64 &&
+                   field.value.get_uint64().value_unsafe() <=
+                       static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            count = static_cast<std::int64_t>(field.value.get_uint64().value_unsafe());
+        } else {
+            return false;
+        }
+        if (count < 0) {
+            return false;
+        }
+        counts.emplace_back(std::string(field.key), count);
+    }
+    snippet.useCounts = SnippetCodec::tidiedDeviceCounts(std::move(counts));
+    return true;
+}
+
 // False when the element is not plainly a snippet object.
 bool readSnippet(element value, Snippet& snippet)
 {
@@ -62,6 +92,12 @@ bool readSnippet(element value, Snippet& snippet)
     for (const auto field : object) {
         const element_type type = field.value.type();
         // Nesting has a depth limit with a message of its own.
+        if (type == element_type::OBJECT && field.key == "useCounts") {
+            if (!readDeviceCounts(field.value, snippet)) {
+                return false;
+            }
+            continue;
+        }
         if (type == element_type::ARRAY || type == element_type::OBJECT) {
             return false;
         }
@@ -99,7 +135,8 @@ bool readSnippet(element value, Snippet& snippet)
         if (!read) {
             return false;
         }
-        snippet.html = std::move(*read);
+        // Whatever wrote the file, only the subset is kept.
+        snippet.html = text::HtmlSubset::sanitized(*read);
     }
     if (const auto& matchCase = members[kMatchCase]; matchCase && matchCase->is_bool()) {
         snippet.matchCase = matchCase->get_bool().value_unsafe();

@@ -123,6 +123,11 @@ bool Settings::rememberFieldValues() const
     return flag(kRememberFieldValues).value_or(true);
 }
 
+bool Settings::undoExpansionWithBackspace() const
+{
+    return flag(kUndoExpansionWithBackspace).value_or(true);
+}
+
 std::vector<std::pair<std::string, std::string>> Settings::excludedApps() const
 {
     const auto ids = textList(kExcludedApps).value_or(std::vector<std::string>{});
@@ -146,6 +151,41 @@ void Settings::setExcludedApps(const std::vector<std::pair<std::string, std::str
     }
     setTextList(kExcludedApps, ids);
     setTextList(kExcludedAppNames, names);
+}
+
+std::vector<LibraryChoice> Settings::libraries() const
+{
+    std::vector<LibraryChoice> libraries;
+    const auto value = parsed(m_members, kLibraries);
+    if (!value || !value->is_array()) {
+        return libraries;
+    }
+    for (const Json& element : *value) {
+        if (!element.is_object() || !element.contains("path") || !element["path"].is_string()) {
+            continue;
+        }
+        LibraryChoice choice{.path = element["path"].get<std::string>(), .readOnly = false};
+        if (const auto readOnly = element.find("readOnly");
+            readOnly != element.end() && readOnly->is_boolean()) {
+            choice.readOnly = readOnly->get<bool>();
+        }
+        const bool listed =
+            std::any_of(libraries.begin(), libraries.end(),
+                        [&choice](const LibraryChoice& earlier) { return earlier.path == choice.path; });
+        if (!choice.path.empty() && !listed) {
+            libraries.push_back(std::move(choice));
+        }
+    }
+    return libraries;
+}
+
+void Settings::setLibraries(const std::vector<LibraryChoice>& libraries)
+{
+    Json list = Json::array();
+    for (const LibraryChoice& library : libraries) {
+        list.push_back(Json{{"path", library.path}, {"readOnly", library.readOnly}});
+    }
+    m_members[std::string(kLibraries)] = list.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 } // namespace wf

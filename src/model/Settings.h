@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/LibraryChoice.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,6 +31,10 @@ public:
     static constexpr const char* kExcludedAppNames = "excludedAppNames";
     // Whether what the user fills in a snippet's fields is kept as their next defaults.
     static constexpr const char* kRememberFieldValues = "rememberFieldValues";
+    // Whether a BackSpace right after an expansion takes it back.
+    static constexpr const char* kUndoExpansionWithBackspace = "undoExpansionWithBackspace";
+    // The other snippets files in use beside the user's own, in the order they take precedence.
+    static constexpr const char* kLibraries = "libraries";
 
     // Each getter gives nothing when the member is missing or holds another kind of value.
     std::optional<std::string> text(std::string_view name) const;
@@ -45,9 +51,13 @@ public:
     std::string pickerShortcut() const;
     std::size_t backupCount() const;
     bool rememberFieldValues() const;
+    bool undoExpansionWithBackspace() const;
     // Pairs of id and name; a missing name is the id.
     std::vector<std::pair<std::string, std::string>> excludedApps() const;
     void setExcludedApps(const std::vector<std::pair<std::string, std::string>>& apps);
+    // Entries without a path, and later entries of a path already listed, are left out.
+    std::vector<LibraryChoice> libraries() const;
+    void setLibraries(const std::vector<LibraryChoice>& libraries);
 
     // Every member, by name, as compact JSON text; the codec reads and writes these.
     const std::map<std::string, std::string, std::less<>>& members() const { return m_members; }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wf {
@@ -21,6 +22,10 @@ struct Snippet {
     std::string html{};
     // `.Ty` gives the content capitalised and `.TY` in capitals.
     bool matchCase = false;
+    // Uses by device id, sorted by it, so copies of the file that grew apart on several machines
+    // join by the larger count of each device, counting no use twice; `useCount` is their sum
+    // plus the uses counted before devices were told apart (or by a program that does not).
+    std::vector<std::pair<std::string, std::int64_t>> useCounts = {};
 
     // The four snippets a first run starts with; made once per process, same ids every time.
     static const std::vector<Snippet>& samples();

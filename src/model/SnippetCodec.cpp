@@ -1,6 +1,7 @@
 #include "model/SnippetCodec.h"
 
 #include "model/FastListDecoder.h"
+#include "text/HtmlSubset.h"
 #include "text/Utf.h"
 
 #include <algorithm>
@@ -165,6 +166,17 @@ void appendObject(std::string& out, const Snippet& snippet, std::string_view ind
     }
     appendMember(out, indent, "useCount");
     out.append(std::to_string(snippet.useCount));
+    if (!snippet.useCounts.empty()) {
+        out.append(",\n");
+        appendMember(out, indent, "useCounts");
+        out.push_back('{');
+        for (const auto& [device, count] : snippet.useCounts) {
+            out.append(out.back() == '{' ? "" : ", ");
+            appendText(out, device);
+            out.append(": ").append(std::to_string(count));
+        }
+        out.push_back('}');
+    }
     out.push_back('\n');
     out.append(indent);
     out.push_back('}');
@@ -211,10 +223,11 @@ enum Member : std::size_t {
     kUseCount,
     kHtml,
     kMatchCase,
+    kUseCounts,
     kMemberCount
 };
 constexpr std::array<std::string_view, kMemberCount> kMemberNames{
-    "id", "abbreviation", "label", "content", "enabled", "useCount", "html", "matchCase"};
+    "id", "abbreviation", "label", "content", "enabled", "useCount", "html", "matchCase", "useCounts"};
 // The value of each member as given; a list or object stands in as an empty one.
 using Members = std::array<std::optional<Json>, kMemberCount>;
 
@@ -233,7 +246,7 @@ std::optional<std::string> requiredText(Members& members, Member member, std::st
 }
 
 // The problem names the first required member that is missing or not a text.
-std::variant<Snippet, std::string> snippetOf(Members& members)
+std::variant<Snippet, std::string> snippetOf(Members& members, SnippetCodec::DeviceCounts& deviceCounts)
 {
     Snippet snippet;
     if (const auto& id = members[kId]; id && id->is_string()) {
@@ -257,11 +270,13 @@ std::variant<Snippet, std::string> snippetOf(Members& members)
         snippet.useCount = useCountOf(*useCount);
     }
     if (auto& html = members[kHtml]; html && html->is_string()) {
-        snippet.html = std::move(html->get_ref<std::string&>());
+        // Whatever wrote the file, only the subset is kept.
+        snippet.html = text::HtmlSubset::sanitized(html->get_ref<const std::string&>());
     }
     if (const auto& matchCase = members[kMatchCase]; matchCase && matchCase->is_boolean()) {
         snippet.matchCase = matchCase->get<bool>();
     }
+    snippet.useCounts = SnippetCodec::tidiedDeviceCounts(std::move(deviceCounts));
     return snippet;
 }
 
@@ -303,8 +318,11 @@ public:
         if (m_depth == m_elementLevel) {
             ++m_element;
             m_members = Members{};
+            m_deviceCounts.clear();
         } else if (!open(Json::object())) {
             return false;
+        } else if (m_depth == m_elementLevel + 1 && m_member == kUseCounts) {
+            m_inUseCounts = true;
         }
         ++m_depth;
         return true;
@@ -314,6 +332,8 @@ public:
     {
         if (m_depth == m_elementLevel + 1) {
             m_member = memberNamed(name);
+        } else if (m_inUseCounts && m_depth == m_elementLevel + 2) {
+            m_device = std::move(name);
         }
         return true;
     }
@@ -321,10 +341,13 @@ public:
     bool end_object()
     {
         --m_depth;
+        if (m_depth == m_elementLevel + 1) {
+            m_inUseCounts = false;
+        }
         if (m_depth != m_elementLevel) {
             return true;
         }
-        auto decoded = snippetOf(m_members);
+        auto decoded = snippetOf(m_members, m_deviceCounts);
         if (auto* problem = std::get_if<std::string>(&decoded)) {
             return fail(m_shape == Shape::list ? subject() + ": " + *problem : *problem);
         }
@@ -377,6 +400,12 @@ private:
             ++m_element;
             return fail(notObjectProblem(SnippetCodec::kindOf(value)));
         }
+        if (m_inUseCounts && m_depth == m_elementLevel + 2) {
+            if (const auto count = SnippetCodec::deviceCountOf(value); count && m_deviceCounts.size() < SnippetCodec::kMaxDevices) {
+                m_deviceCounts.emplace_back(std::move(m_device), *count);
+            }
+            return true;
+        }
         keep(std::move(value));
         return true;
     }
@@ -424,6 +453,10 @@ private:
     std::size_t m_element = 0;
     Members m_members;
     std::optional<Member> m_member;
+    // The element's "useCounts" as read so far.
+    bool m_inUseCounts = false;
+    std::string m_device;
+    SnippetCodec::DeviceCounts m_deviceCounts;
     std::vector<Snippet> m_snippets;
     std::optional<std::string> m_problem;
     std::optional<SyntaxError> m_syntaxError;
@@ -620,6 +653,38 @@ std::string SnippetCodec::kindOf(const Json& value)
     default:
         return "a number";
     }
+}
+
+std::optional<std::int64_t> SnippetCodec::deviceCountOf(const Json& value)
+{
+    if (value.is_number_unsigned()) {
+        const auto count = value.get<std::uint64_t>();
+        if (count <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return static_cast<std::int64_t>(count);
+        }
+    } else if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+        return value.get<std::int64_t>();
+    }
+    return std::nullopt;
+}
+
+SnippetCodec::DeviceCounts SnippetCodec::tidiedDeviceCounts(DeviceCounts counts)
+{
+    std::erase_if(counts, [](const auto& entry) {
+        return entry.first.empty() || entry.first.size() > kMaxDeviceIdBytes;
+    });
+    std::sort(counts.begin(), counts.end());
+    // Equal ids sit together, the larger count last.
+    DeviceCounts tidied;
+    tidied.reserve(counts.size());
+    for (auto& entry : counts) {
+        if (!tidied.empty() && tidied.back().first == entry.first) {
+            tidied.back().second = entry.second;
+        } else {
+            tidied.push_back(std::move(entry));
+        }
+    }
+    return tidied;
 }
 
 } // namespace wf

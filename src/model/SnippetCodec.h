@@ -3,7 +3,9 @@
 #include "model/Snippet.h"
 #include "model/SnippetList.h"
 
+#include <cstdint>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -43,6 +45,15 @@ public:
     static std::variant<std::vector<Snippet>, DecodeError> decodeList(std::string_view json,
                                                                       std::size_t readableBytes);
     static constexpr std::size_t kReadPadding = 64;
+
+    // Uses by device as the "useCounts" member holds them (see Snippet::useCounts).
+    using DeviceCounts = std::vector<std::pair<std::string, std::int64_t>>;
+    static constexpr std::size_t kMaxDevices = 1024;
+    static constexpr std::size_t kMaxDeviceIdBytes = 64;
+    // A device's count: a whole number from 0 up, else none.
+    static std::optional<std::int64_t> deviceCountOf(const nlohmann::json& value);
+    // Sorted by device; empty or overlong ids left out; a device given twice keeps its larger count.
+    static DeviceCounts tidiedDeviceCounts(DeviceCounts counts);
 
     // A member name as error messages show it: in straight double quotes.
     static std::string quoted(std::string_view member);

@@ -1,6 +1,8 @@
 #include "model/SnippetFileSync.h"
 
 #include "model/AtomicFile.h"
+#include "model/BoundedFile.h"
+#include "model/ConflictCopies.h"
 #include "model/MergeConflictMarkers.h"
 #include "model/SnippetCodec.h"
 #include "model/SnippetMerge.h"
@@ -11,12 +13,16 @@ namespace wf {
 
 namespace {
 
-enum Member : std::size_t { kAbbreviation, kLabel, kContent, kEnabled, kUseCount };
-constexpr std::size_t kMemberCount = 5;
+enum Member : std::size_t { kAbbreviation, kLabel, kContent, kEnabled, kUseCount, kHtml, kMatchCase };
+constexpr std::size_t kMemberCount = 7;
 // Outside versions remembered as taken in; a save replaces one of the last few at most.
 constexpr std::size_t kTakenInKept = 16;
-// Versions a merge may take as its base; an outside program's read lies a save or two back at most.
-constexpr std::size_t kVersionsKept = 4;
+// Versions a merge may take as its base: an outside program's read lies a save or two back, the
+// version another machine grew its own from as many as the edits made while a sync engine was
+// on its way. A long list keeps fewer: at most this many rows in all, but never fewer than four.
+constexpr std::size_t kVersionsKept = 32;
+constexpr std::size_t kVersionRowsKept = std::size_t{400} << 10U;
+constexpr std::size_t kFewestVersionsKept = 4;
 
 bool sameMember(const Snippet& a, const Snippet& b, std::size_t member)
 {
@@ -29,9 +35,31 @@ bool sameMember(const Snippet& a, const Snippet& b, std::size_t member)
         return a.content == b.content;
     case kEnabled:
         return a.enabled == b.enabled;
+    case kHtml:
+        return a.html == b.html;
+    case kMatchCase:
+        return a.matchCase == b.matchCase;
     default:
-        return a.useCount == b.useCount;
+        return a.useCount == b.useCount && a.useCounts == b.useCounts;
     }
+}
+
+std::int64_t usesOn(const Snippet& snippet, const std::string& device)
+{
+    const auto found = std::lower_bound(snippet.useCounts.begin(), snippet.useCounts.end(), device,
+                                        [](const auto& entry, const std::string& name) { return entry.first < name; });
+    return found != snippet.useCounts.end() && found->first == device ? found->second : 0;
+}
+
+// Every member but the use counts.
+bool sameEdits(const Snippet& a, const Snippet& b)
+{
+    for (std::size_t member = 0; member < kMemberCount; ++member) {
+        if (member != kUseCount && !sameMember(a, b, member)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool sameMembers(const Snippet& a, const Snippet& b)
@@ -55,15 +83,15 @@ std::string joined(const std::vector<std::string>& names)
 
 } // namespace
 
-SnippetFileSync::SnippetFileSync(SnippetStore& store, MainQueue& mainQueue)
-    : m_store(store), m_mainQueue(mainQueue)
+SnippetFileSync::SnippetFileSync(SnippetStore& store, MainQueue& mainQueue, std::filesystem::path backupFolder)
+    : m_store(store), m_mainQueue(mainQueue), m_backupFolder(std::move(backupFolder))
 {
 }
 
 std::shared_ptr<SnippetFileSync> SnippetFileSync::create(SnippetStore& store, FileWatcher& watcher,
-                                                         MainQueue& mainQueue)
+                                                         MainQueue& mainQueue, std::filesystem::path backupFolder)
 {
-    std::shared_ptr<SnippetFileSync> sync(new SnippetFileSync(store, mainQueue));
+    std::shared_ptr<SnippetFileSync> sync(new SnippetFileSync(store, mainQueue, std::move(backupFolder)));
     sync->start(watcher);
     return sync;
 }
@@ -97,7 +125,8 @@ void SnippetFileSync::start(FileWatcher& watcher)
 
 SnippetFileSync::Snapshot SnippetFileSync::snapshot() const
 {
-    return Snapshot{.ours = m_store.snippets().rows(), .base = m_base, .versions = m_versions};
+    return Snapshot{
+        .ours = m_store.snippets().rows(), .base = m_base, .versions = m_versions, .device = m_store.deviceId()};
 }
 
 bool SnippetFileSync::stillCurrent(const Snapshot& snapshot) const
@@ -106,7 +135,27 @@ bool SnippetFileSync::stillCurrent(const Snapshot& snapshot) const
            snapshot.ours == m_store.snippets().rows();
 }
 
-SnippetFileSync::Plan SnippetFileSync::plan(std::vector<Snippet>& outside, const Snapshot& snapshot)
+SnippetList::SharedRows SnippetFileSync::sharedRows(std::vector<Snippet> outside, const SnippetList::Rows& ours)
+{
+    std::unordered_map<Uuid, const SnippetList::Row*, UuidHash> oursById;
+    oursById.reserve(ours.size());
+    for (const SnippetList::Row& row : ours) {
+        oursById.emplace(row->id, &row);
+    }
+    SnippetList::Rows rows;
+    rows.reserve(outside.size());
+    for (Snippet& snippet : outside) {
+        const auto found = oursById.find(snippet.id);
+        if (found != oursById.end() && sameMembers(**found->second, snippet)) {
+            rows.push_back(*found->second);
+        } else {
+            rows.push_back(std::make_shared<const Snippet>(std::move(snippet)));
+        }
+    }
+    return std::make_shared<const SnippetList::Rows>(std::move(rows));
+}
+
+SnippetFileSync::Plan SnippetFileSync::plan(const SnippetList::Rows& outside, const Snapshot& snapshot)
 {
     const SnippetList::Rows& base = *snapshot.base;
     bool localChanges = snapshot.ours != base;
@@ -132,7 +181,6 @@ SnippetFileSync::Plan SnippetFileSync::plan(std::vector<Snippet>& outside, const
     }
     Plan merging;
     merging.merged = SnippetMerge::merge(origin, snapshot.ours, outside);
-    merging.outsideRows = std::make_shared<const SnippetList::Rows>(SnippetList(std::move(outside)).rows());
     return merging;
 }
 
@@ -156,8 +204,8 @@ void SnippetFileSync::written(const std::optional<FileIdentity>& identity,
         rememberTakenIn(replaced->identity);
         if (replaced->snippets) {
             const Snapshot now = snapshot();
-            applyMerge(
-                SnippetMerge::merge(originOf(*replaced->snippets, now), now.ours, *replaced->snippets));
+            const SnippetList::SharedRows theirs = sharedRows(*replaced->snippets, now.ours);
+            applyMerge(SnippetMerge::merge(originOf(*theirs, now), now.ours, *theirs));
         } else if (replaced->keptAs) {
             tell("Another program wrote your snippets file while Wrenfold was saving it, and what it wrote "
                  "cannot be read, so Wrenfold kept it as \u201C" +
@@ -171,16 +219,14 @@ void SnippetFileSync::written(const std::optional<FileIdentity>& identity,
     m_knownFile = identity;
 }
 
-const SnippetList::Rows& SnippetFileSync::originOf(const std::vector<Snippet>& outside,
-                                                   const Snapshot& snapshot)
+const SnippetList::Rows& SnippetFileSync::originOf(const SnippetList::Rows& outside, const Snapshot& snapshot)
 {
     std::unordered_map<Uuid, const Snippet*, UuidHash> outsideById;
     outsideById.reserve(outside.size());
-    for (const Snippet& snippet : outside) {
-        outsideById.emplace(snippet.id, &snippet);
+    for (const SnippetList::Row& row : outside) {
+        outsideById.emplace(row->id, row.get());
     }
-    // Only a version the outside one holds whole, every snippet unchanged, counts as its origin;
-    // anything else (a pull, a resolved conflict) is merged against the last version we know.
+    // A version the outside one holds whole, every snippet unchanged, is its origin.
     for (auto version = snapshot.versions.rbegin(); version != snapshot.versions.rend(); ++version) {
         // An empty list is held by anything: it tells nothing of where the outside one came from.
         if ((*version)->empty()) {
@@ -195,15 +241,73 @@ const SnippetList::Rows& SnippetFileSync::originOf(const std::vector<Snippet>& o
             return **version;
         }
     }
-    return *snapshot.base;
+    // Else (a pull, a resolved conflict, another machine's version that a sync engine brings) the
+    // uses counted here tell which versions it can have grown from: only here do they grow, so it
+    // holds those of its origin. Among the versions that fit best, the one whose edits it holds
+    // most of: their side changed the fewest of its snippets, so an edit made here since is not
+    // taken for theirs undone.
+    enum Fit { kNone, kBelow, kExact };
+    const auto fitOf = [&](const SnippetList::Rows& version) {
+        if (snapshot.device.empty()) {
+            return kExact;
+        }
+        Fit fit = kExact;
+        for (const SnippetList::Row& row : version) {
+            const auto found = outsideById.find(row->id);
+            if (found == outsideById.end()) {
+                continue;
+            }
+            const std::int64_t here = usesOn(*row, snapshot.device);
+            const std::int64_t there = usesOn(*found->second, snapshot.device);
+            if (here > there) {
+                return kNone;
+            }
+            if (here < there) {
+                fit = kBelow;
+            }
+        }
+        return fit;
+    };
+    const SnippetList::Rows* closest = nullptr;
+    Fit bestFit = kNone;
+    std::size_t fewestChanged = 0;
+    for (auto version = snapshot.versions.rbegin(); version != snapshot.versions.rend(); ++version) {
+        if ((*version)->empty()) {
+            continue;
+        }
+        const Fit fit = fitOf(**version);
+        if (fit < bestFit) {
+            continue;
+        }
+        const auto changed = static_cast<std::size_t>(
+            std::count_if((*version)->begin(), (*version)->end(), [&](const SnippetList::Row& row) {
+                const auto found = outsideById.find(row->id);
+                return found == outsideById.end() || !sameEdits(*found->second, *row);
+            }));
+        // Below the outside one's uses, the newest fits best: older ones lack more of what it holds.
+        const bool better = fit > bestFit || (fit == kExact && changed < fewestChanged);
+        if (!closest || better) {
+            closest = version->get();
+            bestFit = fit;
+            fewestChanged = changed;
+        }
+    }
+    return closest ? *closest : *snapshot.base;
 }
 
 void SnippetFileSync::rememberVersion(SnippetList::SharedRows rows)
 {
-    if (m_versions.size() == kVersionsKept) {
+    m_versions.push_back(std::move(rows));
+    std::size_t keptRows = 0;
+    for (const SnippetList::SharedRows& version : m_versions) {
+        keptRows += version->size();
+    }
+    while (m_versions.size() > kVersionsKept ||
+           (m_versions.size() > kFewestVersionsKept && keptRows > kVersionRowsKept)) {
+        keptRows -= m_versions.front()->size();
+        m_store.release(std::move(m_versions.front()));
         m_versions.erase(m_versions.begin());
     }
-    m_versions.push_back(std::move(rows));
 }
 
 bool SnippetFileSync::takenIn(const FileIdentity& identity) const
@@ -228,7 +332,9 @@ void SnippetFileSync::takeLoadedList()
         // The file may have changed after the read: it is read again, whatever it looks like.
         m_knownFile.reset();
         fileTouched();
+        return;
     }
+    absorbConflictCopies();
 }
 
 void SnippetFileSync::fileTouched()
@@ -262,6 +368,9 @@ void SnippetFileSync::check(bool beforeSave)
     // A removed file comes back with the next save; the list in memory stays meanwhile.
     const auto identity = FileIdentity::of(m_store.filePath());
     if (!identity || !isNew(*identity)) {
+        if (!beforeSave) {
+            absorbConflictCopies();
+        }
         return;
     }
     if (!beforeSave && identity->size > kReadInPlaceBytes) {
@@ -270,6 +379,9 @@ void SnippetFileSync::check(bool beforeSave)
     }
     if (auto outside = read(m_store.filePath(), *identity)) {
         takeIn(std::move(*outside), beforeSave);
+    }
+    if (!beforeSave) {
+        absorbConflictCopies();
     }
 }
 
@@ -287,6 +399,7 @@ std::optional<SnippetFileSync::OutsideRead> SnippetFileSync::read(const std::fil
     }
     OutsideRead outside{.identity = identity,
                         .decoded = SnippetCodec::decodeList(*bytes),
+                        .rows = nullptr,
                         .conflictMarkers = false,
                         .snapshot = std::nullopt,
                         .plan = std::nullopt};
@@ -302,7 +415,8 @@ void SnippetFileSync::readOnReader(const FileIdentity& identity)
         auto outside = read(file, identity);
         if (outside) {
             if (auto* list = std::get_if<std::vector<Snippet>>(&outside->decoded)) {
-                outside->plan = plan(*list, rows);
+                outside->rows = sharedRows(std::move(*list), rows.ours);
+                outside->plan = plan(*outside->rows, rows);
             }
             outside->snapshot = std::move(rows);
         }
@@ -330,6 +444,8 @@ void SnippetFileSync::readerDone(bool beforeSave)
     // Before a save the caller looks at the file again itself, on this thread.
     if (std::exchange(m_checkAfterRead, false) && !beforeSave) {
         check();
+    } else if (!beforeSave) {
+        absorbConflictCopies();
     }
 }
 
@@ -369,24 +485,26 @@ void SnippetFileSync::takeIn(OutsideRead read, bool beforeSave)
     m_undecodableOutside = false;
     rememberTakenIn(read.identity);
     m_store.fileReadableAgain();
-    auto& outside = std::get<std::vector<Snippet>>(decoded);
+    SnippetList::SharedRows rows =
+        read.rows ? std::move(read.rows)
+                  : sharedRows(std::move(std::get<std::vector<Snippet>>(decoded)), m_store.snippets().rows());
     // Planned on the reader's thread against rows that may have changed since: planned again.
     Plan planned = read.plan && read.snapshot && stillCurrent(*read.snapshot) ? std::move(*read.plan)
-                                                                              : plan(outside, snapshot());
+                                                                              : plan(*rows, snapshot());
     if (planned.adopt) {
-        m_store.adoptFromFile(std::move(outside));
+        m_store.adoptFromFile(SnippetList::Rows(*rows));
         m_base = m_store.savedRows();
         rememberVersion(m_base);
         return;
     }
     applyMerge(std::move(*planned.merged));
-    m_base = std::move(planned.outsideRows);
+    m_base = std::move(rows);
     rememberVersion(m_base);
 }
 
 void SnippetFileSync::applyMerge(SnippetMerge::Result merged)
 {
-    m_store.setSnippets(std::move(merged.snippets));
+    m_store.replaceRows(std::move(merged.rows));
     std::string notice;
     if (!merged.conflicts.empty()) {
         notice += " Both changed " + joined(merged.conflicts) +
@@ -405,6 +523,102 @@ void SnippetFileSync::applyMerge(SnippetMerge::Result merged)
             "Wrenfold took in every change from both." +
             notice);
     }
+}
+
+void SnippetFileSync::absorbConflictCopies()
+{
+    if (m_backupFolder.empty() || m_undecodableOutside || readingOutsideEdit() || !m_store.isLoaded()) {
+        return;
+    }
+    std::string told;
+    for (const std::filesystem::path& copy : ConflictCopies::beside(m_store.filePath())) {
+        const auto identity = FileIdentity::of(copy);
+        const auto known = std::find_if(m_unreadableCopies.begin(), m_unreadableCopies.end(),
+                                        [&](const auto& entry) { return entry.first == copy; });
+        if (known != m_unreadableCopies.end() && known->second == identity) {
+            continue;
+        }
+        auto bytes = BoundedFile::read(copy, SnippetStore::kMaxFileBytes);
+        std::variant<std::vector<Snippet>, DecodeError> decoded = DecodeError{"it could not be read"};
+        if (const auto* text = std::get_if<std::string>(&bytes)) {
+            decoded = SnippetCodec::decodeList(*text);
+        }
+        if (const auto* error = std::get_if<DecodeError>(&decoded)) {
+            if (known != m_unreadableCopies.end()) {
+                known->second = identity;
+            } else {
+                m_unreadableCopies.emplace_back(copy, identity);
+            }
+            told += " The conflict copy \u201C" + copy.filename().string() +
+                    "\u201D a sync program left there cannot be read (" + error->description +
+                    "), so Wrenfold left it as it is; mend it, or delete it if you do not need it.";
+            continue;
+        }
+        if (known != m_unreadableCopies.end()) {
+            m_unreadableCopies.erase(known);
+        }
+        const Snapshot now = snapshot();
+        const SnippetList::SharedRows theirs = sharedRows(std::move(std::get<std::vector<Snippet>>(decoded)), now.ours);
+        SnippetMerge::Result merged = SnippetMerge::merge(originOf(*theirs, now), now.ours, *theirs);
+        const auto away = ConflictCopies::putAway(copy, m_backupFolder);
+        if (const auto* why = std::get_if<std::string>(&away)) {
+            // Taken in again once it can go: the merge by maximum per device counts nothing twice.
+            told += " The conflict copy \u201C" + copy.filename().string() + "\u201D was taken in, but " + *why +
+                    ".";
+        }
+        const std::string brought = broughtBy(merged, now.ours);
+        if (!brought.empty()) {
+            told += " From \u201C" + copy.filename().string() + "\u201D, a copy a sync program left when the file "
+                    "changed on two machines at once, Wrenfold took in " + brought + ".";
+        }
+        if (merged.rows != m_store.snippets().rows()) {
+            m_store.replaceRows(std::move(merged.rows));
+        }
+    }
+    if (!told.empty()) {
+        tell("Your snippets file has conflict copies beside it in " + m_store.filePath().parent_path().string() +
+             "." + told + (m_backupFolder.empty() ? "" : " Copies taken in are kept in " + m_backupFolder.string() + "."));
+    }
+}
+
+std::string SnippetFileSync::broughtBy(const SnippetMerge::Result& merged, const SnippetList::Rows& ours)
+{
+    std::unordered_map<Uuid, const Snippet*, UuidHash> oursById;
+    oursById.reserve(ours.size());
+    for (const SnippetList::Row& row : ours) {
+        oursById.emplace(row->id, row.get());
+    }
+    std::vector<std::string> added;
+    std::vector<std::string> changed;
+    for (const SnippetList::Row& row : merged.rows) {
+        const Snippet& snippet = *row;
+        const auto found = oursById.find(snippet.id);
+        const std::string name = snippet.abbreviation.empty() ? snippet.label : snippet.abbreviation;
+        if (found == oursById.end()) {
+            if (snippet.label.find(SnippetMerge::kOtherVersionSuffix) == std::string::npos) {
+                added.push_back(name);
+            }
+        } else if (!(found->second->abbreviation == snippet.abbreviation && found->second->label == snippet.label &&
+                     found->second->content == snippet.content && found->second->enabled == snippet.enabled)) {
+            changed.push_back(name);
+        }
+    }
+    std::string text;
+    if (!added.empty()) {
+        text += "the new snippet" + std::string(added.size() == 1 ? " " : "s ") + joined(added);
+    }
+    if (!changed.empty()) {
+        text += (text.empty() ? "" : ", and ") + std::string("changes to ") + joined(changed);
+    }
+    if (!merged.conflicts.empty()) {
+        text += (text.empty() ? "" : "; ") + std::string("both changed ") + joined(merged.conflicts) +
+                ", so the changes made here stay and the other version is kept beside each, disabled";
+    }
+    if (!merged.keptAfterDeletion.empty()) {
+        text += (text.empty() ? "" : "; ") + joined(merged.keptAfterDeletion) +
+                " stayed, deleted on one side and changed on the other";
+    }
+    return text;
 }
 
 void SnippetFileSync::movedAside()

@@ -37,8 +37,10 @@ public:
     // one is read on a thread of its own and taken in when its list is there.
     static constexpr std::int64_t kReadInPlaceBytes = std::int64_t{64} << 10U;
 
+    // Conflict copies a sync engine leaves beside the file are taken in and moved to
+    // `backupFolder`; with none given they are left alone.
     static std::shared_ptr<SnippetFileSync> create(SnippetStore& store, FileWatcher& watcher,
-                                                   MainQueue& mainQueue);
+                                                   MainQueue& mainQueue, std::filesystem::path backupFolder = {});
 
     // What the user must be told about the last outside edit, if anything.
     const std::optional<std::string>& notice() const { return m_notice; }
@@ -68,19 +70,21 @@ private:
         SnippetList::Rows ours;
         SnippetList::SharedRows base;
         std::vector<SnippetList::SharedRows> versions;
+        // This machine's name in the use counts.
+        std::string device;
     };
     // What taking in an outside list comes to: adopted whole, or merged from its origin.
     struct Plan {
         bool adopt = false;
         std::optional<SnippetMerge::Result> merged;
-        // The list as the file holds it, once merged.
-        SnippetList::SharedRows outsideRows;
     };
     // One version of the file as read and decoded, on any thread; planned against `snapshot`
     // when read on the reader's thread.
     struct OutsideRead {
         FileIdentity identity;
         std::variant<std::vector<Snippet>, DecodeError> decoded;
+        // The decoded list as rows, shared with ours where a snippet is the same (made on the reader's thread).
+        SnippetList::SharedRows rows;
         bool conflictMarkers = false;
         std::optional<Snapshot> snapshot;
         std::optional<Plan> plan;
@@ -92,10 +96,12 @@ private:
     Snapshot snapshot() const;
     // The snapshot is still how things stand: a plan made against it holds.
     bool stillCurrent(const Snapshot& snapshot) const;
-    // Any thread. Merging moves `outside` into the plan's rows.
-    static Plan plan(std::vector<Snippet>& outside, const Snapshot& snapshot);
+    // Any thread.
+    static Plan plan(const SnippetList::Rows& outside, const Snapshot& snapshot);
+    // Any thread: the list as rows, each snippet the same as one of ours taking our row.
+    static SnippetList::SharedRows sharedRows(std::vector<Snippet> outside, const SnippetList::Rows& ours);
 
-    SnippetFileSync(SnippetStore& store, MainQueue& mainQueue);
+    SnippetFileSync(SnippetStore& store, MainQueue& mainQueue, std::filesystem::path backupFolder);
     void start(FileWatcher& watcher);
     // The store's list is in: it is what the file holds.
     void takeLoadedList();
@@ -113,17 +119,26 @@ private:
     void applyMerge(SnippetMerge::Result merged);
     // The version among those known lately that the outside one was made from, by adding to it:
     // the one its program read before writing, even when one of our saves landed in between.
-    static const SnippetList::Rows& originOf(const std::vector<Snippet>& outside, const Snapshot& snapshot);
+    static const SnippetList::Rows& originOf(const SnippetList::Rows& outside, const Snapshot& snapshot);
     void rememberVersion(SnippetList::SharedRows rows);
     // Versions taken in are never taken in twice (use counts would be counted twice).
     bool takenIn(const FileIdentity& identity) const;
     void rememberTakenIn(const FileIdentity& identity);
+
+    // Merges each conflict copy beside the file into the list and puts it away; one that cannot
+    // be read is left where it is and named, once per version of it.
+    void absorbConflictCopies();
+    // What the merge of one conflict copy brought, for the notice; empty when nothing.
+    static std::string broughtBy(const SnippetMerge::Result& merged, const SnippetList::Rows& ours);
 
     void tell(std::string notice);
     void movedAside();
 
     SnippetStore& m_store;
     MainQueue& m_mainQueue;
+    std::filesystem::path m_backupFolder;
+    // Conflict copies that could not be read, as they were when the user was told.
+    std::vector<std::pair<std::filesystem::path, std::optional<FileIdentity>>> m_unreadableCopies;
     std::shared_ptr<WorkItem> m_watch;
     std::shared_ptr<WorkItem> m_settle;
     // The file as last read or written.

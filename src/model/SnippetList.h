@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace wf {
@@ -72,6 +73,7 @@ public:
 
     SnippetList() = default;
     explicit SnippetList(std::vector<Snippet> snippets);
+    explicit SnippetList(Rows rows) : m_rows(std::move(rows)) {}
 
     std::size_t size() const { return m_rows.size(); }
     bool empty() const { return m_rows.empty(); }
@@ -89,6 +91,9 @@ public:
     std::vector<Snippet> toVector() const;
 
     void replace(std::size_t index, Snippet snippet);
+    void replace(std::size_t index, Row row) { m_rows[index] = std::move(row); }
+    // Hands over every row, leaving the list empty.
+    Rows takeRows() { return std::exchange(m_rows, {}); }
     void append(Snippet snippet);
     void erase(std::size_t index);
 

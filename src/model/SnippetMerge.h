@@ -17,16 +17,21 @@ namespace wf {
 class SnippetMerge {
 public:
     struct Result {
-        std::vector<Snippet> snippets;
+        // Rows of ours or theirs where the merge left a snippet as that side has it.
+        SnippetList::Rows rows;
         // Abbreviations of the snippets both sides changed differently; each has a copy.
         std::vector<std::string> conflicts;
         // Abbreviations of snippets one side deleted and the other edited: they stay.
         std::vector<std::string> keptAfterDeletion;
+
+        std::vector<Snippet> snippets() const;
     };
 
     // The copy of their version of a conflicting snippet carries this after its label.
     static constexpr std::string_view kOtherVersionSuffix = " (other version)";
 
+    static Result merge(const SnippetList::Rows& base, const SnippetList::Rows& ours,
+                        const SnippetList::Rows& theirs);
     static Result merge(const SnippetList::Rows& base, const SnippetList::Rows& ours,
                         const std::vector<Snippet>& theirs);
 };

@@ -2,6 +2,7 @@
 
 #include "model/SnippetCodec.h"
 #include "model/SnippetFileWriter.h"
+#include "text/CaseMapping.h"
 #include "text/Graphemes.h"
 
 #include <algorithm>
@@ -183,6 +184,17 @@ std::shared_ptr<SnippetStore> SnippetStore::createUnloaded(MainQueue& mainQueue,
     return store;
 }
 
+std::shared_ptr<SnippetStore> SnippetStore::createForFile(MainQueue& mainQueue, const Clock& clock,
+                                                          SystemLog& systemLog, fs::path file, bool readOnly)
+{
+    std::shared_ptr<SnippetStore> store(new SnippetStore(mainQueue, clock, systemLog));
+    store->m_filePath = std::move(file);
+    store->m_readOnly = readOnly;
+    store->m_samplesWhenUnread = false;
+    store->adoptLoaded(readFile(store->m_filePath));
+    return store;
+}
+
 void SnippetStore::placeFile(std::optional<fs::path> dataFolder)
 {
     if (!dataFolder) {
@@ -236,23 +248,29 @@ void SnippetStore::adoptLoaded(LoadedSnippets loaded)
         m_systemLog.write(loaded.problem);
     }
     const bool decoded = loaded.snippets.has_value();
-    m_snippets = decoded ? std::move(*loaded.snippets) : SnippetList(Snippet::samples());
+    m_snippets = decoded               ? std::move(*loaded.snippets)
+                 : m_samplesWhenUnread ? SnippetList(Snippet::samples())
+                                       : SnippetList();
     indexIds();
     recountStatistics();
     m_loaded = true;
 
-    if (!m_filePath.empty()) {
+    if (!m_filePath.empty() && m_readOnly) {
+        m_savedRows = std::make_shared<const SnippetList::Rows>(m_snippets.rows());
+    } else if (!m_filePath.empty()) {
         m_writer = std::make_unique<SnippetFileWriter>(m_filePath, loaded.fileExisted && !decoded);
         m_writer->sweepStaleTemporaries(loaded.startedAt);
         m_writer->setBeforeReplace(m_beforeReplace);
         m_savedRows = std::make_shared<const SnippetList::Rows>(m_snippets.rows());
         m_writer->reset(m_savedRows);
+        m_listFromFile = decoded || !loaded.fileExisted;
     }
     const StoreChange change{.kind = StoreChange::Kind::Reset, .snippets = {}};
     m_changes.notify(change);
     m_snippetsChanged.notify();
     m_listLoaded.notify();
-    if (m_writer && !loaded.fileExisted) {
+    applyInheritedUses();
+    if (m_writer && !loaded.fileExisted && m_samplesWhenUnread) {
         // A first run leaves a file behind before anything else happens.
         m_changeSequence = 1;
         saveNow();
@@ -265,6 +283,76 @@ void SnippetStore::setSnippets(std::vector<Snippet> snippets)
     indexIds();
     recountStatistics();
     changed(StoreChange{.kind = StoreChange::Kind::Reset, .snippets = {}});
+    applyInheritedUses();
+}
+
+void SnippetStore::replaceRows(SnippetList::Rows rows)
+{
+    putRows(std::move(rows), false);
+}
+
+void SnippetStore::putRows(SnippetList::Rows rows, bool fromFile)
+{
+    // Past this many rows changed, starting over costs less than naming each.
+    constexpr std::size_t kMostNamedChanges = 4096;
+    const SnippetList::Rows& current = m_snippets.rows();
+    std::vector<std::size_t> differing;
+    bool sameIds = rows.size() == current.size();
+    for (std::size_t i = 0; sameIds && i < rows.size(); ++i) {
+        if (rows[i] != current[i]) {
+            sameIds = rows[i]->id == current[i]->id && differing.size() < kMostNamedChanges;
+            differing.push_back(i);
+        }
+    }
+    const auto notify = [&](const StoreChange& change) {
+        if (fromFile) {
+            m_changes.notify(change);
+            m_snippetsChanged.notify();
+        } else {
+            changed(change);
+        }
+    };
+    if (!sameIds) {
+        SnippetList previous = std::exchange(m_snippets, SnippetList(std::move(rows)));
+        indexIds();
+        recountStatistics();
+        if (fromFile) {
+            writerTakes();
+        }
+        notify(StoreChange{.kind = StoreChange::Kind::Reset, .snippets = {}});
+        release(std::make_shared<const SnippetList::Rows>(previous.takeRows()));
+        return;
+    }
+    StoreChange change{.kind = StoreChange::Kind::Edit, .snippets = {}};
+    change.snippets.reserve(differing.size());
+    // The rows replaced go with the notice's copies, off the main thread.
+    auto replaced = std::make_shared<SnippetList::Rows>();
+    replaced->reserve(differing.size());
+    for (const std::size_t i : differing) {
+        const Snippet& before = *current[i];
+        const unsigned members = SnippetChange::difference(before, *rows[i]);
+        change.snippets.push_back(SnippetChange{.kind = SnippetChange::Kind::Updated,
+                                                .id = before.id,
+                                                .index = i,
+                                                .members = members == 0 ? SnippetChange::kAllMembers : members,
+                                                .previous = before});
+        addToStatistics(before, -1);
+        replaced->push_back(current[i]);
+        m_snippets.replace(i, std::move(rows[i]));
+        addToStatistics(m_snippets[i], 1);
+    }
+    if (fromFile) {
+        writerTakes();
+    }
+    notify(change);
+    release(std::move(replaced));
+}
+
+void SnippetStore::release(SnippetList::SharedRows rows)
+{
+    if (m_writer) {
+        m_writer->release(std::move(rows));
+    }
 }
 
 void SnippetStore::replaceSnippet(const Snippet& edited)
@@ -385,10 +473,129 @@ void SnippetStore::recordUse(const Uuid& id)
                          .previous = snippet};
     addToStatistics(snippet, -1);
     Snippet used = snippet;
-    ++used.useCount;
+    countUses(used, 1);
     m_snippets.replace(*index, std::move(used));
     addToStatistics(m_snippets[*index], 1);
     changed(StoreChange{.kind = StoreChange::Kind::Edit, .snippets = {std::move(change)}});
+    // A read-only library's file never takes them: they stay held.
+    if (m_fileUnreadable || m_readOnly) {
+        holdUse(id, 1);
+    }
+}
+
+void SnippetStore::takeBackUse(const Uuid& id)
+{
+    const auto index = indexOf(id);
+    if (!index || m_snippets[*index].useCount == 0) {
+        return;
+    }
+    const Snippet& snippet = m_snippets[*index];
+    SnippetChange change{.kind = SnippetChange::Kind::Updated,
+                         .id = id,
+                         .index = *index,
+                         .members = SnippetChange::kUseCount,
+                         .previous = snippet};
+    addToStatistics(snippet, -1);
+    Snippet unused = snippet;
+    --unused.useCount;
+    m_snippets.replace(*index, std::move(unused));
+    addToStatistics(m_snippets[*index], 1);
+    changed(StoreChange{.kind = StoreChange::Kind::Edit, .snippets = {std::move(change)}});
+}
+
+void SnippetStore::countUses(Snippet& snippet, std::int64_t uses) const
+{
+    if (__builtin_add_overflow(snippet.useCount, uses, &snippet.useCount)) {
+        snippet.useCount = kMax;
+    }
+    if (m_deviceId.empty()) {
+        return;
+    }
+    auto& counts = snippet.useCounts;
+    const auto at = std::lower_bound(counts.begin(), counts.end(), m_deviceId,
+                                     [](const auto& entry, const std::string& device) { return entry.first < device; });
+    if (at == counts.end() || at->first != m_deviceId) {
+        counts.emplace(at, m_deviceId, uses);
+    } else if (__builtin_add_overflow(at->second, uses, &at->second)) {
+        at->second = kMax;
+    }
+}
+
+void SnippetStore::holdUse(const Uuid& id, std::int64_t uses)
+{
+    if (!m_ledger) {
+        return;
+    }
+    if (const auto error = m_ledger->add(id, uses)) {
+        m_systemLog.write("A use count held while the snippets file cannot be read was not kept on disk: " +
+                          *error + ".");
+    }
+    m_heldUses[id] += uses;
+    m_heldSequence = m_changeSequence;
+}
+
+void SnippetStore::setUseCountLedger(std::unique_ptr<UseCountLedger> ledger)
+{
+    m_ledger = std::move(ledger);
+    m_inheritedUses = m_ledger ? m_ledger->counts() : UseCountLedger::Counts{};
+    applyInheritedUses();
+}
+
+void SnippetStore::applyInheritedUses()
+{
+    if (!m_loaded || !m_listFromFile || m_fileUnreadable || m_inheritedUses.empty()) {
+        return;
+    }
+    StoreChange change{.kind = StoreChange::Kind::Edit, .snippets = {}};
+    for (auto held = m_inheritedUses.begin(); held != m_inheritedUses.end();) {
+        const auto index = indexOf(held->first);
+        if (!index) {
+            ++held;
+            continue;
+        }
+        const Snippet& snippet = m_snippets[*index];
+        change.snippets.push_back(SnippetChange{.kind = SnippetChange::Kind::Updated,
+                                                .id = snippet.id,
+                                                .index = *index,
+                                                .members = SnippetChange::kUseCount,
+                                                .previous = snippet});
+        addToStatistics(snippet, -1);
+        Snippet used = snippet;
+        countUses(used, held->second);
+        m_snippets.replace(*index, std::move(used));
+        addToStatistics(m_snippets[*index], 1);
+        m_heldUses[held->first] += held->second;
+        held = m_inheritedUses.erase(held);
+    }
+    if (change.snippets.empty()) {
+        return;
+    }
+    changed(change);
+    m_heldSequence = m_changeSequence;
+}
+
+const Snippet* SnippetStore::find(const Uuid& id) const
+{
+    const auto index = indexOf(id);
+    return index ? &m_snippets[*index] : nullptr;
+}
+
+Snippet SnippetStore::append(Snippet snippet)
+{
+    while (indexOf(snippet.id)) {
+        snippet.id = Uuid::random();
+    }
+    addToStatistics(snippet, 1);
+    m_snippets.append(snippet);
+    m_positions.insert(static_cast<std::int32_t>(m_snippets.size() - 1), UuidHash{}(snippet.id),
+                       [this](std::int32_t position) { return idHashAt(position); });
+    changed(StoreChange{.kind = StoreChange::Kind::Edit,
+                        .snippets = {SnippetChange{.kind = SnippetChange::Kind::Added,
+                                                   .id = snippet.id,
+                                                   .index = m_snippets.size() - 1,
+                                                   .members = SnippetChange::kAllMembers,
+                                                   .previous = {}}}});
+    return snippet;
 }
 
 Snippet SnippetStore::addNew()
@@ -443,10 +650,28 @@ std::vector<std::string> SnippetStore::conflicts(const Snippet& snippet) const
     if (snippet.abbreviation.empty()) {
         return abbreviations;
     }
+    // A snippet that follows the typed case clashes in each of its spellings.
+    std::vector<text::CaseMapping::Variant> spellings;
+    std::vector<text::CaseMapping::Variant> otherSpellings;
+    if (snippet.matchCase) {
+        text::CaseMapping::ofProgram().variants(snippet.abbreviation, spellings);
+    }
+    spellings.push_back({text::CaseMapping::Form::asStored, snippet.abbreviation});
     for (const Snippet& other : m_snippets) {
-        if (other.id != snippet.id && other.enabled && !other.abbreviation.empty() &&
-            (text::hasPrefix(snippet.abbreviation, other.abbreviation) ||
-             text::hasPrefix(other.abbreviation, snippet.abbreviation))) {
+        if (other.id == snippet.id || !other.enabled || other.abbreviation.empty()) {
+            continue;
+        }
+        otherSpellings.clear();
+        if (other.matchCase) {
+            text::CaseMapping::ofProgram().variants(other.abbreviation, otherSpellings);
+        }
+        otherSpellings.push_back({text::CaseMapping::Form::asStored, other.abbreviation});
+        const bool clashes = std::any_of(spellings.begin(), spellings.end(), [&](const auto& mine) {
+            return std::any_of(otherSpellings.begin(), otherSpellings.end(), [&](const auto& theirs) {
+                return text::hasPrefix(mine.text, theirs.text) || text::hasPrefix(theirs.text, mine.text);
+            });
+        });
+        if (clashes) {
             abbreviations.push_back(other.abbreviation);
         }
     }
@@ -475,6 +700,7 @@ void SnippetStore::merge(const std::vector<Snippet>& incoming)
             Snippet added = snippet;
             added.id = Uuid::random();
             added.useCount = 0;
+            added.useCounts.clear();
             const std::uint64_t hash = UuidHash{}(added.id);
             m_snippets.append(std::move(added));
             m_positions.insert(static_cast<std::int32_t>(m_snippets.size() - 1), hash,
@@ -570,27 +796,51 @@ void SnippetStore::setBeforeReplace(BeforeReplace beforeReplace)
 
 void SnippetStore::adoptFromFile(std::vector<Snippet> snippets)
 {
-    m_snippets = SnippetList(std::move(snippets));
-    indexIds();
-    recountStatistics();
+    adoptFromFile(SnippetList(std::move(snippets)).takeRows());
+}
+
+void SnippetStore::adoptFromFile(SnippetList::Rows rows)
+{
+    m_listFromFile = true;
+    putRows(std::move(rows), true);
+    applyInheritedUses();
+}
+
+void SnippetStore::writerTakes()
+{
     if (m_writer) {
         m_writer->setMoveAsideFirst(false);
         SnippetList::SharedRows previous =
             std::exchange(m_savedRows, std::make_shared<const SnippetList::Rows>(m_snippets.rows()));
         m_writer->reset(m_savedRows);
         m_writer->release(std::move(previous));
+    } else if (m_readOnly) {
+        // Never written, the list is what the file holds: the base the next outside edit is read against.
+        m_savedRows = std::make_shared<const SnippetList::Rows>(m_snippets.rows());
     }
     if (m_saveWork) {
         m_saveWork->cancel();
     }
     m_savedSequence = m_changeSequence;
-    const StoreChange change{.kind = StoreChange::Kind::Reset, .snippets = {}};
-    m_changes.notify(change);
-    m_snippetsChanged.notify();
 }
 
 void SnippetStore::fileBecameUndecodable()
 {
+    if (m_ledger && !m_readOnly && !m_fileUnreadable && hasUnsavedChanges()) {
+        // Uses counted before the file broke and not saved yet are held as well (a read-only
+        // library's are held already).
+        std::unordered_map<Uuid, std::int64_t, UuidHash> saved;
+        saved.reserve(m_savedRows->size());
+        for (const SnippetList::Row& row : *m_savedRows) {
+            saved.emplace(row->id, row->useCount);
+        }
+        for (const Snippet& snippet : m_snippets) {
+            const auto found = saved.find(snippet.id);
+            if (found != saved.end() && snippet.useCount > found->second) {
+                holdUse(snippet.id, snippet.useCount - found->second);
+            }
+        }
+    }
     m_fileUnreadable = true;
     if (m_writer) {
         m_writer->setMoveAsideFirst(true);
@@ -603,6 +853,7 @@ void SnippetStore::fileReadableAgain()
         return;
     }
     m_fileUnreadable = false;
+    m_listFromFile = true;
     if (m_writer) {
         m_writer->setMoveAsideFirst(false);
     }
@@ -665,6 +916,9 @@ void SnippetStore::collectResults()
         --m_writesInFlight;
         if (result.movedAside) {
             m_movedAsidePath = std::move(result.movedAside);
+            // The file is ours again: use counts may go into it.
+            m_fileUnreadable = false;
+            m_listFromFile = true;
             m_systemLog.write("The snippets file that could not be used was kept as " +
                               m_movedAsidePath->string() + ".");
             m_fileMovedAside.notify();
@@ -679,6 +933,11 @@ void SnippetStore::collectResults()
             scheduleRetry();
         } else {
             m_savedSequence = std::max(m_savedSequence, result.sequence);
+            if (!m_heldUses.empty() && result.sequence >= m_heldSequence) {
+                if (const auto error = m_ledger->settle(std::exchange(m_heldUses, {}))) {
+                    m_systemLog.write("The held use counts are saved, but " + *error + ".");
+                }
+            }
             SnippetList::SharedRows previous = std::exchange(m_savedRows, std::move(result.rows));
             if (m_written) {
                 m_written(result.sequence, result.written, result.replaced);

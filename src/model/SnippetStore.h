@@ -9,6 +9,7 @@
 #include "model/SnippetList.h"
 #include "model/StoreChange.h"
 #include "model/StoreChangeSignal.h"
+#include "model/UseCountLedger.h"
 #include "model/Uuid.h"
 #include "platform/ChangeSignal.h"
 #include "platform/Clock.h"
@@ -57,6 +58,13 @@ public:
     static std::shared_ptr<SnippetStore> createUnloaded(MainQueue& mainQueue, const Clock& clock,
                                                         SystemLog& systemLog,
                                                         std::optional<std::filesystem::path> dataFolder);
+    // Loads another snippets file, a library beside the user's own: a missing or unreadable one
+    // holds no snippets (never the samples). A read-only one is never written: its list lives in
+    // memory only.
+    static std::shared_ptr<SnippetStore> createForFile(MainQueue& mainQueue, const Clock& clock,
+                                                       SystemLog& systemLog, std::filesystem::path file,
+                                                       bool readOnly);
+    bool readOnly() const { return m_readOnly; }
     // Reads and decodes the file; touches nothing else, so any thread may call it.
     static LoadedSnippets readFile(const std::filesystem::path& file);
     // Takes over what readFile() gave (a Reset notice, then listLoaded()); once only.
@@ -71,6 +79,10 @@ public:
     const SnippetList& snippets() const { return m_snippets; }
     // Replaces the whole list (a Reset notice); later duplicate ids get fresh ones.
     void setSnippets(std::vector<Snippet> snippets);
+    // Puts these rows in place of the list. Where the ids stand as they are, and only some rows
+    // differ, one Edit notice names those (nothing is rebuilt; the rows shared cost nothing);
+    // otherwise as setSnippets().
+    void replaceRows(SnippetList::Rows rows);
     // Writes one edited element back over the element with its id (an Updated notice).
     void replaceSnippet(const Snippet& edited);
 
@@ -83,6 +95,12 @@ public:
 
     // Counts one use of the snippet with the id (an Updated notice of the use count only).
     void recordUse(const Uuid& id);
+    // Takes back one use of the snippet with the id, an expansion undone at once.
+    void takeBackUse(const Uuid& id);
+    // The snippet with the id, or null.
+    const Snippet* find(const Uuid& id) const;
+    // Appends a copy of the snippet, with a fresh id when its own is taken (an Added notice).
+    Snippet append(Snippet snippet);
     // Appends an empty snippet with the first free ".new<n>" abbreviation (an Added notice).
     Snippet addNew();
     // Removes the snippet with the id; an unknown id gives an empty Edit notice.
@@ -118,11 +136,22 @@ public:
     const SnippetList::SharedRows& savedRows() const { return m_savedRows; }
     // The list the file holds after an outside edit (a Reset notice); nothing is saved.
     void adoptFromFile(std::vector<Snippet> snippets);
+    // The same, with rows shared with the list where they are unchanged (as replaceRows()).
+    void adoptFromFile(SnippetList::Rows rows);
+    // Lets go of rows off the main thread (freeing a large list takes a while).
+    void release(SnippetList::SharedRows rows);
     // The file was changed outside into something undecodable: it is kept aside before the next
     // save of a change the user made. Use counts alone never replace it: they wait in memory.
     void fileBecameUndecodable();
     // The file reads again (the user mended it): nothing is kept aside, what waited may be saved.
     void fileReadableAgain();
+    // Uses counted while the file cannot take them are held in the ledger too, until a write
+    // carries them; uses an earlier run held go into the list once the file reads.
+    void setUseCountLedger(std::unique_ptr<UseCountLedger> ledger);
+    const UseCountLedger* useCountLedger() const { return m_ledger.get(); }
+    // Each use recorded from now on is counted for this device too (Snippet::useCounts).
+    void setDeviceId(std::string deviceId) { m_deviceId = std::move(deviceId); }
+    const std::string& deviceId() const { return m_deviceId; }
 
     // Raised after every change, for listeners that only need to know that something changed.
     ChangeSignal& snippetsChanged() { return m_snippetsChanged; }
@@ -155,6 +184,15 @@ private:
     // Takes every snippet's position; a later snippet with an id already seen gets a fresh one.
     void indexIds();
     void addToStatistics(const Snippet& snippet, int sign);
+    // replaceRows() but for the save it schedules.
+    void putRows(SnippetList::Rows rows, bool fromFile);
+    // The list as it stands is the file's: the writer starts from it and nothing waits to be saved.
+    void writerTakes();
+    // Uses the ledger held from an earlier run go to the snippets of the list that have their ids.
+    void applyInheritedUses();
+    void holdUse(const Uuid& id, std::int64_t uses);
+    // Adds uses to the snippet's count and to this device's.
+    void countUses(Snippet& snippet, std::int64_t uses) const;
     void recountStatistics();
 
     MainQueue& m_mainQueue;
@@ -166,6 +204,9 @@ private:
     NumberTable m_positions;
     std::filesystem::path m_filePath;
     bool m_loaded = false;
+    bool m_readOnly = false;
+    // A library's file that is missing or unreadable holds no snippets, not the samples.
+    bool m_samplesWhenUnread = true;
     // Numbers every change since loading; a write covers every change up to its number.
     std::uint64_t m_changeSequence = 0;
     std::uint64_t m_savedSequence = 0;
@@ -192,6 +233,15 @@ private:
     BeforeWrite m_beforeWrite;
     Written m_written;
     BeforeReplace m_beforeReplace;
+    std::unique_ptr<UseCountLedger> m_ledger;
+    // Held by an earlier run, not in the list yet (their snippets unknown so far).
+    UseCountLedger::Counts m_inheritedUses;
+    // In the list and the ledger, not in the file yet, until a write covers this change.
+    UseCountLedger::Counts m_heldUses;
+    std::uint64_t m_heldSequence = 0;
+    std::string m_deviceId;
+    // The list is the file's (not the samples standing in for a file that did not decode at start).
+    bool m_listFromFile = true;
 };
 
 } // namespace wf

@@ -22,6 +22,9 @@ unsigned SnippetChange::difference(const Snippet& before, const Snippet& after)
     if (before.useCount != after.useCount) {
         members |= kUseCount;
     }
+    if (before.matchCase != after.matchCase) {
+        members |= kMatchCase;
+    }
     return members;
 }
 

@@ -17,7 +17,9 @@ struct SnippetChange {
     static constexpr unsigned kContent = 1U << 2U;
     static constexpr unsigned kEnabled = 1U << 3U;
     static constexpr unsigned kUseCount = 1U << 4U;
-    static constexpr unsigned kAllMembers = kAbbreviation | kLabel | kContent | kEnabled | kUseCount;
+    static constexpr unsigned kMatchCase = 1U << 5U;
+    static constexpr unsigned kAllMembers =
+        kAbbreviation | kLabel | kContent | kEnabled | kUseCount | kMatchCase;
 
     Kind kind = Kind::Updated;
     // The snippet's id (ids are unique in the store).

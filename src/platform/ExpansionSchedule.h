@@ -43,6 +43,10 @@ public:
     // while the clipboard is saved and taken; what the user types meanwhile stays away from the
     // application until after the paste.
     virtual void erasePosted() {}
+    // The keys that take an expansion back (erasing, then typing the abbreviation) are posted in
+    // place of a paste: they go out now, and every key held since whenMayErase reaches the
+    // application after them.
+    virtual void typingPosted() {}
     // The clipboard holds the text: `paste` runs once the application can fetch it.
     virtual void whenMayPaste(double boundSeconds, std::function<void()> paste) = 0;
     // The paste keys are about to go out: `moveCursor` runs once the application has fetched all

@@ -12,6 +12,9 @@ struct PasteChord {
     bool fromPrimarySelection = false;
     // The application drops keys that arrive in one burst: the erasing keys are spaced this far.
     double pressIntervalSeconds = 0;
+    // The application may run, re-wrap or indent pasted lines (a terminal, a code editor): what
+    // went in over several lines cannot be taken back by keys.
+    bool reshapesLines = false;
 
     bool operator==(const PasteChord&) const = default;
 };

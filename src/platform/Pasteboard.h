@@ -14,6 +14,7 @@ using Bytes = std::vector<std::uint8_t>;
 using PasteboardItem = std::map<std::string, Bytes>;
 
 constexpr const char* kPlainTextType = "text/plain";
+constexpr const char* kHtmlType = "text/html";
 constexpr const char* kTransientType = "org.nspasteboard.TransientType";
 
 // The system clipboard. Reads are bounded in time: an owner that does not answer offers nothing.

@@ -11,9 +11,9 @@ namespace wf {
 
 AccessSettingsOpener::AccessSettingsOpener(AppController& controller,
                                            std::unique_ptr<GnomeInputSources> sources,
-                                           std::function<bool()> engineInstalled, QObject* parent)
+                                           EngineFinder findEngine, QObject* parent)
     : QObject(parent), m_controller(controller), m_sources(std::move(sources)),
-      m_engineInstalled(std::move(engineInstalled))
+      m_findEngine(std::move(findEngine))
 {
 }
 
@@ -29,22 +29,41 @@ void AccessSettingsOpener::open(QWidget* parent)
         m_dialog->activateWindow();
         return;
     }
-    const LayoutVariant* variant = m_sources && m_engineInstalled()
-                                       ? InputSourcePlan::offer(m_sources->sources(), m_sources->mruSources())
-                                       : nullptr;
+    if (m_finding) {
+        return;
+    }
+    const LayoutVariant* variant =
+        m_sources ? InputSourcePlan::offer(m_sources->sources(), m_sources->mruSources()) : nullptr;
     if (!variant) {
         m_controller.openAccessibilitySettings();
         return;
     }
+    m_finding = true;
+    m_findEngine(variant->engineName,
+                 [self = QPointer(this), variant, parentWidget = QPointer(parent)](bool found) {
+                     if (!self) {
+                         return;
+                     }
+                     self->m_finding = false;
+                     if (found) {
+                         self->ask(*variant, parentWidget);
+                     } else {
+                         self->m_controller.openAccessibilitySettings();
+                     }
+                 });
+}
+
+void AccessSettingsOpener::ask(const LayoutVariant& variant, QWidget* parent)
+{
     // Shown without a nested event loop; the answer arrives as a signal.
-    m_dialog = new InputSourceConsentDialog(*variant, parent);
+    m_dialog = new InputSourceConsentDialog(variant, parent);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_dialog, &QMessageBox::buttonClicked, this, [this, variant](QAbstractButton* button) {
+    connect(m_dialog, &QMessageBox::buttonClicked, this, [this, &variant](QAbstractButton* button) {
         // Answered: the dialog closes, and a new "Open Settings" asks afresh.
         const bool accepted = m_dialog && button == m_dialog->addButton();
         m_dialog.clear();
         if (accepted) {
-            addSource(*variant);
+            addSource(variant);
         } else {
             m_controller.openAccessibilitySettings();
         }
@@ -65,7 +84,13 @@ void AccessSettingsOpener::addSource(const LayoutVariant& variant)
     }
     // Where GNOME's keyboard settings are missing, nothing else opens: the question already said
     // how to choose the source, and a help page would take the focus from where the user types.
-    QProcess::startDetached(QString::fromLatin1(kKeyboardSettingsProgram), {QStringLiteral("keyboard")});
+    // Its messages, up to its display going away with the session, are not Wrenfold's to log.
+    QProcess settings;
+    settings.setProgram(QString::fromLatin1(kKeyboardSettingsProgram));
+    settings.setArguments({QStringLiteral("keyboard")});
+    settings.setStandardOutputFile(QProcess::nullDevice());
+    settings.setStandardErrorFile(QProcess::nullDevice());
+    settings.startDetached();
 }
 
 } // namespace wf

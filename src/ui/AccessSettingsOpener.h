@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QWidget;
 
@@ -25,9 +26,12 @@ class AccessSettingsOpener : public QObject {
 public:
     static constexpr const char* kKeyboardSettingsProgram = "gnome-control-center";
 
-    // `sources` may be none (not GNOME); `engineInstalled` says whether ibus-daemon can find the engine.
+    // Says, now or later, whether ibus-daemon can find the named engine.
+    using EngineFinder = std::function<void(const std::string& engineName, std::function<void(bool)> done)>;
+
+    // `sources` may be none (not GNOME).
     AccessSettingsOpener(AppController& controller, std::unique_ptr<GnomeInputSources> sources,
-                         std::function<bool()> engineInstalled, QObject* parent = nullptr);
+                         EngineFinder findEngine, QObject* parent = nullptr);
     ~AccessSettingsOpener() override;
 
     void open(QWidget* parent);
@@ -36,12 +40,15 @@ public:
     InputSourceConsentDialog* consentDialog() const { return m_dialog; }
 
 private:
+    void ask(const LayoutVariant& variant, QWidget* parent);
     void addSource(const LayoutVariant& variant);
 
     AppController& m_controller;
     std::unique_ptr<GnomeInputSources> m_sources;
-    std::function<bool()> m_engineInstalled;
+    EngineFinder m_findEngine;
     QPointer<InputSourceConsentDialog> m_dialog;
+    // While the engine is looked for: a second click waits for the same answer.
+    bool m_finding = false;
 };
 
 } // namespace wf

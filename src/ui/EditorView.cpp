@@ -3,6 +3,7 @@
 #include "model/SnippetCodec.h"
 #include "model/import/ImportSummary.h"
 #include "model/import/SnippetImporter.h"
+#include "text/Graphemes.h"
 #include "ui/AccessSettingsOpener.h"
 #include "ui/BackupRestoreDialog.h"
 #include "ui/ExportFile.h"
@@ -20,6 +21,7 @@
 #include "ui/WarningAlert.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -34,6 +37,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -79,7 +83,7 @@ QLabel* makePlainLabel(const QString& text, QWidget* parent)
 
 EditorView::EditorView(AppController& controller, AccessSettingsOpener& settingsOpener, QWidget* parent)
     : QMainWindow(parent), m_controller(controller), m_settingsOpener(settingsOpener),
-      m_store(controller.store()), m_rows(new SnippetListModel(m_store, this)),
+      m_store(controller.store()), m_rows(new SnippetListModel(m_store, &controller.libraries(), this)),
       m_shownRows(new SnippetFilterModel(*m_rows, this))
 {
     QToolBar* toolbar = addToolBar(QStringLiteral("Snippets"));
@@ -95,6 +99,22 @@ EditorView::EditorView(AppController& controller, AccessSettingsOpener& settings
     newSnippet->setObjectName(QStringLiteral("newSnippet"));
     newSnippet->setShortcut(QKeySequence::New);
     connect(newSnippet, &QAction::triggered, this, &EditorView::addSnippet);
+    m_copyAction = toolbar->addAction(QStringLiteral("Copy to"));
+    m_copyAction->setObjectName(QStringLiteral("copyToLibrary"));
+    m_copyAction->setMenu(new QMenu(this));
+    connect(m_copyAction->menu(), &QMenu::aboutToShow, this,
+            [this] { fillTransferMenu(m_copyAction->menu(), false); });
+    m_moveAction = toolbar->addAction(QStringLiteral("Move to"));
+    m_moveAction->setObjectName(QStringLiteral("moveToLibrary"));
+    m_moveAction->setMenu(new QMenu(this));
+    connect(m_moveAction->menu(), &QMenu::aboutToShow, this,
+            [this] { fillTransferMenu(m_moveAction->menu(), true); });
+    // A click opens the list of places at once.
+    for (QAction* transfer : {m_copyAction, m_moveAction}) {
+        if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(transfer))) {
+            button->setPopupMode(QToolButton::InstantPopup);
+        }
+    }
 
     auto* spacer = new QWidget(toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -136,6 +156,13 @@ EditorView::EditorView(AppController& controller, AccessSettingsOpener& settings
                 return &snippet;
             }
         }
+        for (const auto& library : m_controller.libraries().all()) {
+            for (const Snippet& snippet : library->store().snippets()) {
+                if (snippet.abbreviation == abbreviation) {
+                    return &snippet;
+                }
+            }
+        }
         return nullptr;
     });
     m_detailColumn->addWidget(m_detail);
@@ -163,8 +190,8 @@ EditorView::EditorView(AppController& controller, AccessSettingsOpener& settings
     setCentralWidget(content);
 
     connect(m_detail, &SnippetDetail::edited, this, [this](const Snippet& edited) {
-        if (m_selection == edited.id) {
-            m_store.replaceSnippet(edited);
+        if (m_selection == edited.id && m_selectionStore != nullptr && !m_selectionStore->readOnly()) {
+            m_selectionStore->replaceSnippet(edited);
         }
     });
     connect(m_detail, &SnippetDetail::deleteRequested, this, &EditorView::removeSnippet);
@@ -175,7 +202,138 @@ EditorView::EditorView(AppController& controller, AccessSettingsOpener& settings
         redraw();
     });
     m_controllerSubscription = m_controller.changed().subscribe([this] { redraw(); });
+    m_librariesSubscription = m_controller.libraries().changed().subscribe([this] {
+        const bool selectionKept =
+            m_selectionStore == &m_store ||
+            std::any_of(m_controller.libraries().all().begin(), m_controller.libraries().all().end(),
+                        [this](const auto& library) { return &library->store() == m_selectionStore; });
+        if (!selectionKept) {
+            m_selection.reset();
+            m_selectionStore = nullptr;
+        }
+        redrawLibraries();
+        redraw();
+    });
+    redrawLibraries();
     redraw();
+}
+
+void EditorView::redrawLibraries()
+{
+    const auto& libraries = m_controller.libraries().all();
+    const SnippetStore* shown = m_shownRows->shownStore();
+    const bool shownKept = shown == nullptr || shown == &m_store ||
+                           std::any_of(libraries.begin(), libraries.end(),
+                                       [shown](const auto& library) { return &library->store() == shown; });
+    if (!shownKept) {
+        shown = nullptr;
+        m_shownRows->setShownStore(nullptr);
+    }
+    const QSignalBlocker blocker(m_libraryFilter);
+    m_libraryFilter->clear();
+    m_libraryFilter->addItem(QStringLiteral("All Libraries"), QVariant::fromValue<void*>(nullptr));
+    m_libraryFilter->addItem(QStringLiteral("Your Snippets"), QVariant::fromValue<void*>(&m_store));
+    for (const auto& library : libraries) {
+        m_libraryFilter->addItem(QString::fromStdString(library->name()) +
+                                     (library->readOnly() ? QStringLiteral(" (read only)") : QString()),
+                                 QVariant::fromValue<void*>(&library->store()));
+    }
+    m_libraryFilter->setCurrentIndex(
+        std::max(0, m_libraryFilter->findData(QVariant::fromValue<void*>(const_cast<SnippetStore*>(shown)))));
+    // With no library there is nothing to choose between.
+    m_libraryFilter->setVisible(!libraries.empty());
+    m_copyAction->setVisible(!libraries.empty());
+    m_moveAction->setVisible(!libraries.empty());
+}
+
+void EditorView::fillTransferMenu(QMenu* menu, bool moving)
+{
+    menu->clear();
+    const auto offer = [this, menu, moving](const QString& name, SnippetStore& target) {
+        QAction* action = menu->addAction(name);
+        action->setEnabled(m_selectionStore != nullptr && m_selectionStore != &target);
+        connect(action, &QAction::triggered, this, [this, moving, &target] {
+            moving ? moveSelectedTo(target) : copySelectedTo(target);
+        });
+    };
+    offer(QStringLiteral("Your Snippets"), m_store);
+    for (const auto& library : m_controller.libraries().all()) {
+        if (!library->readOnly()) {
+            offer(QString::fromStdString(library->name()), library->store());
+        }
+    }
+}
+
+void EditorView::select(const Uuid& id, SnippetStore& store)
+{
+    m_selection = id;
+    m_selectionStore = &store;
+    redraw();
+}
+
+void EditorView::copySelectedTo(SnippetStore& target)
+{
+    if (!m_selection || m_selectionStore == nullptr || m_selectionStore == &target || target.readOnly()) {
+        return;
+    }
+    const Snippet* chosen = m_selectionStore->find(*m_selection);
+    if (chosen == nullptr) {
+        return;
+    }
+    Snippet copy = *chosen;
+    copy.id = Uuid::random();
+    copy.useCount = 0;
+    select(target.append(std::move(copy)).id, target);
+}
+
+void EditorView::moveSelectedTo(SnippetStore& target)
+{
+    if (!m_selection || m_selectionStore == nullptr || m_selectionStore == &target || target.readOnly() ||
+        m_selectionStore->readOnly()) {
+        return;
+    }
+    const Snippet* chosen = m_selectionStore->find(*m_selection);
+    if (chosen == nullptr) {
+        return;
+    }
+    // Added before it is removed: at no moment is it in neither file.
+    SnippetStore& source = *m_selectionStore;
+    const Snippet moved = target.append(*chosen);
+    source.remove(*m_selection);
+    select(moved.id, target);
+}
+
+SnippetStore& EditorView::newSnippetStore() const
+{
+    auto* shown = const_cast<SnippetStore*>(m_shownRows->shownStore());
+    return shown != nullptr && !shown->readOnly() ? *shown : m_store;
+}
+
+std::vector<std::string> EditorView::conflictsOf(const Snippet& snippet) const
+{
+    std::vector<std::string> conflicts =
+        m_selectionStore != nullptr ? m_selectionStore->conflicts(snippet) : m_store.conflicts(snippet);
+    // Of two equal abbreviations the one earlier in this order fires: the user's own, then the
+    // libraries as listed.
+    bool selectedPassed = false;
+    const auto addFrom = [&](const SnippetStore& store, const std::string& name) {
+        if (&store == m_selectionStore) {
+            selectedPassed = true;
+            return;
+        }
+        for (const std::string& abbreviation : store.conflicts(snippet)) {
+            const bool same = text::canonicallyEqual(abbreviation, snippet.abbreviation);
+            conflicts.push_back(abbreviation + " (" + name +
+                                (!same            ? ")"
+                                 : selectedPassed ? "; this one fires first)"
+                                                  : "; that one fires first)"));
+        }
+    };
+    addFrom(m_store, "your snippets");
+    for (const auto& library : m_controller.libraries().all()) {
+        addFrom(library->store(), library->name());
+    }
+    return conflicts;
 }
 
 QWidget* EditorView::makeSidebar()
@@ -185,6 +343,16 @@ QWidget* EditorView::makeSidebar()
     sidebar->setMinimumWidth(kSidebarMinimumWidthPixels);
     auto* layout = new QVBoxLayout(sidebar);
     layout->setContentsMargins(8, 8, 0, 8);
+
+    m_libraryFilter = new QComboBox(sidebar);
+    m_libraryFilter->setObjectName(QStringLiteral("libraryFilter"));
+    m_libraryFilter->setAccessibleName(QStringLiteral("Show library"));
+    connect(m_libraryFilter, &QComboBox::currentIndexChanged, this, [this] {
+        m_shownRows->setShownStore(
+            static_cast<const SnippetStore*>(m_libraryFilter->currentData().value<void*>()));
+        redrawSelection();
+    });
+    layout->addWidget(m_libraryFilter);
 
     m_searchField = new QLineEdit(sidebar);
     m_searchField->setObjectName(QStringLiteral("search"));
@@ -295,7 +463,7 @@ void EditorView::redraw()
 
 void EditorView::redrawSelection()
 {
-    const auto sourceRow = m_selection ? m_rows->rowOf(*m_selection) : std::nullopt;
+    const auto sourceRow = m_selection ? m_rows->rowOf(*m_selection, m_selectionStore) : std::nullopt;
     const QModelIndex shown =
         sourceRow ? m_shownRows->mapFromSource(m_rows->index(*sourceRow)) : QModelIndex();
     m_redrawing = true;
@@ -311,18 +479,17 @@ void EditorView::redrawSelection()
 
 void EditorView::redrawDetail()
 {
-    const SnippetList& snippets = m_store.snippets();
-    const auto selected = m_selection
-                              ? std::find_if(snippets.begin(), snippets.end(),
-                                             [this](const Snippet& s) { return s.id == *m_selection; })
-                              : snippets.end();
-    if (selected == snippets.end()) {
+    const Snippet* selected =
+        m_selection && m_selectionStore != nullptr ? m_selectionStore->find(*m_selection) : nullptr;
+    if (selected == nullptr) {
         m_detailColumn->setCurrentWidget(m_emptyState);
         return;
     }
+    // A read-only library's snippet is shown, not edited.
+    m_detail->setEnabled(!m_selectionStore->readOnly());
     // A pass over the whole list, so only when a clash may have come or gone.
     if (m_conflictsStale || m_conflictsOf != selected->id) {
-        m_conflicts = m_store.conflicts(*selected);
+        m_conflicts = conflictsOf(*selected);
         m_conflictsOf = selected->id;
         m_conflictsStale = false;
     }
@@ -338,16 +505,25 @@ void EditorView::listSelectionChanged()
     const QModelIndexList chosen = m_list->selectionModel()->selectedIndexes();
     if (chosen.isEmpty()) {
         m_selection.reset();
+        m_selectionStore = nullptr;
     } else {
-        m_selection = m_rows->snippetAt(m_shownRows->mapToSource(chosen.first()).row()).id;
+        const int row = m_shownRows->mapToSource(chosen.first()).row();
+        m_selection = m_rows->snippetAt(row).id;
+        m_selectionStore = &m_rows->storeAt(row);
     }
     redrawDetail();
 }
 
 void EditorView::addSnippet()
 {
-    const Snippet created = m_store.addNew();
+    SnippetStore& target = newSnippetStore();
+    // Shown alone, a read-only library hands the new snippet to the user's file: that list shows.
+    if (m_shownRows->shownStore() != nullptr && m_shownRows->shownStore() != &target) {
+        m_libraryFilter->setCurrentIndex(m_libraryFilter->findData(QVariant::fromValue<void*>(&target)));
+    }
+    const Snippet created = target.addNew();
     m_selection = created.id;
+    m_selectionStore = &target;
     redraw();
     m_detail->focusAbbreviation();
 }
@@ -355,9 +531,14 @@ void EditorView::addSnippet()
 void EditorView::removeSnippet()
 {
     const Uuid id = m_detail->snippet().id;
+    SnippetStore* const store = m_selectionStore;
+    if (store == nullptr || store->readOnly()) {
+        return;
+    }
     // Cleared first, so the form never shows a snippet that is going away.
     m_selection.reset();
-    m_store.remove(id);
+    m_selectionStore = nullptr;
+    store->remove(id);
 }
 
 void EditorView::importFile()
@@ -487,6 +668,11 @@ void EditorView::showAlert(const QString& text, const QString& details)
 void EditorView::setClipboardReadable(bool readable)
 {
     m_detail->setClipboardReadable(readable);
+}
+
+void EditorView::setFormattingCarried(bool carried)
+{
+    m_detail->setFormattingCarried(carried);
 }
 
 void EditorView::showFileNotice(const QString& text)

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+class QComboBox;
 class QFrame;
 class QLineEdit;
+class QMenu;
 class QListView;
 class QStackedWidget;
 class QTimer;
@@ -41,8 +43,20 @@ public:
     EditorView(AppController& controller, AccessSettingsOpener& settingsOpener, QWidget* parent = nullptr);
 
     const std::optional<Uuid>& selection() const { return m_selection; }
+    // The store of the selected snippet: the user's own or a library's.
+    SnippetStore* selectionStore() const { return m_selectionStore; }
+    // Selects the snippet of that store, as a click on its row would.
+    void select(const Uuid& id, SnippetStore& store);
+    // A copy of the selected snippet goes to the end of the other store's list, with a fresh id;
+    // a move takes it out of its own as well. Neither is offered into a read-only library.
+    void copySelectedTo(SnippetStore& target);
+    void moveSelectedTo(SnippetStore& target);
+    // Where a new snippet goes: the library shown alone when Wrenfold may write it, else the
+    // user's own file.
+    SnippetStore& newSnippetStore() const;
     // Where the running backend cannot read the clipboard, the snippet form says so.
     void setClipboardReadable(bool readable);
+    void setFormattingCarried(bool carried);
     // What happened to the snippets file, in the banner until dismissed.
     void showFileNotice(const QString& text);
 
@@ -54,6 +68,10 @@ private:
     void listSelectionChanged();
     void addSnippet();
     void removeSnippet();
+    void redrawLibraries();
+    void fillTransferMenu(QMenu* menu, bool moving);
+    // The clashes with the snippet's own store, and with every other one named by library.
+    std::vector<std::string> conflictsOf(const Snippet& snippet) const;
     void importFile();
     // Reads and decodes on another thread; the merge follows on this one.
     void importFrom(const QString& path);
@@ -71,6 +89,7 @@ private:
     AccessSettingsOpener& m_settingsOpener;
     SnippetStore& m_store;
     std::optional<Uuid> m_selection;
+    SnippetStore* m_selectionStore = nullptr;
     // Selection changes now are the program's, not the user's.
     bool m_redrawing = false;
     int m_scrolledBeforeReset = 0;
@@ -81,6 +100,9 @@ private:
     SnippetListModel* m_rows = nullptr;
     SnippetFilterModel* m_shownRows = nullptr;
     QLineEdit* m_searchField = nullptr;
+    QComboBox* m_libraryFilter = nullptr;
+    QAction* m_copyAction = nullptr;
+    QAction* m_moveAction = nullptr;
     QListView* m_list = nullptr;
     QStackedWidget* m_detailColumn = nullptr;
     QWidget* m_emptyState = nullptr;
@@ -93,6 +115,7 @@ private:
     // The import at work; a cancelled one is let go and ends by itself.
     ImportTask* m_import = nullptr;
     ChangeSignal::Subscription m_controllerSubscription;
+    ChangeSignal::Subscription m_librariesSubscription;
 };
 
 } // namespace wf

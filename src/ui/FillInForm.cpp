@@ -204,8 +204,8 @@ void FillInForm::refreshPreview()
         return;
     }
     const auto pieces = m_request->form.pieces(values());
-    const auto rendered =
-        Template::render(pieces, std::string(kClipboardInPreview), std::chrono::system_clock::now());
+    const auto rendered = Template::render(pieces, std::string(kClipboardInPreview),
+                                           std::chrono::system_clock::now(), m_request->typedCase);
     m_preview->setPlainText(qt(rendered.text));
 }
 

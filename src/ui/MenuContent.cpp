@@ -72,6 +72,22 @@ MenuContent::MenuContent(AppController& controller, AccessSettingsOpener& settin
             refresh();
         }
     });
+    // The line counts every library as well.
+    const auto followLibraries = [this] {
+        m_libraryStoreSubscriptions.clear();
+        for (const auto& library : m_controller.libraries().all()) {
+            m_libraryStoreSubscriptions.push_back(library->store().snippetsChanged().subscribe([this] {
+                if (isVisible()) {
+                    refresh();
+                }
+            }));
+        }
+    };
+    m_librariesSubscription = m_controller.libraries().changed().subscribe([this, followLibraries] {
+        followLibraries();
+        refresh();
+    });
+    followLibraries();
     connect(this, &QMenu::aboutToShow, this, &MenuContent::refresh);
     refresh();
 }
@@ -137,11 +153,14 @@ void MenuContent::refresh()
         m_snippetCount->setText(QStringLiteral("Loading snippets\u2026"));
         return;
     }
-    const auto count = static_cast<long long>(store.snippets().size());
+    auto count = static_cast<long long>(store.snippets().size());
+    for (const auto& library : m_controller.libraries().all()) {
+        count += static_cast<long long>(library->store().snippets().size());
+    }
     m_snippetCount->setText(QString::asprintf("%lld snippets \u00B7 %lld expansions", count,
-                                              static_cast<long long>(store.totalExpansions())));
-    m_keystrokesSaved->setText(
-        QString::asprintf("\u2248 %lld keystrokes saved", static_cast<long long>(store.keystrokesSaved())));
+                                              static_cast<long long>(m_controller.totalExpansions())));
+    m_keystrokesSaved->setText(QString::asprintf("\u2248 %lld keystrokes saved",
+                                                 static_cast<long long>(m_controller.keystrokesSaved())));
 }
 
 void MenuContent::toggleExclusion()

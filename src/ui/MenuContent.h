@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QAction;
 
@@ -52,6 +53,8 @@ private:
     QAction* m_keystrokesSaved;
     ChangeSignal::Subscription m_controllerSubscription;
     ChangeSignal::Subscription m_storeSubscription;
+    ChangeSignal::Subscription m_librariesSubscription;
+    std::vector<ChangeSignal::Subscription> m_libraryStoreSubscriptions;
 };
 
 } // namespace wf

@@ -70,6 +70,20 @@ PreferencesDialog::PreferencesDialog(SettingsStore& settings, GlobalShortcut* sh
                    snippetsPage);
     rememberHint->setWordWrap(true);
     snippetsLayout->addWidget(rememberHint);
+    auto* undoExpansion =
+        new QCheckBox(QStringLiteral("Backspace right after an expansion undoes it"), snippetsPage);
+    undoExpansion->setObjectName(QStringLiteral("undoExpansionWithBackspace"));
+    snippetsLayout->addWidget(undoExpansion);
+    m_pages.push_back(Page{[undoExpansion](const Settings& settings) {
+                               undoExpansion->setChecked(settings.undoExpansionWithBackspace());
+                           },
+                           [undoExpansion](Settings& settings) -> std::optional<QString> {
+                               if (undoExpansion->isChecked() != settings.undoExpansionWithBackspace()) {
+                                   settings.setFlag(Settings::kUndoExpansionWithBackspace,
+                                                    undoExpansion->isChecked());
+                               }
+                               return std::nullopt;
+                           }});
     snippetsLayout->addStretch();
     m_tabs->addTab(snippetsPage, QStringLiteral("Snippets"));
 

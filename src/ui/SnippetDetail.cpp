@@ -1,6 +1,8 @@
 #include "ui/SnippetDetail.h"
 
 #include "engine/Template.h"
+#include "text/HtmlSubset.h"
+#include "ui/FormattedTextEditor.h"
 #include "ui/SymbolImage.h"
 #include "ui/Typography.h"
 
@@ -37,6 +39,9 @@ const QString kMorePlaceholders =
                    "Asked for in a form: {input:Name=Sam}  {text:Notes}  {choice:Size=S|M|L}  "
                    "{optional:P.S.}\u2026{/optional}\n"
                    "Another snippet: {snippet:.sig}    A brace: {brace}");
+
+const QString kFormattingNote =
+    QStringLiteral("Input methods insert plain text: this snippet goes in without its formatting.");
 
 constexpr int kContentMinimumHeightPixels = 220;
 constexpr int kSectionMarginPixels = 12;
@@ -135,6 +140,13 @@ SnippetDetail::SnippetDetail(QWidget* parent) : QScrollArea(parent)
     m_enabled->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_firstSection->addRow(QStringLiteral("Enabled"), m_enabled);
 
+    m_matchCase = new QCheckBox(QStringLiteral("Match the case I type"), first);
+    m_matchCase->setObjectName(QStringLiteral("matchCase"));
+    m_matchCase->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_matchCase->setToolTip(QStringLiteral("Typed with a capital first letter, the text starts with a "
+                                           "capital; typed in capitals, the text is in capitals."));
+    m_firstSection->addRow(QString(), m_matchCase);
+
     m_conflictRow = new QWidget(first);
     m_conflictRow->setObjectName(QStringLiteral("conflictRow"));
     auto* conflictLayout = new QHBoxLayout(m_conflictRow);
@@ -156,7 +168,15 @@ SnippetDetail::SnippetDetail(QWidget* parent) : QScrollArea(parent)
     headerFont.setBold(true);
     header->setFont(headerFont);
     header->setContentsMargins(kSectionMarginPixels, 0, 0, 4);
-    column->addWidget(header);
+    m_formatted = new QCheckBox(QStringLiteral("Formatted"), form);
+    m_formatted->setObjectName(QStringLiteral("formatted"));
+    m_formatted->setToolTip(QStringLiteral("Bold, italic, links, lists and headings, for the applications "
+                                           "that take formatted text; the others get the plain text."));
+    auto* headerRow = new QHBoxLayout;
+    headerRow->addWidget(header);
+    headerRow->addStretch(1);
+    headerRow->addWidget(m_formatted);
+    column->addLayout(headerRow);
 
     QFrame* second = makeSection(form);
     auto* secondLayout = new QVBoxLayout(second);
@@ -167,7 +187,19 @@ SnippetDetail::SnippetDetail(QWidget* parent) : QScrollArea(parent)
     m_content->setMinimumHeight(kContentMinimumHeightPixels);
     m_content->setFrameShape(QFrame::NoFrame);
     secondLayout->addWidget(m_content);
+    m_formattedEditor = new FormattedTextEditor(second);
+    m_formattedEditor->setObjectName(QStringLiteral("formattedEditor"));
+    m_formattedEditor->setMinimumHeight(kContentMinimumHeightPixels);
+    m_formattedEditor->setVisible(false);
+    secondLayout->addWidget(m_formattedEditor);
     column->addWidget(second, 1);
+
+    m_formattingNote = makePlainLabel(kFormattingNote, form);
+    m_formattingNote->setObjectName(QStringLiteral("formattingNote"));
+    m_formattingNote->setWordWrap(true);
+    m_formattingNote->setContentsMargins(kSectionMarginPixels, 4, 0, 0);
+    m_formattingNote->setVisible(false);
+    column->addWidget(m_formattingNote);
 
     m_templateProblems = makePlainLabel(QString(), form);
     m_templateProblems->setObjectName(QStringLiteral("templateProblems"));
@@ -223,9 +255,34 @@ SnippetDetail::SnippetDetail(QWidget* parent) : QScrollArea(parent)
         edited.enabled = checked;
         write(std::move(edited));
     });
+    connect(m_matchCase, &QCheckBox::toggled, this, [this](bool checked) {
+        Snippet edited = m_snippet;
+        edited.matchCase = checked;
+        write(std::move(edited));
+    });
     connect(m_content, &QPlainTextEdit::textChanged, this, [this] {
         Snippet edited = m_snippet;
         edited.content = typedContent(m_content).toStdString();
+        write(std::move(edited));
+        showTemplateProblems();
+    });
+    connect(m_formatted, &QCheckBox::toggled, this, [this](bool formatted) {
+        // The plain text stays as it is either way: on, it is what the formatting starts from.
+        Snippet edited = m_snippet;
+        m_formattingChosenFor = formatted ? std::optional(m_snippet.id) : std::nullopt;
+        if (formatted) {
+            m_formattedEditor->setPlainText(edited.content);
+            edited.html = m_formattedEditor->html();
+        } else {
+            edited.html.clear();
+        }
+        showFormattedEditor(formatted);
+        write(std::move(edited));
+    });
+    connect(m_formattedEditor, &FormattedTextEditor::changed, this, [this] {
+        Snippet edited = m_snippet;
+        edited.html = m_formattedEditor->html();
+        edited.content = text::HtmlSubset::plainText(edited.html);
         write(std::move(edited));
         showTemplateProblems();
     });
@@ -256,11 +313,24 @@ void SnippetDetail::display(const Snippet& snippet, const std::vector<std::strin
         const QSignalBlocker quiet(m_enabled);
         m_enabled->setChecked(snippet.enabled);
     }
+    if (m_matchCase->isChecked() != snippet.matchCase) {
+        const QSignalBlocker quiet(m_matchCase);
+        m_matchCase->setChecked(snippet.matchCase);
+    }
     const QString content = shownContent(snippet.content);
     if (typedContent(m_content) != content) {
         const QSignalBlocker quiet(m_content);
         m_content->setPlainText(content);
     }
+    const bool formatted = !snippet.html.empty() || m_formattingChosenFor == snippet.id;
+    if (m_formatted->isChecked() != formatted) {
+        const QSignalBlocker quiet(m_formatted);
+        m_formatted->setChecked(formatted);
+    }
+    if (formatted && m_formattedEditor->html() != snippet.html) {
+        m_formattedEditor->setHtml(snippet.html);
+    }
+    showFormattedEditor(formatted);
 
     m_firstSection->setRowVisible(m_conflictRow, !conflicts.empty());
     if (!conflicts.empty()) {
@@ -302,6 +372,19 @@ void SnippetDetail::setClipboardReadable(bool readable)
     m_placeholders->setText(placeholderHelp(readable));
 }
 
+void SnippetDetail::setFormattingCarried(bool carried)
+{
+    m_formattingCarried = carried;
+    showFormattedEditor(m_formatted->isChecked());
+}
+
+void SnippetDetail::showFormattedEditor(bool formatted)
+{
+    m_content->setVisible(!formatted);
+    m_formattedEditor->setVisible(formatted);
+    m_formattingNote->setVisible(formatted && !m_formattingCarried);
+}
+
 void SnippetDetail::focusAbbreviation()
 {
     m_abbreviation->setFocus(Qt::OtherFocusReason);
@@ -324,6 +407,7 @@ void SnippetDetail::applyColours()
                                    .pixmap(QSize(kConflictImagePixels, kConflictImagePixels)));
     setTextColour(m_conflictText, QPalette::WindowText, orange);
     setTextColour(m_templateProblems, QPalette::WindowText, orange);
+    setTextColour(m_formattingNote, QPalette::WindowText, orange);
     setTextColour(m_placeholders, QPalette::WindowText, Typography::secondaryColor(palette));
     setTextColour(m_morePlaceholders, QPalette::WindowText, Typography::secondaryColor(palette));
     setTextColour(m_useCount, QPalette::WindowText, Typography::secondaryColor(palette));

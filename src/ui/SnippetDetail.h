@@ -5,6 +5,7 @@
 
 #include <QScrollArea>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ class QPlainTextEdit;
 class QWidget;
 
 namespace wf {
+
+class FormattedTextEditor;
 
 // The form of one snippet. Every change of a control, typed, clicked or made by a screen reader,
 // is reported as the whole edited snippet; the editor writes it to the store, which redraws the
@@ -33,6 +36,8 @@ public:
     void focusAbbreviation();
     // Where the running backend cannot read the clipboard, the placeholder help says so.
     void setClipboardReadable(bool readable);
+    // Where input methods insert the snippets, a formatted snippet's form says it goes in plain.
+    void setFormattingCarried(bool carried);
     // How the snippets a content puts in ({snippet:…}) are found, so the form can name those
     // that cannot be; without it, what the content asks is still checked.
     void setSnippetLookup(FillInTemplate::Lookup lookup);
@@ -48,16 +53,24 @@ private:
     void write(Snippet edited);
     void applyColours();
     void showTemplateProblems();
+    void showFormattedEditor(bool formatted);
 
     Snippet m_snippet;
     QFormLayout* m_firstSection;
     QLineEdit* m_abbreviation;
     QLineEdit* m_label;
     QCheckBox* m_enabled;
+    QCheckBox* m_matchCase;
     QWidget* m_conflictRow;
     QLabel* m_conflictImage;
     QLabel* m_conflictText;
     QPlainTextEdit* m_content;
+    QCheckBox* m_formatted;
+    FormattedTextEditor* m_formattedEditor;
+    QLabel* m_formattingNote;
+    bool m_formattingCarried = true;
+    // A snippet switched to formatted before it holds any text has no formatted form yet.
+    std::optional<Uuid> m_formattingChosenFor;
     // What in the content cannot be read as a placeholder, said as the clash note says its own.
     QLabel* m_templateProblems;
     FillInTemplate::Lookup m_lookup;

@@ -107,6 +107,14 @@ bool SnippetFilterModel::isScanned(int sourceRow) const
 
 bool SnippetFilterModel::accepts(int sourceRow) const
 {
+    if (m_shownStore != nullptr && &m_source.storeAt(sourceRow) != m_shownStore) {
+        return false;
+    }
+    return matchesSearch(sourceRow);
+}
+
+bool SnippetFilterModel::matchesSearch(int sourceRow) const
+{
     if (m_needle.empty()) {
         return true;
     }
@@ -148,18 +156,33 @@ void SnippetFilterModel::setSearch(const QString& search)
     // Text that holds the new search holds the old one too: only the rows shown can stay.
     const bool narrowing = !m_needle.empty() && needle.find(m_needle) != std::string::npos;
     m_needle = std::move(needle);
-    beginResetModel();
     if (narrowing) {
+        beginResetModel();
         std::erase_if(m_rows, [this](int row) { return !accepts(row); });
+        endResetModel();
     } else {
-        // Rows not folded yet are searched as the folding reaches them, so a key typed right
-        // after the window opens does not wait for all of them.
-        const int scanned = m_needle.empty() ? m_source.rowCount() : static_cast<int>(m_haystacks.size());
-        m_rows.clear();
-        for (int row = 0; row < scanned; ++row) {
-            if (accepts(row)) {
-                m_rows.push_back(row);
-            }
+        rescan();
+    }
+}
+
+void SnippetFilterModel::setShownStore(const SnippetStore* store)
+{
+    if (store != m_shownStore) {
+        m_shownStore = store;
+        rescan();
+    }
+}
+
+void SnippetFilterModel::rescan()
+{
+    beginResetModel();
+    // Rows not folded yet are searched as the folding reaches them, so a key typed right after
+    // the window opens does not wait for all of them.
+    const int scanned = m_needle.empty() ? m_source.rowCount() : static_cast<int>(m_haystacks.size());
+    m_rows.clear();
+    for (int row = 0; row < scanned; ++row) {
+        if (accepts(row)) {
+            m_rows.push_back(row);
         }
     }
     endResetModel();
@@ -270,8 +293,11 @@ void SnippetFilterModel::sourceReset()
     m_rows.clear();
     // Under a search the rows come in as they are folded.
     if (m_needle.empty()) {
-        m_rows.resize(static_cast<std::size_t>(m_source.rowCount()));
-        std::iota(m_rows.begin(), m_rows.end(), 0);
+        for (int row = 0; row < m_source.rowCount(); ++row) {
+            if (accepts(row)) {
+                m_rows.push_back(row);
+            }
+        }
     }
     endResetModel();
 }

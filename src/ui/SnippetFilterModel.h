@@ -11,6 +11,7 @@
 namespace wf {
 
 class SnippetListModel;
+class SnippetStore;
 
 // The rows whose abbreviation, label or content holds the search text, case aside, in list
 // order. Each snippet's texts are case-folded once and kept, so a search key only scans them;
@@ -27,6 +28,9 @@ public:
     explicit SnippetFilterModel(SnippetListModel& source, QObject* parent = nullptr);
 
     void setSearch(const QString& search);
+    // Shows only the snippets of this store (the user's own or one library's); null shows all.
+    void setShownStore(const SnippetStore* store);
+    const SnippetStore* shownStore() const { return m_shownStore; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -48,6 +52,9 @@ private:
 
     Haystack haystackOf(int sourceRow) const;
     bool accepts(int sourceRow) const;
+    bool matchesSearch(int sourceRow) const;
+    // Every row looked at for the search so far, anew.
+    void rescan();
     // The row has been looked at for the search shown: it is in m_rows when it matches.
     bool isScanned(int sourceRow) const;
     // Folds the rows up to this one, so the first `row` rows have their texts.
@@ -70,6 +77,7 @@ private:
     std::vector<Haystack> m_haystacks;
     QTimer m_foldSteps;
     bool m_removing = false;
+    const SnippetStore* m_shownStore = nullptr;
 };
 
 } // namespace wf

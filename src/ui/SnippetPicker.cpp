@@ -1,5 +1,6 @@
 #include "ui/SnippetPicker.h"
 
+#include "app/SnippetLibraries.h"
 #include "ui/PopupPlacement.h"
 #include "ui/SnippetPickerModel.h"
 
@@ -20,20 +21,25 @@ namespace {
 
 constexpr int kAbbreviationWidthPixels = 130;
 constexpr int kLabelWidthPixels = 170;
+constexpr int kLibraryWidthPixels = 100;
 constexpr int kMarginPixels = 6;
 constexpr int kPageRows = 10;
 
 } // namespace
 
-SnippetPicker::SnippetPicker(SnippetStore& store, QWidget* parent)
+SnippetPicker::SnippetPicker(SnippetStore& store, SnippetLibraries* libraries, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_store(store),
       m_searchIndex(store), m_model(new SnippetPickerModel(store, this)), m_search(new QLineEdit(this)),
       m_list(new QTreeView(this)), m_empty(new QLabel(QStringLiteral("No snippet matches."), this)),
-      m_warmUp(new QTimer(this))
+      m_warmUp(new QTimer(this)), m_libraries(libraries)
 {
     m_warmUp->setInterval(0);
     connect(m_warmUp, &QTimer::timeout, this, [this] {
-        if (m_searchIndex.warmUp(kWarmUpSliceSnippets)) {
+        bool done = m_searchIndex.warmUp(kWarmUpSliceSnippets);
+        for (const auto& search : m_librarySearches) {
+            done = search->warmUp(kWarmUpSliceSnippets) && done;
+        }
+        if (done) {
             m_warmUp->stop();
         }
     });
@@ -82,6 +88,44 @@ SnippetPicker::SnippetPicker(SnippetStore& store, QWidget* parent)
             refresh();
         }
     });
+    if (m_libraries != nullptr) {
+        m_librariesSubscription = m_libraries->changed().subscribe([this] {
+            followLibraries();
+            if (isVisible()) {
+                refresh();
+            }
+        });
+    }
+    followLibraries();
+}
+
+void SnippetPicker::followLibraries()
+{
+    m_libraryStoreSubscriptions.clear();
+    m_librarySearches.clear();
+    std::vector<SnippetPickerModel::Source> sources;
+    if (m_libraries != nullptr) {
+        for (const auto& library : m_libraries->all()) {
+            m_librarySearches.push_back(std::make_unique<SnippetSearch>(library->store()));
+            sources.push_back({&library->store(), QString::fromStdString(library->name())});
+            m_libraryStoreSubscriptions.push_back(library->store().snippetsChanged().subscribe([this] {
+                if (isVisible()) {
+                    refresh();
+                }
+            }));
+        }
+    }
+    m_model->setLibraries(std::move(sources));
+    // Where a snippet comes from is shown only when there is more than one place; the content
+    // keeps the room that is left.
+    const bool named = !m_librarySearches.empty();
+    m_list->header()->setStretchLastSection(!named);
+    if (named) {
+        m_list->header()->setSectionResizeMode(SnippetPickerModel::kContentColumn, QHeaderView::Stretch);
+        m_list->header()->resizeSection(SnippetPickerModel::kLibraryColumn, kLibraryWidthPixels);
+    } else {
+        m_list->header()->setSectionResizeMode(SnippetPickerModel::kContentColumn, QHeaderView::Interactive);
+    }
 }
 
 SnippetPicker::~SnippetPicker() = default;
@@ -107,7 +151,18 @@ void SnippetPicker::hideEvent(QHideEvent* event)
 
 void SnippetPicker::refresh()
 {
-    m_model->setPositions(m_searchIndex.search(m_search->text().toStdString(), kMaxRows));
+    // The user's own matches first, then each library's, as their snippets take precedence.
+    const std::string query = m_search->text().toStdString();
+    std::vector<SnippetPickerModel::Row> rows;
+    for (const std::size_t position : m_searchIndex.search(query, kMaxRows)) {
+        rows.push_back({0, position});
+    }
+    for (std::size_t source = 0; source < m_librarySearches.size() && rows.size() < kMaxRows; ++source) {
+        for (const std::size_t position : m_librarySearches[source]->search(query, kMaxRows - rows.size())) {
+            rows.push_back({source + 1, position});
+        }
+    }
+    m_model->setRows(std::move(rows));
     const bool any = m_model->rowCount() > 0;
     m_list->setVisible(any);
     m_empty->setVisible(!any);

@@ -8,7 +8,9 @@
 #include <QRect>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -17,6 +19,7 @@ class QTreeView;
 
 namespace wf {
 
+class SnippetLibraries;
 class SnippetPickerModel;
 
 // The small frameless window that finds a snippet by typing: a search field over the ranked
@@ -32,7 +35,9 @@ public:
     // the first typed key rarely waits for them.
     static constexpr std::size_t kWarmUpSliceSnippets = 2000;
 
-    explicit SnippetPicker(SnippetStore& store, QWidget* parent = nullptr);
+    // Searches the user's store and, when given, every library after it.
+    explicit SnippetPicker(SnippetStore& store, SnippetLibraries* libraries = nullptr,
+                           QWidget* parent = nullptr);
     ~SnippetPicker() override;
 
     // Shows an empty search, below the caret when it is known, else at the pointer, else in the
@@ -57,6 +62,7 @@ protected:
 
 private:
     void refresh();
+    void followLibraries();
     void moveBy(int rows);
     void choose();
     void cancel();
@@ -71,6 +77,10 @@ private:
     QTimer* m_warmUp;
     FocusLossWatch m_focusLoss;
     ChangeSignal::Subscription m_storeSubscription;
+    SnippetLibraries* m_libraries;
+    std::vector<std::unique_ptr<SnippetSearch>> m_librarySearches;
+    std::vector<ChangeSignal::Subscription> m_libraryStoreSubscriptions;
+    ChangeSignal::Subscription m_librariesSubscription;
 };
 
 } // namespace wf

@@ -11,7 +11,7 @@ namespace wf {
 
 SnippetPickerFlow::SnippetPickerFlow(AppController& controller, WindowFocus* focus, QObject* parent)
     : QObject(parent), m_controller(controller), m_focus(focus),
-      m_picker(std::make_unique<SnippetPicker>(controller.store()))
+      m_picker(std::make_unique<SnippetPicker>(controller.store(), &controller.libraries()))
 {
     connect(m_picker.get(), &SnippetPicker::chosen, this, &SnippetPickerFlow::insertOnceBack);
     connect(m_picker.get(), &SnippetPicker::cancelled, this, [this] {
@@ -52,10 +52,8 @@ void SnippetPickerFlow::insertOnceBack(const QString& snippetId)
     }
     const auto insert = [this, id = *id, delivery = std::exchange(m_delivery, nullptr)] {
         if (delivery) {
-            const auto& snippets = m_controller.store().snippets();
-            const auto chosen = std::find_if(snippets.begin(), snippets.end(),
-                                             [&id](const Snippet& s) { return s.id == id; });
-            if (chosen == snippets.end()) {
+            const Snippet* chosen = m_controller.findSnippet(id);
+            if (chosen == nullptr) {
                 return;
             }
             FillInTemplate form = m_controller.fillInOf(*chosen);

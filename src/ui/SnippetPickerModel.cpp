@@ -24,39 +24,67 @@ const QString kAsksMark = QStringLiteral("  \u270E");
 } // namespace
 
 SnippetPickerModel::SnippetPickerModel(const SnippetStore& store, QObject* parent)
-    : QAbstractTableModel(parent), m_store(store)
+    : QAbstractTableModel(parent), m_sources{Source{.store = &store, .library = {}}}
 {
+}
+
+void SnippetPickerModel::setLibraries(std::vector<Source> libraries)
+{
+    beginResetModel();
+    m_sources.resize(1);
+    m_sources.insert(m_sources.end(), libraries.begin(), libraries.end());
+    m_rows.clear();
+    m_asks.clear();
+    endResetModel();
 }
 
 void SnippetPickerModel::setPositions(std::vector<std::size_t> positions)
 {
+    std::vector<Row> rows;
+    rows.reserve(positions.size());
+    for (const std::size_t position : positions) {
+        rows.push_back(Row{.source = 0, .position = position});
+    }
+    setRows(std::move(rows));
+}
+
+void SnippetPickerModel::setRows(std::vector<Row> rows)
+{
     beginResetModel();
-    m_positions = std::move(positions);
+    m_rows = std::move(rows);
     m_asks.clear();
-    m_asks.reserve(m_positions.size());
-    for (const std::size_t position : m_positions) {
-        m_asks.push_back(position < m_store.snippets().size() && asks(m_store.snippets()[position]));
+    m_asks.reserve(m_rows.size());
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        const Snippet* snippet = snippetAt(static_cast<int>(row));
+        m_asks.push_back(snippet != nullptr && asks(*snippet));
     }
     endResetModel();
 }
 
 const Snippet* SnippetPickerModel::snippetAt(int row) const
 {
-    if (row < 0 || static_cast<std::size_t>(row) >= m_positions.size()) {
+    if (row < 0 || static_cast<std::size_t>(row) >= m_rows.size()) {
         return nullptr;
     }
-    const std::size_t position = m_positions[static_cast<std::size_t>(row)];
-    return position < m_store.snippets().size() ? &m_store.snippets()[position] : nullptr;
+    const Row& at = m_rows[static_cast<std::size_t>(row)];
+    if (at.source >= m_sources.size()) {
+        return nullptr;
+    }
+    const SnippetList& snippets = m_sources[at.source].store->snippets();
+    return at.position < snippets.size() ? &snippets[at.position] : nullptr;
 }
 
 int SnippetPickerModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_positions.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
 int SnippetPickerModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : kColumnCount;
+    if (parent.isValid()) {
+        return 0;
+    }
+    return m_sources.size() > 1 ? kColumnCount : kLibraryColumn;
 }
 
 QVariant SnippetPickerModel::data(const QModelIndex& index, int role) const
@@ -73,6 +101,8 @@ QVariant SnippetPickerModel::data(const QModelIndex& index, int role) const
         case kLabelColumn:
             return QString::fromStdString(snippet->label) +
                    (m_asks[static_cast<std::size_t>(index.row())] ? kAsksMark : QString());
+        case kLibraryColumn:
+            return m_sources[m_rows[static_cast<std::size_t>(index.row())].source].library;
         default:
             return firstLine(snippet->content);
         }
@@ -91,7 +121,7 @@ QVariant SnippetPickerModel::data(const QModelIndex& index, int role) const
         if (!snippet->enabled) {
             return QApplication::palette().color(QPalette::Disabled, QPalette::Text);
         }
-        if (index.column() == kContentColumn) {
+        if (index.column() == kContentColumn || index.column() == kLibraryColumn) {
             return Typography::secondaryColor(QApplication::palette());
         }
         return {};
@@ -104,9 +134,11 @@ bool SnippetPickerModel::asks(const Snippet& snippet) const
 {
     return FillInTemplate::read(snippet.content,
                                 [this](std::string_view abbreviation) -> const Snippet* {
-                                    for (const Snippet& candidate : m_store.snippets()) {
-                                        if (candidate.abbreviation == abbreviation) {
-                                            return &candidate;
+                                    for (const Source& source : m_sources) {
+                                        for (const Snippet& candidate : source.store->snippets()) {
+                                            if (candidate.abbreviation == abbreviation) {
+                                                return &candidate;
+                                            }
                                         }
                                     }
                                     return nullptr;

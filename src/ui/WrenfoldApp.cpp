@@ -67,6 +67,9 @@ WrenfoldApp::WrenfoldApp(std::shared_ptr<AppController> controller, SingleInstan
     m_movedAsideSubscription = store.fileMovedAside().subscribe([this] { tellFileMovedAside(); });
     m_outsideEditSubscription =
         m_controller->fileSync().noticeChanged().subscribe([this] { tellOutsideEdit(); });
+    m_librariesSubscription =
+        m_controller->libraries().changed().subscribe([this] { followLibraryNotices(); });
+    followLibraryNotices();
     if (!m_trayAvailable) {
         openEditor();
     }
@@ -97,6 +100,7 @@ void WrenfoldApp::showEditor()
         m_editor = std::make_unique<EditorView>(*m_controller, m_settingsOpener);
         m_editor->setObjectName(QStringLiteral("editor"));
         m_editor->setClipboardReadable(m_clipboardReadable);
+        m_editor->setFormattingCarried(m_formattingCarried);
         if (!m_fileNotice.isEmpty()) {
             m_editor->showFileNotice(m_fileNotice);
         }
@@ -234,6 +238,24 @@ void WrenfoldApp::tellOutsideEdit()
         return;
     }
     tellAboutTheFile(QStringLiteral("Your snippets file changed"), QString::fromStdString(*text));
+}
+
+void WrenfoldApp::followLibraryNotices()
+{
+    m_libraryNoticeSubscriptions.clear();
+    for (const auto& library : m_controller->libraries().all()) {
+        SnippetLibrary* const told = library.get();
+        m_libraryNoticeSubscriptions.push_back(told->fileSync().noticeChanged().subscribe([this, told] {
+            if (const auto& text = told->fileSync().notice()) {
+                const QString name = QString::fromStdString(told->name());
+                tellAboutTheFile(
+                    QStringLiteral("The library \u201C%1\u201D changed").arg(name),
+                    QStringLiteral("In the library \u201C%1\u201D (%2): %3")
+                        .arg(name, QDir::toNativeSeparators(QString::fromStdString(told->choice().path)),
+                             QString::fromStdString(*text)));
+            }
+        }));
+    }
 }
 
 void WrenfoldApp::tellFileMovedAside()

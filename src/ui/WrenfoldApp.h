@@ -43,6 +43,8 @@ public:
     void whenListLoaded(std::function<void()> action);
     // The running backend cannot read the clipboard: the editor's snippet form says so.
     void setClipboardUnreadable() { m_clipboardReadable = false; }
+    // Input methods insert plain text only: formatted snippets go in without their formatting.
+    void setFormattingUncarried() { m_formattingCarried = false; }
     // Another process holds the program's input-method link (empty: none): every menu says so,
     // and a notice tells the user when one takes it.
     void setLinkHolder(const QString& holder);
@@ -69,6 +71,8 @@ private:
     void showMenuAtIcon();
     void tellFileMovedAside();
     void tellOutsideEdit();
+    // What a library's outside-edit watch has to say, named by its library.
+    void followLibraryNotices();
     // About the snippets file: a notification, and the editor's banner until dismissed.
     void tellAboutTheFile(const QString& title, const QString& text);
     void connectMenu(MenuContent* menu);
@@ -86,9 +90,12 @@ private:
     bool m_trayAvailable;
     bool m_toldFileMovedAside = false;
     bool m_clipboardReadable = true;
+    bool m_formattingCarried = true;
     QString m_linkHolder;
     ChangeSignal::Subscription m_movedAsideSubscription;
     ChangeSignal::Subscription m_outsideEditSubscription;
+    ChangeSignal::Subscription m_librariesSubscription;
+    std::vector<ChangeSignal::Subscription> m_libraryNoticeSubscriptions;
     ChangeSignal::Subscription m_loadedSubscription;
     std::vector<std::function<void()>> m_afterLoad;
     // The last notice about the snippets file, for an editor made later.

@@ -430,6 +430,9 @@ class Fcitx5:
     Choosing the input method before the app starts is deterministic; switch() afterwards is seen
     by toolkit IM modules a moment later than fcitx5-remote reports it."""
 
+    # fcitx5's frontend for the compositor's input-method protocol (v2: wlroots).
+    wayland_frontend = "wayland_v2"
+
     def __init__(self, session, input_methods, addon_dirs=(), layout="us", disable=(), active=None):
         self.session = session
         active = active or input_methods[0]
@@ -450,8 +453,12 @@ class Fcitx5:
                 shutil.copy(conf, confs)
         env = {"FCITX_ADDON_DIRS": ":".join(libraries + ["/usr/lib/x86_64-linux-gnu/fcitx5"])}
         argv = ["fcitx5", "--verbose=*=4"] + (["--disable=" + ",".join(disable)] if disable else [])
-        self.process = session.start("fcitx5", argv, env=env, group=True)
+        self.process = self._launch(argv, env)
         wait_for("fcitx5 on the session bus", lambda: self._remote() is not None, timeout=20)
+
+    def _launch(self, argv, env):
+        """The process whose end means fcitx5 is gone: here fcitx5 itself."""
+        return self.session.start("fcitx5", argv, env=env, group=True)
 
     @staticmethod
     def _profile(input_methods, active, layout):
@@ -486,7 +493,7 @@ class Fcitx5:
             info = self.session.run(["gdbus", "call", "--session", "-d", "org.fcitx.Fcitx5", "-o", "/controller",
                                      "-m", "org.fcitx.Fcitx.Controller1.DebugInfo"], check=False).stdout.decode()
             seen[:] = [info]
-            return any(program in programs or (frontend == "wayland_v2" and focus == "1")
+            return any(program in programs or (frontend == self.wayland_frontend and focus == "1")
                        for program, frontend, focus in
                        re.findall(r"program:(\S*) frontend:(\S+) cap:\S+ focus:(\d)", info))
         try:
@@ -545,10 +552,14 @@ class GnomeSession(ImSession):
     def _gdbus(self, *arguments):
         return self.run(["gdbus", "call", "--session"] + list(arguments), check=False)
 
-    def _start_shell(self):
-        shell = self.start("gnome-shell", ["gnome-shell", "--headless", "--wayland", "--no-x11",
-                                           f"--wayland-display={self.display_name}",
-                                           "--virtual-monitor", "1280x800"], group=True)
+    # The shell's own X server for X11 programs (Xwayland).
+    xwayland = False
+
+    def _start_shell(self, env=None):
+        shell = self.start("gnome-shell", ["gnome-shell", "--headless", "--wayland"] +
+                           ([] if self.xwayland else ["--no-x11"]) +
+                           [f"--wayland-display={self.display_name}", "--virtual-monitor", "1280x800"],
+                           env=env, group=True)
 
         def answering():
             if shell.poll() is not None:

@@ -9,8 +9,10 @@ import harness
 import imsession
 from fcitx5_wrenfold import SNIPPETS, fcitx5_addon_dirs, start_wrenfold, wait_expanding
 from harness import snippet, wait_for
+from test_wl_fill_in import FORM_TITLE
 
-TERMINAL_SNIPPETS = SNIPPETS + [snippet(".ml", "line one\nline two")]
+TERMINAL_SNIPPETS = SNIPPETS + [snippet(".ml", "line one\nline two"),
+                                 snippet(".sig", "Regards, {input:Who}{cursor}!", label="Signature")]
 # A readline loop that appends each line it is handed to the file.
 READ_LOOP = ("exec bash --norc --noprofile -c "
              "'while IFS= read -r -e line; do printf \"%s\\n\" \"$line\" >> \"{output}\"; done'")
@@ -91,6 +93,30 @@ class Fcitx5SwayTerminalTest(imsession.ImSessionTest):
                 self.session.input_method.wait_focus([name], None, "gtk", False)
                 terminal.wait_expanding()
                 terminal.check_every_kind(self)
+
+    def test_after_an_editor_a_filled_in_form_replaces_the_abbreviation_typed_in_a_terminal(self):
+        # fcitx5 still holds the editor's text for the terminal, through the form's focus trip too.
+        app = self.session.start_app("mousepad")
+        wait_expanding(self.session, app.field)
+        self.session.type("hi .ty")
+        app.field.wait_text("hi Thank you!")
+        terminal = TerminalLines(self.session, "xfce4-terminal")
+        self.session.input_method.wait_focus(["xfce4-terminal"], None, "gtk", False)
+        terminal.wait_expanding()
+        count = len(terminal.lines())
+        self.session.type("x .sig")
+        wait_for("the form with the focus", lambda: self.session.focused_window_name() == FORM_TITLE)
+        self.session.type("Kim")
+        self.session.key("Return")
+        wait_for("the focus back in the terminal",
+                 lambda: self.session.focused_window_name() not in (FORM_TITLE, None))
+        # fcitx5 puts the text in once the terminal's input context has the focus again; a key
+        # typed before that would reach the terminal ahead of it.
+        self.session.input_method.wait_focus(["xfce4-terminal"], None, "gtk", False)
+        # The caret stands at the snippet's cursor, before its "!".
+        self.session.type("Z\n")
+        wait_for("the filled-in line", lambda: len(terminal.lines()) > count)
+        self.assertEqual(terminal.lines()[count:], ["x Regards, KimZ!"])
 
 if __name__ == "__main__":
     import unittest

@@ -73,6 +73,9 @@ class Fcitx5XWaylandTest(imsession.ImSessionTest):
         self.session.key("End")
         self.session.type(" one .ty two .ty three", delay_ms=12)
         app.field.wait_text("hi Thank you! there aXbc one Thank you! two Thank you! three")
+        # The last key of all, then nothing: its report would come with a next key.
+        self.session.type(" .ty")
+        app.field.wait_text("hi Thank you! there aXbc one Thank you! two Thank you! three Thank you!")
 
     def test_xterm_through_xim_plain_cursor_multi_line_and_fast_typing(self):
         terminal = XtermLines(self.session, "@im=fcitx")

@@ -124,10 +124,10 @@ class IbusGnomeConsentTest(GnomeTestBase):
 
     def open_settings(self):
         self.session.write_snippets(SNIPPETS)
+        # As from a build tree: only ibus-daemon's environment names the engine's folder.
         self.wrenfold = self.session.start(
             "wrenfold", [harness.WRENFOLD, "--backend=input-method"], group=True,
             env={"QT_QPA_PLATFORM": "wayland", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-                 "IBUS_COMPONENT_PATH": ":".join(["/usr/share/ibus/component"] + imsession.ibus_component_dirs()),
                  "PATH": self.desktop_programs() + ":" + self.session.env["PATH"]})
         wait_for("the banner's Open Settings", lambda: self.button("Open Settings"), timeout=20).do_action(0)
         return wait_for("the question before anything changes", lambda: self.button("Add Input Source"))

@@ -19,11 +19,12 @@ class IbusGnomeTerminalTest(GnomeTestBase):
             self.session._gdbus("-d", "org.gnome.Shell", "-o", "/org/gnome/Shell", "-m",
                                 "org.freedesktop.DBus.Properties.Set", "org.gnome.Shell", "OverviewActive", "<false>")
 
-    def test_foot_and_xfce4_terminal_plain_caret_multi_line_and_fast_typing(self):
+    def test_foot_xfce4_terminal_and_konsole_plain_caret_multi_line_and_fast_typing(self):
         wait_for("the shell choosing wrenfold-us", lambda: self.session.input_method.current() == "wrenfold-us",
                  timeout=20)
         imsession.start_wrenfold(self.session, "ibus", SNIPPETS, env={"QT_QPA_PLATFORM": "offscreen"})
-        for name in ("foot", "xfce4-terminal"):
+        # Konsole (Qt 5) reaches IBus through its module, QT_IM_MODULE=ibus.
+        for name in ("foot", "xfce4-terminal", "konsole"):
             with self.subTest(terminal=name):
                 terminal = TerminalLines(self.session, name)
                 terminal.wait_expanding(before_each=self.close_overview)

@@ -303,8 +303,8 @@ struct ChordCase {
 TEST_F(InputTest, PasteChordFollowsTheFocusedWindowsClass)
 {
     const PasteChord controlV{Modifier::control, Key::v, false};
-    const PasteChord controlShiftV{Modifier::control | Modifier::shift, Key::v, false};
-    const PasteChord shiftInsert{Modifier::shift, Key::insert, true};
+    const PasteChord controlShiftV{Modifier::control | Modifier::shift, Key::v, false, 0, true};
+    const PasteChord shiftInsert{Modifier::shift, Key::insert, true, 0, true};
     const ChordCase cases[] = {
         {"mousepad", "Mousepad", controlV, "press v 0x4"},
         {"lxterminal", "Lxterminal", controlShiftV, "press v 0x5"},
@@ -312,8 +312,10 @@ TEST_F(InputTest, PasteChordFollowsTheFocusedWindowsClass)
         {"xterm", "XTerm", shiftInsert, "press Insert 0x1"},
         {"urxvt", "URxvt", shiftInsert, "press Insert 0x1"},
         {"gvim", "Gvim", shiftInsert, "press Insert 0x1"},
-        {"emacs", "Emacs", PasteChord{Modifier::shift, Key::insert, false}, "press Insert 0x1"},
+        {"emacs", "Emacs", PasteChord{Modifier::shift, Key::insert, false, 0, true}, "press Insert 0x1"},
         {"abiword", "AbiWord", PasteChord{Modifier::control, Key::v, false, 0.002}, "press v 0x4"},
+        {"libreoffice", "libreoffice-writer", PasteChord{Modifier::control, Key::v, false, 0.002},
+         "press v 0x4"},
     };
     X11PasteChordSource chords(*m_session);
     for (const ChordCase& expected : cases) {

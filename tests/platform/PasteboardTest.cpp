@@ -369,6 +369,27 @@ TEST_F(PasteboardTest, SnippetIsOfferedUnderTheTextNamesWithBothTransientMarkers
     EXPECT_EQ(m_pasteboard->data(0, kTransientType), Bytes());
 }
 
+TEST_F(PasteboardTest, FormattedSnippetIsOfferedAsHtmlBesideTheTextNames)
+{
+    const std::string text = "Grüße in bold";
+    const std::string html = "<p><b>Grüße</b> in bold</p>";
+    m_pasteboard->clearContents();
+    m_pasteboard->setString(text, kPlainTextType);
+    m_pasteboard->setString(html, kHtmlType);
+    m_pasteboard->setString("", kTransientType);
+
+    const std::set<std::string> offered = offeredTargets();
+    for (const char* target : {"text/html", "text/plain", "text/plain;charset=utf-8", "UTF8_STRING", "STRING",
+                               "TEXT", "org.nspasteboard.TransientType", "x-kde-passwordManagerHint"}) {
+        EXPECT_EQ(offered.count(target), 1U) << target;
+    }
+    EXPECT_EQ(paste("text/html"), QByteArray::fromStdString(html));
+    for (const char* target : {"text/plain", "text/plain;charset=utf-8", "UTF8_STRING"}) {
+        EXPECT_EQ(paste(target), QByteArray::fromStdString(text)) << target;
+    }
+    EXPECT_EQ(m_pasteboard->string(kHtmlType), html);
+}
+
 struct TextCase {
     const char* name;
     const char* type;

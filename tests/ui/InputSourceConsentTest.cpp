@@ -10,17 +10,21 @@
 #include "ui/EditorView.h"
 #include "ui/GnomeInputSources.h"
 #include "ui/IbusComponentLocation.h"
+#include "ui/IbusEngineLookup.h"
 #include "ui/InputSourceConsentDialog.h"
 #include "ui/InputSourcePlan.h"
 #include "ui/MenuContent.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 using wf::InputSource;
 using wf::UiFixture;
@@ -69,10 +73,14 @@ private slots:
     void noOfferWithoutTheEngineOrWithItsSourceThere_data();
     void noOfferWithoutTheEngineOrWithItsSourceThere();
     void engineFoundWhereIbusDaemonLooks();
+    void engineAskedOfTheRunningDaemon();
+    void openerGoneBeforeTheAnswer();
 
 private:
     // Clicks "Open Settings" in the editor's banner and gives the dialog it shows, if any.
     wf::InputSourceConsentDialog* openSettings(UiFixture& fixture, bool engineInstalled);
+    // The same, with the engine looked for as the program does where its environment names no folder.
+    void clickOpenSettings(UiFixture& fixture, wf::AccessSettingsOpener::EngineFinder findEngine);
     bool launched() const { return QFile::exists(m_launchedFile); }
 
     QTemporaryDir m_home;
@@ -98,6 +106,10 @@ void InputSourceConsentTest::initTestCase()
     program.close();
     QVERIFY(program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("PATH", QFile::encodeName(bin) + ":" + qgetenv("PATH"));
+    // Only the daemons this test starts answer, and only where they say.
+    qunsetenv("IBUS_ADDRESS");
+    qunsetenv("IBUS_ADDRESS_FILE");
+    qunsetenv("IBUS_COMPONENT_PATH");
     QVERIFY2(wf::GnomeInputSources::open() != nullptr, "the GNOME desktop schemas are not installed");
 }
 
@@ -110,16 +122,22 @@ void InputSourceConsentTest::init()
 
 wf::InputSourceConsentDialog* InputSourceConsentTest::openSettings(UiFixture& fixture, bool engineInstalled)
 {
+    clickOpenSettings(fixture, [engineInstalled](const std::string&, std::function<void(bool)> done) {
+        done(engineInstalled);
+    });
+    return m_opener->consentDialog();
+}
+
+void InputSourceConsentTest::clickOpenSettings(UiFixture& fixture,
+                                               wf::AccessSettingsOpener::EngineFinder findEngine)
+{
     m_opener = std::make_unique<wf::AccessSettingsOpener>(*fixture.controller, wf::GnomeInputSources::open(),
-                                                          [engineInstalled] { return engineInstalled; });
+                                                          std::move(findEngine));
     m_editor = std::make_unique<wf::EditorView>(*fixture.controller, *m_opener);
     m_editor->show();
     auto* button = m_editor->findChild<QPushButton*>(QStringLiteral("openSettings"));
-    if (button == nullptr) {
-        return nullptr;
-    }
+    QVERIFY(button != nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
-    return m_opener->consentDialog();
 }
 
 void InputSourceConsentTest::offer_data()
@@ -271,6 +289,110 @@ void InputSourceConsentTest::engineFoundWhereIbusDaemonLooks()
     QVERIFY(!wf::IbusComponentLocation::isInstalled(without));
     QCOMPARE(wf::IbusComponentLocation::isInstalled(QString()),
              QFile::exists(QStringLiteral("/usr/share/ibus/component/wrenfold.xml")));
+}
+
+namespace {
+
+// A component description of the kind the built one is, for one engine, under a name of its own:
+// the daemon reads every description in its folders.
+void writeComponent(const QString& folder, const QString& engine)
+{
+    QFile xml(QDir(folder).filePath(QStringLiteral("stand-in.xml")));
+    QVERIFY(xml.open(QIODevice::WriteOnly));
+    xml.write(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<component><name>test.StandIn</name>"
+                       "<description>stand-in</description><exec>/bin/false</exec><version>1</version>"
+                       "<author>test</author><license>MIT</license><homepage>https://example.org</homepage>"
+                       "<textdomain>test</textdomain><engines><engine><name>%1</name><language>de</language>"
+                       "<license>MIT</license><author>test</author><icon></icon><layout>de</layout>"
+                       "<longname>%1</longname><description>stand-in</description><rank>0</rank></engine>"
+                       "</engines></component>\n")
+            .arg(engine)
+            .toUtf8());
+}
+
+wf::AccessSettingsOpener::EngineFinder askTheDaemon()
+{
+    return [](const std::string& engineName, std::function<void(bool)> done) {
+        wf::IbusEngineLookup::find(engineName, std::move(done));
+    };
+}
+
+} // namespace
+
+void InputSourceConsentTest::engineAskedOfTheRunningDaemon()
+{
+    // Without a daemon there is nothing to add: the help page says how to set it up.
+    store("sources", {{"xkb", "de"}});
+    store("mru-sources", {});
+    {
+        UiFixture fixture(false);
+        clickOpenSettings(fixture, askTheDaemon());
+        QTRY_COMPARE(fixture.platform.urlOpener.opened().size(), std::size_t{1});
+        QVERIFY(m_opener->consentDialog() == nullptr);
+        init();
+    }
+
+    // ibus-daemon started as the build-tree recipe starts it: only its own environment names the
+    // folder, this process's names none.
+    QTemporaryDir components;
+    writeComponent(components.path(), QStringLiteral("wrenfold-de"));
+    QProcess daemon;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("IBUS_COMPONENT_PATH"), components.path());
+    daemon.setProcessEnvironment(environment);
+    daemon.setProcessChannelMode(QProcess::ForwardedChannels);
+    daemon.start(QStringLiteral("ibus-daemon"),
+                 {QStringLiteral("--panel=disable"), QStringLiteral("--emoji-extension=disable"),
+                  QStringLiteral("--cache=none"), QStringLiteral("--config=disable")});
+    QVERIFY2(daemon.waitForStarted(), "ibus-daemon (package ibus) is not installed");
+    const QDir addresses(m_home.filePath(QStringLiteral("config/ibus/bus")));
+    QTRY_VERIFY_WITH_TIMEOUT(!addresses.entryList(QDir::Files).isEmpty(), 20000);
+
+    {
+        // Clicked twice before the answer: one question.
+        UiFixture fixture(false);
+        clickOpenSettings(fixture, askTheDaemon());
+        QTest::mouseClick(m_editor->findChild<QPushButton*>(QStringLiteral("openSettings")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(m_opener->consentDialog() != nullptr, 10000);
+        QCOMPARE(m_opener->consentDialog()->text(),
+                 QStringLiteral("Add the input source \u201CGerman \u2014 Wrenfold\u201D?"));
+        const QWidgetList widgets = QApplication::allWidgets();
+        QCOMPARE(std::count_if(
+                     widgets.begin(), widgets.end(),
+                     [](QWidget* widget) { return qobject_cast<wf::InputSourceConsentDialog*>(widget); }),
+                 1);
+        QVERIFY(fixture.platform.urlOpener.opened().empty());
+        init();
+    }
+    {
+        // The daemon lacks the variant of this layout.
+        store("sources", {{"xkb", "fr"}});
+        UiFixture fixture(false);
+        clickOpenSettings(fixture, askTheDaemon());
+        QTRY_COMPARE(fixture.platform.urlOpener.opened().size(), std::size_t{1});
+        QVERIFY(m_opener->consentDialog() == nullptr);
+        QCOMPARE(storedSources(), QStringLiteral("[('xkb', 'fr')]"));
+        init();
+    }
+    daemon.terminate();
+    QVERIFY(daemon.waitForFinished());
+}
+
+void InputSourceConsentTest::openerGoneBeforeTheAnswer()
+{
+    store("sources", {{"xkb", "de"}});
+    store("mru-sources", {});
+    UiFixture fixture(false);
+    std::function<void(bool)> answer;
+    clickOpenSettings(fixture, [&answer](const std::string& engineName, std::function<void(bool)> done) {
+        QCOMPARE(engineName, std::string("wrenfold-de"));
+        answer = std::move(done);
+    });
+    QVERIFY(answer);
+    init();
+    answer(true);
+    QVERIFY(fixture.platform.urlOpener.opened().empty());
 }
 
 QTEST_MAIN(InputSourceConsentTest)

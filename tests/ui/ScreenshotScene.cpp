@@ -61,7 +61,8 @@ int main(int argc, char** argv)
 
     wf::SingleInstance instance(runtime.path());
     instance.claim();
-    wf::AccessSettingsOpener settingsOpener(*controller, nullptr, [] { return false; });
+    wf::AccessSettingsOpener settingsOpener(
+        *controller, nullptr, [](const std::string&, std::function<void(bool)> done) { done(false); });
     wf::WrenfoldApp ui(controller, instance, settingsOpener);
     ui.openEditor();
     ui.editor()->move(40, 60);

@@ -39,7 +39,8 @@ public:
         controller = listLater ? AppController::createLoading(platform.services())
                                : AppController::create(platform.services());
         // Not a GNOME desktop: "Open Settings" takes the controller's way.
-        settingsOpener = std::make_unique<AccessSettingsOpener>(*controller, nullptr, [] { return false; });
+        settingsOpener = std::make_unique<AccessSettingsOpener>(
+            *controller, nullptr, [](const std::string&, std::function<void(bool)> done) { done(false); });
         if (snippets) {
             store().setSnippets(*snippets);
         }

@@ -3,6 +3,7 @@
 #include "model/import/ForeignDateFormat.h"
 #include "model/import/ImportedContent.h"
 #include "model/import/JsonListReader.h"
+#include "text/HtmlSubset.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -202,15 +203,19 @@ std::optional<std::string> readCombo(const Json& combo, std::size_t index, Impor
     const std::string shownName = snippet.abbreviation.empty() ? subject : snippet.abbreviation;
     if (snippet.abbreviation.empty()) {
         list.skipped.push_back({shownName, "has no keyword"});
-    } else if (const auto html = combo.find("useHtml");
-               html != combo.end() && html->is_boolean() && html->get<bool>()) {
-        list.skipped.push_back({shownName, "holds formatted text"});
     } else {
+        // A combo in HTML has its variables in the HTML's text; the plain text is read from that.
+        const auto html = combo.find("useHtml");
+        const bool formatted = html != combo.end() && html->is_boolean() && html->get<bool>();
         std::string reason;
         ImportedContent content;
         if (render(snippet.content, content, reason)) {
             list.withFields += content.asks() ? 1 : 0;
             snippet.content = content.take();
+            if (formatted) {
+                snippet.html = text::HtmlSubset::sanitized(snippet.content);
+                snippet.content = text::HtmlSubset::plainText(snippet.html);
+            }
             list.snippets.push_back(std::move(snippet));
         } else {
             list.skipped.push_back({shownName, reason});

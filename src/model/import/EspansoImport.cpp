@@ -2,7 +2,9 @@
 
 #include "model/import/ForeignDateFormat.h"
 #include "model/import/ImportedContent.h"
+#include "model/import/MarkdownSubset.h"
 #include "model/import/YamlTree.h"
+#include "text/HtmlSubset.h"
 
 #include <algorithm>
 #include <charconv>
@@ -295,6 +297,8 @@ public:
             return;
         }
         std::string replace;
+        // Formatted matches are rendered as HTML; the plain text is read from that.
+        bool formatted = false;
         if (const YamlTree::Value form = match["form"]) {
             // A form written in place stands for a form variable and a replacement of its fields.
             if (!form.isScalar()) {
@@ -309,6 +313,14 @@ public:
             }
             locals[std::string(kShorthandForm)] = formVariable(form.scalar(), fields);
             replace = layoutAsReplacement(form.scalar(), kShorthandForm);
+        } else if (const YamlTree::Value html = match["html"] ? match["html"] : match["markdown"]) {
+            if (!html.isScalar()) {
+                const std::string member = match["html"] ? "\"html\"" : "\"markdown\"";
+                fail(subject + ": " + member + " is not a text (it is " + kindOf(html) + ")" + lineOf(html));
+                return;
+            }
+            formatted = true;
+            replace = match["html"] ? std::string(html.scalar()) : MarkdownSubset::toHtml(html.scalar());
         } else if (const YamlTree::Value text = match["replace"]; !text) {
             list.skipped.push_back({name, "has no replacement text"});
             return;
@@ -327,9 +339,12 @@ public:
         if (built.asks()) {
             list.withFields += triggers.size();
         }
-        const std::string content = built.take();
+        const std::string taken = built.take();
+        const std::string html = formatted ? text::HtmlSubset::sanitized(taken) : std::string();
+        const std::string content = formatted ? text::HtmlSubset::plainText(html) : taken;
         for (const std::string& trigger : triggers) {
-            list.snippets.push_back(Snippet{.abbreviation = trigger, .label = label, .content = content});
+            list.snippets.push_back(
+                Snippet{.abbreviation = trigger, .label = label, .content = content, .html = html});
         }
     }
 
@@ -393,9 +408,6 @@ private:
         }
         if (match["image_path"]) {
             return "inserts an image";
-        }
-        if (match["html"] || match["markdown"]) {
-            return "inserts formatted text";
         }
         return std::nullopt;
     }

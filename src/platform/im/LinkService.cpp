@@ -302,7 +302,11 @@ LinkService::admittedMessage(const QDBusMessage& call, const char* may,
 void LinkService::report(const QDBusMessage& call)
 {
     const auto expansion = admittedMessage(call, "report expansions", &link::LinkCodec::decodeExpansion);
-    if (expansion && onExpansion) {
+    if (expansion && expansion->undone) {
+        if (onUndo) {
+            onUndo(expansion->snippetId);
+        }
+    } else if (expansion && onExpansion) {
         onExpansion(expansion->snippetId);
     }
 }

@@ -56,6 +56,8 @@ public:
 
     // Called with each snippet an admitted component expanded.
     std::function<void(const Uuid&)> onExpansion;
+    // Called with each snippet whose expansion an admitted component took back at once.
+    std::function<void(const Uuid&)> onUndo;
     // Called when a component attaches or detaches, so input access shows at once.
     std::function<void()> onAttachmentChanged;
     // Called when an admitted component saw the picker's shortcut in a text field.

@@ -2,6 +2,7 @@
 
 #include "link/LinkCodec.h"
 
+#include <unordered_set>
 #include <utility>
 
 namespace wf {
@@ -9,8 +10,8 @@ namespace wf {
 namespace {
 
 // Only these members travel; a use count or a label changes nothing a component sees.
-constexpr unsigned kPublishedMembers =
-    SnippetChange::kAbbreviation | SnippetChange::kContent | SnippetChange::kEnabled;
+constexpr unsigned kPublishedMembers = SnippetChange::kAbbreviation | SnippetChange::kContent |
+                                       SnippetChange::kEnabled | SnippetChange::kMatchCase;
 
 bool changesWhatIsPublished(const StoreChange& change)
 {
@@ -44,9 +45,22 @@ LinkStatePublisher::LinkStatePublisher(LinkService& service, const std::shared_p
     m_loadedSubscription = controller->store().listLoaded().subscribe([this] { publishNow(); });
     m_controllerSubscription = controller->changed().subscribe([this] { schedule(); });
     m_exclusionsSubscription = controller->exclusions().changed().subscribe([this] { schedule(); });
+    m_settingsSubscription = controller->settings().changed().subscribe([this] { schedule(); });
+    m_librariesSubscription = controller->libraries().changed().subscribe([this] {
+        followLibraries();
+        if (m_backendActive) {
+            schedule();
+        }
+    });
+    followLibraries();
     m_service.onExpansion = [weak = m_controller](const Uuid& id) {
         if (auto owner = weak.lock()) {
-            owner->store().recordUse(id);
+            owner->recordUse(id);
+        }
+    };
+    m_service.onUndo = [weak = m_controller](const Uuid& id) {
+        if (auto owner = weak.lock()) {
+            owner->takeBackUse(id);
         }
     };
     if (m_backendActive) {
@@ -57,6 +71,23 @@ LinkStatePublisher::LinkStatePublisher(LinkService& service, const std::shared_p
         };
     }
     publishNow();
+}
+
+void LinkStatePublisher::followLibraries()
+{
+    m_libraryStoreSubscriptions.clear();
+    const auto controller = m_controller.lock();
+    if (!controller) {
+        return;
+    }
+    for (const auto& library : controller->libraries().all()) {
+        m_libraryStoreSubscriptions.push_back(
+            library->store().changes().subscribe([this](const StoreChange& change) {
+                if (m_backendActive && changesWhatIsPublished(change)) {
+                    schedule();
+                }
+            }));
+    }
 }
 
 void LinkStatePublisher::setPickerShortcut(std::string portableText)
@@ -86,6 +117,7 @@ void LinkStatePublisher::publishNow()
     state.paused = controller->paused();
     state.backendActive = m_backendActive;
     state.pickerShortcut = m_pickerShortcut;
+    state.undoWithBackspace = controller->settings().settings().undoExpansionWithBackspace();
     // A component beside another backend passes every key: it needs no snippets nor exclusions.
     if (!m_backendActive) {
         m_service.publish(state);
@@ -99,10 +131,20 @@ void LinkStatePublisher::publishNow()
         }
     }
     // Rows are immutable and shared: the copy holds the list as it is now without copying a text.
-    m_service.publish([state = std::move(state), rows = controller->store().snippets().rows()]() mutable {
-        for (const auto& row : rows) {
-            if (row->enabled && !row->abbreviation.empty()) {
-                state.snippets.push_back(*row);
+    std::vector<SnippetList::Rows> lists{controller->store().snippets().rows()};
+    for (const auto& library : controller->libraries().all()) {
+        lists.push_back(library->store().snippets().rows());
+    }
+    m_service.publish([state = std::move(state), lists = std::move(lists)]() mutable {
+        // A library copied from another file shares its ids: the first holder speaks for the id,
+        // as it does when a component reports a use.
+        std::unordered_set<Uuid, UuidHash> published;
+        for (const auto& rows : lists) {
+            for (const auto& row : rows) {
+                if (row->enabled && !row->abbreviation.empty() &&
+                    (lists.size() == 1 || published.insert(row->id).second)) {
+                    state.snippets.push_back(*row);
+                }
             }
         }
         return std::move(state);

@@ -8,10 +8,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace wf {
 
-// Keeps the link's published state in step with the program: the enabled snippets, the pause
+// Keeps the link's published state in step with the program: the enabled snippets (the user's
+// own first, then each library's in order, so components pick the same winner), the pause
 // state and the excluded applications, a moment after each burst of changes, and counts each
 // reported expansion in the store. The main thread only takes a snapshot of the list's rows;
 // the list is read and encoded off it, one state at a time.
@@ -31,6 +33,7 @@ private:
     void schedule();
     void publishNow();
     void statePublished();
+    void followLibraries();
 
     LinkService& m_service;
     std::weak_ptr<AppController> m_controller;
@@ -43,6 +46,9 @@ private:
     ChangeSignal::Subscription m_loadedSubscription;
     ChangeSignal::Subscription m_controllerSubscription;
     ChangeSignal::Subscription m_exclusionsSubscription;
+    ChangeSignal::Subscription m_settingsSubscription;
+    ChangeSignal::Subscription m_librariesSubscription;
+    std::vector<ChangeSignal::Subscription> m_libraryStoreSubscriptions;
 };
 
 } // namespace wf

@@ -43,6 +43,9 @@ void SimTextField::receive(const InputEvent& event)
     case Key::rightArrow:
         m_caret = nextBoundary();
         return;
+    case Key::forwardDelete:
+        m_text.erase(m_caret, nextBoundary() - m_caret);
+        return;
     default:
         // A single line: the other navigation and line keys change nothing here.
         if (!isNavigationOrLineKey(event.key)) {

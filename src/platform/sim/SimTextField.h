@@ -17,9 +17,9 @@ public:
     std::string textWithCaret() const;
     void setText(std::string text);
 
-    // Backspace erases the character before the caret, Command-V pastes the clipboard's plain
-    // text, Left and Right move the caret; other keys with Command or Control, and the other
-    // navigation keys, change nothing; any other key inserts its text.
+    // Backspace erases the character before the caret, Delete the one after it, Command-V pastes the
+    // clipboard's plain text, Left and Right move the caret; other keys with Command or Control, and the
+    // other navigation keys, change nothing; any other key inserts its text.
     void receive(const InputEvent& event);
 
 private:

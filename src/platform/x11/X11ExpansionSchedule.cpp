@@ -168,6 +168,21 @@ void X11ExpansionSchedule::erasePosted()
     m_session.sendPastHold([this] { m_poster.emitQueued(); });
 }
 
+void X11ExpansionSchedule::typingPosted()
+{
+    m_session.sendPastHold([this] { m_poster.emitQueued(); });
+    m_session.releaseKeyboard(heldKeycodes(0), X11Session::kRetypedUserData);
+    // As after a paste: keys the server took between the look and the release were held too.
+    const std::size_t looked = m_typed.size();
+    m_session.sync();
+    const std::vector<std::uint32_t> late = heldKeycodes(looked);
+    if (!late.empty()) {
+        m_session.releaseKeyboard(late, X11Session::kRetypedUserData);
+    }
+    m_typed.clear();
+    m_phase = Phase::idle;
+}
+
 void X11ExpansionSchedule::whenMayPaste(double boundSeconds, std::function<void()> paste)
 {
     // The server names us the owner once the write returns: from then on the paste may go.

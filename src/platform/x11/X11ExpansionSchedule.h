@@ -41,6 +41,7 @@ public:
     TypedMeanwhile typedMeanwhile() override;
     bool callOff() override;
     void erasePosted() override;
+    void typingPosted() override;
     void whenMayPaste(double boundSeconds, std::function<void()> paste) override;
     void whenPasteFetched(double boundSeconds,
                           std::function<void(const TypedWhilePasting&)> moveCursor) override;

@@ -25,9 +25,9 @@ struct OwnRule {
     PasteChord chord;
 };
 
-constexpr PasteChord kShiftInsertFromPrimary{Modifier::shift, Key::insert, true};
-constexpr PasteChord kShiftInsertFromClipboard{Modifier::shift, Key::insert, false};
-constexpr PasteChord kControlShiftV{Modifier::control | Modifier::shift, Key::v, false};
+constexpr PasteChord kShiftInsertFromPrimary{Modifier::shift, Key::insert, true, 0, true};
+constexpr PasteChord kShiftInsertFromClipboard{Modifier::shift, Key::insert, false, 0, true};
+constexpr PasteChord kControlShiftV{Modifier::control | Modifier::shift, Key::v, false, 0, true};
 // Drops keys that arrive in one burst: one key every two milliseconds keeps it in step.
 constexpr PasteChord kPacedControlV{Modifier::control, Key::v, false, 0.002};
 
@@ -73,6 +73,8 @@ constexpr std::array kOwnRules = {
     OwnRule{"deepin-terminal", kControlShiftV},
     OwnRule{"cool-retro-term", kControlShiftV},
     OwnRule{"abiword", kPacedControlV},
+    // LibreOffice's own X11 toolkit merges a burst of the same key into one.
+    OwnRule{"libreoffice", kPacedControlV},
 };
 
 const OwnRule* ruleFor(const std::string& name)

@@ -5,8 +5,12 @@
 #include "platform/x11/X11Session.h"
 #include "platform/xkb/KeysymKeys.h"
 
+#include <QList>
+#include <QString>
+
 #include <utility>
 #include <xkbcommon/xkbcommon-keysyms.h>
+#include <xkbcommon/xkbcommon.h>
 
 namespace wf {
 
@@ -29,8 +33,80 @@ bool XTestKeyPoster::postKey(Key key, bool keyDown, ModifierSet modifiers, std::
         return false;
     }
     m_lastUserData = sourceUserData;
-    m_queued.push_back({key, keyDown, modifiers, sourceUserData, keyDown ? m_pressIntervalMilliseconds : 0});
+    m_queued.push_back(
+        {key, keyDown, modifiers, sourceUserData, keyDown ? m_pressIntervalMilliseconds : 0, {}});
     return true;
+}
+
+bool XTestKeyPoster::canType(std::string_view text) const
+{
+    return resolveText(text).has_value();
+}
+
+bool XTestKeyPoster::postText(std::string_view text, std::int64_t sourceUserData)
+{
+    auto presses = resolveText(text);
+    if (!presses) {
+        return false;
+    }
+    m_lastUserData = sourceUserData;
+    for (Press& press : *presses) {
+        m_queued.push_back(
+            {Key::other, true, {}, sourceUserData, m_pressIntervalMilliseconds, std::move(press)});
+    }
+    return true;
+}
+
+std::optional<std::vector<XTestKeyPoster::Press>> XTestKeyPoster::resolveText(std::string_view text) const
+{
+    if (m_session.keyboard() == nullptr || !m_session.hasInputExtensions()) {
+        return std::nullopt;
+    }
+    const KeyboardLayout& keyboard = *m_session.keyboard();
+    std::vector<Press> presses;
+    for (const char32_t scalar :
+         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4()) {
+        const std::uint32_t keysym = xkb_utf32_to_keysym(scalar);
+        const auto key = keysym == XKB_KEY_NoSymbol ? std::nullopt : keyboard.keyTyping(keysym);
+        if (!key) {
+            return std::nullopt;
+        }
+        Press press{key->keycode, {}};
+        for (const std::uint32_t sym : key->modifierKeysyms) {
+            const auto modifier = keyboard.keycodeFor(sym);
+            if (!modifier) {
+                return std::nullopt;
+            }
+            press.modifiers.push_back(*modifier);
+        }
+        presses.push_back(std::move(press));
+    }
+    return presses;
+}
+
+void XTestKeyPoster::tapTyping(const Press& press, std::int64_t sourceUserData,
+                               unsigned long delayMilliseconds)
+{
+    // Exactly the level's modifiers, as for a named key: the user's are lifted around it.
+    for (const std::uint32_t held : m_session.heldKeys().modifierKeycodes()) {
+        m_session.fakeKey(held, false, sourceUserData);
+        m_repressed.erase(held);
+    }
+    for (const std::uint32_t modifier : press.modifiers) {
+        fakePress(modifier, sourceUserData);
+    }
+    if (m_session.heldKeys().isHeld(press.keycode)) {
+        m_session.fakeKey(press.keycode, false, sourceUserData);
+    }
+    fakePress(press.keycode, sourceUserData, delayMilliseconds);
+    m_session.fakeKey(press.keycode, false, sourceUserData);
+    for (auto modifier = press.modifiers.rbegin(); modifier != press.modifiers.rend(); ++modifier) {
+        m_session.fakeKey(*modifier, false, sourceUserData);
+    }
+    for (const std::uint32_t held : m_session.heldKeys().modifierKeycodes()) {
+        fakePress(held, sourceUserData);
+        m_repressed.insert(held);
+    }
 }
 
 void XTestKeyPoster::flush()
@@ -44,7 +120,9 @@ void XTestKeyPoster::emitQueued()
     // Taken out first: what the user holds may change while the queue is turned into events.
     const std::vector<Queued> queued = std::exchange(m_queued, {});
     for (const Queued& event : queued) {
-        if (event.keyDown) {
+        if (event.typing) {
+            tapTyping(*event.typing, event.sourceUserData, event.delayMilliseconds);
+        } else if (event.keyDown) {
             pressKey(event.key, event.modifiers, event.sourceUserData, event.delayMilliseconds);
         } else {
             releaseKey(event.key, event.sourceUserData);

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace wf {
@@ -23,6 +24,8 @@ public:
     XTestKeyPoster& operator=(const XTestKeyPoster&) = delete;
 
     bool postKey(Key key, bool keyDown, ModifierSet modifiers, std::int64_t sourceUserData) override;
+    bool canType(std::string_view text) const override;
+    bool postText(std::string_view text, std::int64_t sourceUserData) override;
     void flush() override;
     // Turns what was posted into requests on the session's connection, not sent yet: a request
     // made next goes out in the same batch.
@@ -31,18 +34,23 @@ public:
     void setPressIntervalSeconds(double seconds) override;
 
 private:
+    struct Press {
+        std::uint32_t keycode = 0;
+        std::vector<std::uint32_t> modifiers;
+    };
     struct Queued {
         Key key = Key::other;
         bool keyDown = false;
         ModifierSet modifiers;
         std::int64_t sourceUserData = 0;
         unsigned long delayMilliseconds = 0;
-    };
-    struct Press {
-        std::uint32_t keycode = 0;
-        std::vector<std::uint32_t> modifiers;
+        // A character's key, pressed and released at once.
+        std::optional<Press> typing;
     };
     std::optional<Press> resolve(Key key, ModifierSet modifiers) const;
+    // The keys that type the text, one per scalar; none when one has no key.
+    std::optional<std::vector<Press>> resolveText(std::string_view text) const;
+    void tapTyping(const Press& press, std::int64_t sourceUserData, unsigned long delayMilliseconds);
     void pressKey(Key key, ModifierSet modifiers, std::int64_t sourceUserData,
                   unsigned long delayMilliseconds);
     void releaseKey(Key key, std::int64_t sourceUserData);

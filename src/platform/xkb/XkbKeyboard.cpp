@@ -1,7 +1,9 @@
 #include "platform/xkb/XkbKeyboard.h"
 
 #include <cstdlib>
+#include <utility>
 #include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
 namespace wf {
@@ -106,6 +108,50 @@ std::optional<std::uint32_t> XkbKeyboard::keycodeFor(std::uint32_t keysym) const
         }
     }
     return std::nullopt;
+}
+
+std::optional<XkbKeyboard::TypingKey> XkbKeyboard::keyTyping(std::uint32_t keysym) const
+{
+    if (m_keymap == nullptr || m_state == nullptr) {
+        return std::nullopt;
+    }
+    const xkb_mod_index_t shift = xkb_keymap_mod_get_index(m_keymap, XKB_MOD_NAME_SHIFT);
+    // AltGr's level sits on Mod5 in the layouts xkeyboard-config ships.
+    const xkb_mod_index_t levelThree = xkb_keymap_mod_get_index(m_keymap, "Mod5");
+    const xkb_mod_mask_t shiftMask = shift == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t{1} << shift;
+    const xkb_mod_mask_t levelThreeMask = levelThree == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t{1} << levelThree;
+    const xkb_mod_mask_t locked = xkb_state_serialize_mods(m_state, XKB_STATE_MODS_LOCKED);
+    const xkb_layout_index_t layout = xkb_state_serialize_layout(m_state, XKB_STATE_LAYOUT_EFFECTIVE);
+    xkb_state* probe = xkb_state_new(m_keymap);
+    if (probe == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<TypingKey> found;
+    const xkb_keycode_t first = xkb_keymap_min_keycode(m_keymap);
+    const xkb_keycode_t last = xkb_keymap_max_keycode(m_keymap);
+    // Fewest modifiers first: a key's plain level wins over another key's shifted one.
+    for (const xkb_mod_mask_t mask :
+         {xkb_mod_mask_t{0}, shiftMask, levelThreeMask, shiftMask | levelThreeMask}) {
+        xkb_state_update_mask(probe, mask, 0, locked, 0, 0, layout);
+        for (xkb_keycode_t keycode = first; keycode <= last && !found; ++keycode) {
+            if (xkb_state_key_get_one_sym(probe, keycode) != keysym) {
+                continue;
+            }
+            TypingKey key{keycode, {}};
+            if ((mask & shiftMask) != 0) {
+                key.modifierKeysyms.push_back(XKB_KEY_Shift_L);
+            }
+            if ((mask & levelThreeMask) != 0) {
+                key.modifierKeysyms.push_back(XKB_KEY_ISO_Level3_Shift);
+            }
+            found = std::move(key);
+        }
+        if (found) {
+            break;
+        }
+    }
+    xkb_state_unref(probe);
+    return found;
 }
 
 bool XkbKeyboard::repeats(std::uint32_t keycode) const

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct xkb_context;
 struct xkb_keymap;
@@ -36,6 +37,13 @@ public:
     // The key whose first level in the active layout is the keysym, else in any other layout.
     std::optional<std::uint32_t> keycodeFor(std::uint32_t keysym) const;
     bool repeats(std::uint32_t keycode) const;
+    // A key of the active layout that types the keysym, with the modifier keysyms (Shift_L,
+    // ISO_Level3_Shift) its level needs under the locks in effect now (Caps Lock among them).
+    struct TypingKey {
+        std::uint32_t keycode = 0;
+        std::vector<std::uint32_t> modifierKeysyms;
+    };
+    std::optional<TypingKey> keyTyping(std::uint32_t keysym) const;
 
     // The text of one key press as UTF-8, through the compose table: a dead key or an
     // unfinished compose sequence types nothing.

@@ -350,6 +350,180 @@ TEST_F(OutsideEditTest, UseCountsNeverReplaceAFileTheUserIsMendingAndJoinItOnceM
     EXPECT_FALSE(controller->store().movedAsidePath().has_value());
 }
 
+TEST_F(OutsideEditTest, UsesHeldWhileTheFileIsMendedOutliveRestartsAndJoinItOnce)
+{
+    const std::vector<Snippet> before = controller->store().snippets().toVector();
+    const std::string halfWritten = R"([{"abbreviation": ".ty", "content": )";
+    TempFolder::write(file(), halfWritten);
+    platform.fileWatcher.changed(file());
+    platform.mainQueue.advance(kSettleSeconds);
+    controller->store().recordUse(named(".ty").id);
+    controller->store().recordUse(named(".ty").id);
+    saved();
+
+    // Restarted twice while the file is still broken: the file stays, the uses are held.
+    controller.reset();
+    start();
+    saved();
+    controller.reset();
+    start();
+    EXPECT_EQ(TempFolder::read(file()), halfWritten);
+    ASSERT_NE(controller->store().useCountLedger(), nullptr);
+    const fs::path ledger = controller->store().useCountLedger()->path();
+    EXPECT_TRUE(fs::exists(ledger));
+
+    std::vector<Snippet> mended = before;
+    for (Snippet& snippet : mended) {
+        if (snippet.abbreviation == ".seo") {
+            snippet.label = "mended";
+        }
+    }
+    renameOver(mended);
+    platform.mainQueue.advance(kSettleSeconds);
+    EXPECT_EQ(named(".ty").useCount, 2);
+    EXPECT_EQ(named(".seo").label, "mended");
+    saved();
+    EXPECT_EQ(onDisk(), controller->store().snippets());
+    EXPECT_FALSE(fs::exists(ledger));
+
+    // Once in the file, never counted again.
+    controller.reset();
+    start();
+    saved();
+    EXPECT_EQ(named(".ty").useCount, 2);
+    EXPECT_EQ(onDisk(), controller->store().snippets());
+}
+
+TEST_F(OutsideEditTest, ConflictCopiesAreMergedPutInTheBackupsAndNamedAndAnUnreadableOneIsLeftAlone)
+{
+    controller->store().recordUse(named(".ty").id);
+    saved();
+    // Another machine's version: ours as written, a snippet added and one edited there.
+    std::vector<Snippet> theirs = onDisk();
+    theirs.push_back(Snippet{.abbreviation = ".cc", .label = "", .content = "from the other machine"});
+    for (Snippet& snippet : theirs) {
+        if (snippet.abbreviation == ".seo") {
+            snippet.content = "seo there";
+        }
+    }
+    const fs::path folderPath = file().parent_path();
+    const fs::path copy = folderPath / "snippets.sync-conflict-20240305-120000-ABCDEF7.json";
+    TempFolder::write(copy, SnippetCodec::encodeList(theirs));
+    const fs::path unreadable = folderPath / "snippets (conflicted copy 2024-03-05 120000).json";
+    const std::string halfWritten = R"([{"abbreviation": ".x", )";
+    TempFolder::write(unreadable, halfWritten);
+    platform.fileWatcher.changed(file());
+    platform.mainQueue.advance(kSettleSeconds);
+
+    EXPECT_EQ(named(".cc").content, "from the other machine");
+    EXPECT_EQ(named(".seo").content, "seo there");
+    EXPECT_EQ(named(".ty").useCount, 1);
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_EQ(TempFolder::read(folderPath / "backups" / copy.filename()), SnippetCodec::encodeList(theirs));
+    EXPECT_EQ(TempFolder::read(unreadable), halfWritten);
+    ASSERT_EQ(told, 1);
+    const std::string notice = controller->fileSync().notice().value_or("");
+    for (const std::string& named : {std::string(".cc"), std::string(".seo"), copy.filename().string(),
+                                     unreadable.filename().string()}) {
+        EXPECT_NE(notice.find(named), std::string::npos) << named << " in " << notice;
+    }
+    saved();
+    EXPECT_EQ(onDisk(), controller->store().snippets());
+
+    // The unreadable one is named once, not at every look.
+    platform.fileWatcher.changed(file());
+    platform.mainQueue.advance(kSettleSeconds);
+    EXPECT_EQ(told, 1);
+}
+
+TEST_F(OutsideEditTest, UsesOnTwoMachinesAtOnceAddUpExactlyWhicheverVersionTheSyncEngineKeeps)
+{
+    const fs::path copy = file().parent_path() / "snippets.sync-conflict-20240305-120000-B0B0B0B.json";
+    for (const bool theirsWins : {true, false}) {
+        SCOPED_TRACE(theirsWins ? "theirs kept, ours the copy" : "ours kept, theirs the copy");
+        saved();
+        const std::vector<Snippet> common = onDisk();
+        const std::int64_t before = named(".ty").useCount;
+        controller->store().recordUse(named(".ty").id);
+        controller->store().recordUse(named(".ty").id);
+        saved();
+        // The other machine counted three uses on the common version, under its own device.
+        std::vector<Snippet> theirs = common;
+        for (Snippet& snippet : theirs) {
+            if (snippet.abbreviation == ".ty") {
+                snippet.useCount += 3;
+                snippet.useCounts.emplace_back(theirsWins ? "B0B0B0B0B0B0B0B0" : "C0C0C0C0C0C0C0C0", 3);
+            }
+        }
+        const fs::path temporary = file().parent_path() / ".syncthing.snippets.json.tmp";
+        TempFolder::write(temporary, SnippetCodec::encodeList(theirs));
+        if (theirsWins) {
+            fs::rename(file(), copy);
+            fs::rename(temporary, file());
+        } else {
+            fs::rename(temporary, copy);
+        }
+        platform.fileWatcher.changed(file());
+        platform.mainQueue.advance(kSettleSeconds);
+        EXPECT_EQ(named(".ty").useCount, before + 5);
+        EXPECT_FALSE(fs::exists(copy));
+        saved();
+        EXPECT_EQ(onDisk(), controller->store().snippets());
+        fs::remove(file().parent_path() / "backups" / copy.filename());
+    }
+}
+
+TEST_F(OutsideEditTest, AnotherMachinesVersionFromBeforeAnEditHereDoesNotUndoIt)
+{
+    saved();
+    // What the other machine started from: the file before the edit and the uses here.
+    const std::vector<Snippet> common = onDisk();
+    Snippet ty = named(".ty");
+    ty.content = "edited here";
+    controller->store().replaceSnippet(ty);
+    saved();
+    for (int use = 0; use < 3; ++use) {
+        controller->store().recordUse(named(".seo").id);
+        saved();
+    }
+    // There: .contact deleted and a snippet added, so no version here is held whole.
+    std::vector<Snippet> theirs;
+    for (const Snippet& snippet : common) {
+        if (snippet.abbreviation != ".contact") {
+            theirs.push_back(snippet);
+        }
+    }
+    theirs.push_back(Snippet{.abbreviation = ".new", .label = "", .content = "added there"});
+    renameOver(theirs);
+    platform.mainQueue.advance(kSettleSeconds);
+    EXPECT_EQ(named(".ty").content, "edited here");
+    EXPECT_EQ(named(".new").content, "added there");
+    EXPECT_THROW(named(".contact"), std::runtime_error);
+    EXPECT_EQ(named(".seo").useCount, 3);
+    saved();
+    EXPECT_EQ(onDisk(), controller->store().snippets());
+}
+
+TEST_F(OutsideEditTest, AConflictCopyLeftWhileWrenfoldWasNotRunningIsMergedAtStart)
+{
+    saved();
+    std::vector<Snippet> theirs = onDisk();
+    theirs.erase(std::remove_if(theirs.begin(), theirs.end(),
+                                [](const Snippet& snippet) { return snippet.abbreviation == ".date"; }),
+                 theirs.end());
+    theirs.push_back(Snippet{.abbreviation = ".dd", .label = "", .content = "made elsewhere"});
+    const fs::path copy = file().parent_path() / "snippets (Ann's conflicted copy 2024-03-05).json";
+    controller.reset();
+    TempFolder::write(copy, SnippetCodec::encodeList(theirs));
+    start();
+    EXPECT_EQ(named(".dd").content, "made elsewhere");
+    EXPECT_THROW(named(".date"), std::runtime_error);
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(fs::exists(file().parent_path() / "backups" / copy.filename()));
+    saved();
+    EXPECT_EQ(onDisk(), controller->store().snippets());
+}
+
 TEST_F(OutsideEditTest, AMergeStoppedOnAConflictIsNamedAndLeftAsItIs)
 {
     std::string markers = SnippetCodec::encodeList(edited(".ty", "ours"));

@@ -1,6 +1,7 @@
 #include "engine/AbbreviationIndex.h"
 
 #include "engine/MatchEngine.h"
+#include "text/CaseMapping.h"
 #include "text/Graphemes.h"
 
 #include <algorithm>
@@ -40,6 +41,11 @@ const std::vector<std::string> kPieces = {
     "\x1B",
     "\r\n",
     "\xFF",
+    "\xC3\x9F", // sharp s, "SS" in capitals
+    "S",
+    "\xC7\x86", // dz digraph, small
+    "\xC7\x85", // dz digraph, title case
+    "\xC7\x84", // dz digraph, capital
 };
 
 std::string randomText(std::mt19937& random, int maxPieces)
@@ -58,6 +64,7 @@ std::vector<Snippet> randomList(std::mt19937& random)
     std::uniform_int_distribution<int> size(0, 24);
     std::bernoulli_distribution disabled(0.2);
     std::bernoulli_distribution repeat(0.25);
+    std::bernoulli_distribution followsCase(0.5);
     std::vector<Snippet> list;
     for (int n = size(random); n > 0; --n) {
         std::string abbreviation = randomText(random, 4);
@@ -68,7 +75,8 @@ std::vector<Snippet> randomList(std::mt19937& random)
         list.push_back(Snippet{.abbreviation = abbreviation,
                                .label = "",
                                .content = std::to_string(n),
-                               .enabled = !disabled(random)});
+                               .enabled = !disabled(random),
+                               .matchCase = followsCase(random)});
     }
     return list;
 }
@@ -85,21 +93,28 @@ int compareTyping(std::mt19937& random, const std::vector<Snippet>& list, const 
         if (roll < 0.1) {
             engine.backspace();
         } else if (roll < 0.4 && !list.empty()) {
-            // Typing a listed abbreviation makes a match likely without making it certain.
-            engine.append(
-                list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random)].abbreviation);
+            // Typing a listed abbreviation makes a match likely without making it certain, in
+            // one of its raised spellings too.
+            const std::string& abbreviation =
+                list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random)].abbreviation;
+            const auto spelling =
+                static_cast<text::CaseMapping::Form>(std::uniform_int_distribution<int>(0, 2)(random));
+            engine.append(text::CaseMapping::ofProgram().applied(spelling, abbreviation));
         } else {
             engine.append(randomText(random, 2));
         }
-        const auto plain = engine.match(list);
+        const auto plain = engine.matchInList(list);
         const auto indexed = engine.match(index);
         EXPECT_EQ(plain.has_value(), indexed.has_value()) << context << " buffer " << engine.buffer();
         if (plain && indexed) {
             ++matches;
-            EXPECT_EQ(plain->id, indexed->id) << context << " buffer " << engine.buffer();
-            EXPECT_EQ(indexed->position,
-                      static_cast<std::size_t>(&*std::find(list.begin(), list.end(), *plain) - list.data()))
+            EXPECT_EQ(plain->snippet.id, indexed->id) << context << " buffer " << engine.buffer();
+            EXPECT_EQ(
+                indexed->position,
+                static_cast<std::size_t>(&*std::find(list.begin(), list.end(), plain->snippet) - list.data()))
                 << context << " buffer " << engine.buffer();
+            EXPECT_EQ(plain->form, indexed->form) << context << " buffer " << engine.buffer();
+            EXPECT_EQ(plain->characters, indexed->characters) << context << " buffer " << engine.buffer();
         }
     }
     return matches;
@@ -108,9 +123,16 @@ int compareTyping(std::mt19937& random, const std::vector<Snippet>& list, const 
 std::int64_t longestEnabled(const std::vector<Snippet>& list)
 {
     std::int64_t longest = 0;
+    std::vector<text::CaseMapping::Variant> spellings;
     for (const Snippet& snippet : list) {
         if (snippet.enabled) {
             longest = std::max(longest, text::graphemeCount(snippet.abbreviation));
+            if (snippet.matchCase) {
+                text::CaseMapping::ofProgram().variants(snippet.abbreviation, spellings);
+                for (const auto& spelling : spellings) {
+                    longest = std::max(longest, text::graphemeCount(spelling.text));
+                }
+            }
         }
     }
     return longest;
@@ -144,7 +166,7 @@ TEST(AbbreviationIndex, StaysRightThroughRandomEdits)
         auto list = randomList(random);
         AbbreviationIndex index(list);
         for (int step = 0; step < 40 && !testing::Test::HasFailure(); ++step) {
-            const int kind = std::uniform_int_distribution<int>(0, 4)(random);
+            const int kind = std::uniform_int_distribution<int>(0, 5)(random);
             const auto any = [&] {
                 return std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random);
             };
@@ -168,6 +190,10 @@ TEST(AbbreviationIndex, StaysRightThroughRandomEdits)
                 const std::size_t gone = any();
                 index.remove(list[gone].id);
                 list.erase(list.begin() + static_cast<std::ptrdiff_t>(gone));
+            } else if (kind == 4) {
+                Snippet& edited = list[any()];
+                edited.matchCase = !edited.matchCase;
+                index.update(edited);
             } else {
                 // A use count is no business of the index's: it is not told.
                 ++list[any()].useCount;

@@ -341,5 +341,90 @@ TEST(MatchEngine, AbbreviationBeyondTheBoundNeverMatches)
     EXPECT_EQ(engine.match(AbbreviationIndex(list))->id, list[1].id);
 }
 
+// Snippets that follow the typed case, under one locale's rules.
+struct CaseEntry {
+    std::string abbreviation;
+    bool matchCase = true;
+};
+
+struct TypedCaseMatch {
+    const char* name;
+    const char* locale;
+    std::vector<CaseEntry> snippets;
+    std::string keys;
+    int winner;
+    text::CaseMapping::Form form = text::CaseMapping::Form::asStored;
+    std::int64_t characters = 0;
+};
+
+void PrintTo(const TypedCaseMatch& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TypedCase : public testing::TestWithParam<TypedCaseMatch> {};
+
+TEST_P(TypedCase, MatchesEachSpellingByPlainRuleAndByIndex)
+{
+    const auto& c = GetParam();
+    std::vector<Snippet> list;
+    for (const auto& entry : c.snippets) {
+        list.push_back(Snippet{.abbreviation = entry.abbreviation,
+                               .label = "",
+                               .content = std::to_string(list.size()),
+                               .matchCase = entry.matchCase});
+    }
+    const text::CaseMapping rules(c.locale);
+    MatchEngine engine;
+    engine.setCaseMapping(rules);
+    engine.append(c.keys);
+    const auto plain = engine.matchInList(list);
+    const auto indexed = engine.match(AbbreviationIndex(list, rules));
+    if (c.winner < 0) {
+        EXPECT_FALSE(plain.has_value());
+        EXPECT_FALSE(indexed.has_value());
+        return;
+    }
+    ASSERT_TRUE(plain.has_value());
+    ASSERT_TRUE(indexed.has_value());
+    EXPECT_EQ(plain->snippet.id, list[static_cast<std::size_t>(c.winner)].id);
+    EXPECT_EQ(indexed->position, static_cast<std::size_t>(c.winner));
+    EXPECT_EQ(plain->form, c.form);
+    EXPECT_EQ(indexed->form, c.form);
+    EXPECT_EQ(plain->characters, c.characters);
+    EXPECT_EQ(indexed->characters, c.characters);
+}
+
+using enum text::CaseMapping::Form;
+
+INSTANTIATE_TEST_SUITE_P(
+    MatchEngine, TypedCase,
+    testing::Values(
+        TypedCaseMatch{"AsStored", "en", {{".ty"}}, " .ty", 0, asStored, 3},
+        TypedCaseMatch{"CapitalFirstLetter", "en", {{".ty"}}, " .Ty", 0, capitalised, 3},
+        TypedCaseMatch{"AllCapitals", "en", {{".ty"}}, " .TY", 0, capitals, 3},
+        TypedCaseMatch{"OtherMixRefused", "en", {{".ty"}}, " .tY", -1},
+        TypedCaseMatch{"UnmarkedStaysCaseSensitive", "en", {{".ty", false}}, " .Ty", -1},
+        TypedCaseMatch{"StoredCapitalRaisedToAllCapitals", "en", {{".Ty"}}, " .TY", 0, capitals, 3},
+        TypedCaseMatch{"StoredCapitalNeverLowered", "en", {{".Ty"}}, " .ty", -1},
+        TypedCaseMatch{"NoCasedLetterOnlyAsStored", "en", {{".12"}}, " .12", 0, asStored, 3},
+        TypedCaseMatch{"WordBoundaryHoldsForSpellings", "en", {{"brb"}}, "xBRB", -1},
+        TypedCaseMatch{"SpellingAfterSpace", "en", {{"brb"}}, "x BRB", 0, capitals, 3},
+        TypedCaseMatch{
+            "EarlierSnippetOfThatSpellingWins", "en", {{".Ty", false}, {".ty"}}, ".Ty", 0, asStored, 3},
+        TypedCaseMatch{
+            "EarlierSpellingWinsOverLaterStored", "en", {{".ty"}, {".Ty", false}}, ".Ty", 0, capitalised, 3},
+        TypedCaseMatch{
+            "LongerStoredWinsOverShorterSpelling", "en", {{"y"}, {"tY", false}}, " tY", 1, asStored, 2},
+        TypedCaseMatch{"SharpSInCapitalsHasMoreCharacters", "de", {{".\xC3\x9F"}}, " .SS", 0, capitals, 3},
+        TypedCaseMatch{"SharpSInTitleCase", "de", {{"\xC3\x9Fx"}}, " Ssx", 0, capitalised, 3},
+        TypedCaseMatch{"DottedCapitalIUnderTurkish", "tr_TR.UTF-8", {{".il"}}, " .\xC4\xB0L", 0, capitals, 3},
+        TypedCaseMatch{"PlainCapitalIIsNoTurkishSpelling", "tr_TR.UTF-8", {{".il"}}, " .IL", -1},
+        TypedCaseMatch{"PlainCapitalIElsewhere", "en_US.UTF-8", {{".il"}}, " .IL", 0, capitals, 3},
+        TypedCaseMatch{"TitlecaseDigraph", "", {{"\xC7\x86x"}}, " \xC7\x85x", 0, capitalised, 2},
+        TypedCaseMatch{"DigraphInCapitals", "", {{"\xC7\x86x"}}, " \xC7\x84X", 0, capitals, 2},
+        TypedCaseMatch{"DecomposedSpellingMatches", "", {{".\xC3\xA9"}}, " .E\xCC\x81", 0, capitalised, 2}),
+    [](const auto& info) { return info.param.name; });
+
 } // namespace
 } // namespace wf

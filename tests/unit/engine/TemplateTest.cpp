@@ -105,6 +105,44 @@ TEST_F(TemplateTest, MomentsTakeOffsetsAndPatterns)
     check(cases);
 }
 
+TEST_F(TemplateTest, ARaisedSpellingRaisesAllButTheClipboard)
+{
+    using enum text::CaseMapping::Form;
+    const struct {
+        const char* name;
+        std::string content;
+        text::CaseMapping::Form form;
+        std::optional<std::string> clipboard;
+        std::string text;
+        std::int64_t cursorOffsetFromEnd;
+    } cases[] = {
+        {"AsStored", "thank you", asStored, std::nullopt, "thank you", 0},
+        {"CapitalFirstLetter", "thank you. see you", capitalised, std::nullopt, "Thank you. see you", 0},
+        {"Capitals", "thank you", capitals, std::nullopt, "THANK YOU", 0},
+        {"FirstLetterAfterPunctuation", "\"yes\" {cursor}ok", capitalised, std::nullopt, "\"Yes\" ok", 2},
+        {"DateValueInCapitals", "{date} it is", capitals, std::nullopt, "05 MAR 2024 IT IS", 0},
+        {"DateValueFirst", "{date:'day' d} it is", capitalised, std::nullopt, "Day 5 it is", 0},
+        {"NumberFirstIsNoLetter", "{year} plans", capitalised, std::nullopt, "2024 plans", 0},
+        {"ClipboardLeftAsCopied", "{clipboard} and more", capitals, "mixed Case", "mixed Case AND MORE", 0},
+        {"ClipboardFirstKeepsItsLetter", "{clipboard} and more", capitalised, "ann", "ann and more", 0},
+        {"EmptyClipboardPassesTheCapitalOn", " {clipboard}x", capitalised, "", " X", 0},
+        {"CursorCountsTheCapitals", "stra\u00DFe{cursor}\u00DF", capitals, std::nullopt, "STRASSESS", 2},
+        {"BracePlaceholderStays", "{brace}x", capitals, std::nullopt, "{X", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Template::render(c.content, c.clipboard, m_now, c.form, text::CaseMapping("en")),
+                  (RenderedSnippet{c.text, c.cursorOffsetFromEnd}));
+    }
+    // What the user filled in follows the spelling too, as it does where it comes back as one text.
+    const TemplatePiece pieces[] = {{"dear ", false}, {"sam", true}, {",{cursor}", false}};
+    EXPECT_EQ(Template::render(pieces, std::nullopt, m_now, capitals, text::CaseMapping("en")),
+              (RenderedSnippet{"DEAR SAM,", 0}));
+    const TemplatePiece valueFirst[] = {{"sam", true}, {" says hi", false}};
+    EXPECT_EQ(Template::render(valueFirst, std::nullopt, m_now, capitalised, text::CaseMapping("en")).text,
+              "Sam says hi");
+}
+
 TEST_F(TemplateTest, HelpListsThePlaceholders)
 {
     EXPECT_EQ(text::graphemeCount(Template::help), 45);

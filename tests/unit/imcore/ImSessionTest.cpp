@@ -32,12 +32,15 @@ struct Field {
     bool reportsSurroundingText = true;
     bool preedit = false;
     bool secret = false;
+    // The text the framework tells in place of the field's own (a terminal's: none on KWin, the
+    // last field's through fcitx5 after an editor).
+    std::optional<std::string> toldInstead = std::nullopt;
 
     FieldState state() const
     {
-        const auto caret = static_cast<std::uint32_t>(scalarCount(text));
-        return FieldState{
-            reportsSurroundingText, reportsSurroundingText ? text : "", caret, caret, preedit, secret};
+        const std::string shown = !reportsSurroundingText ? "" : toldInstead ? *toldInstead : text;
+        const auto caret = static_cast<std::uint32_t>(scalarCount(shown));
+        return FieldState{reportsSurroundingText, shown, caret, caret, preedit, secret};
     }
 
     // What the app ends up showing once it has carried out a replacement.
@@ -274,8 +277,14 @@ enum class Reports {
     oneKeyLate,
     // Nothing: the framework still holds the text of the field focused before.
     never,
+    // Nothing of its own: the framework tells the last field's text when the focus comes, then no
+    // text before the caret after each key (KWin, for a terminal that never sets any).
+    emptyAfterEachKey,
     // One key late, and the field turns each '.' typed into ','.
     rewritesLate,
+    // With each key, the text as it stood before that key, ahead of the key (GTK's fcitx module
+    // over X11): the last key shows only with the next one.
+    aheadOfEachKey,
     // The framework says the field keeps no surrounding text.
     none,
 };
@@ -290,9 +299,16 @@ protected:
         m_reported.reset();
         if (reports == Reports::never) {
             m_reported = kOtherFieldsText;
+        } else if (reports == Reports::emptyAfterEachKey) {
+            m_reported = kOtherFieldsText;
+            carryOut(m_session.surroundingTextChanged(shown()), made);
+            m_reported = "";
         }
         for (const auto& key : text::graphemes(keys)) {
             const std::string before = m_field.text;
+            if (reports == Reports::aheadOfEachKey) {
+                carryOut(m_session.surroundingTextChanged(shown()), made);
+            }
             carryOut(m_session.keyPressed(KeyInput::character, shown()), made);
             const auto outcome = m_session.typed(key, true, shown());
             carryOut(outcome, made);
@@ -303,10 +319,14 @@ protected:
                 m_reported.reset();
             } else if (reports == Reports::oneKeyLate || reports == Reports::rewritesLate) {
                 m_reported = outcome.plan ? m_field.text : before;
-            } else {
+            } else if (reports != Reports::emptyAfterEachKey) {
                 continue;
             }
             carryOut(m_session.surroundingTextChanged(shown()), made);
+        }
+        // The typist stops: a wait for the field's text ends.
+        if (m_session.awaitingConfirmation()) {
+            carryOut(m_session.confirmationExpired(), made);
         }
         m_reported.reset();
         return made;
@@ -346,9 +366,17 @@ TEST_F(FieldReportsTest, WhatTheFieldDoesDecidesHowItIsEdited)
          Deletion::backspaceKeys, 2},
         {"never reports (a terminal)", Reports::never, "x .ty", "x Thank you!", Deletion::backspaceKeys, 0},
         {"never reports, the caret placed", Reports::never, ".cur", "abc", Deletion::backspaceKeys, 2},
+        {"tells no text after each key", Reports::emptyAfterEachKey, "x .ty", "x Thank you!",
+         Deletion::backspaceKeys, 0},
+        {"tells no text after each key, the caret placed", Reports::emptyAfterEachKey, ".cur", "abc",
+         Deletion::backspaceKeys, 2},
         {"no surrounding text", Reports::none, "x .ty", "x Thank you!", Deletion::backspaceKeys, 0},
         {"reports that the field holds other text: left alone", Reports::rewritesLate, "x .ty", "x ,ty",
          std::nullopt, 0},
+        {"reports ahead of each key, the last one then a pause", Reports::aheadOfEachKey, "x .ty",
+         "x Thank you!", Deletion::surroundingText, 0},
+        {"reports ahead of each key, the caret placed", Reports::aheadOfEachKey, "x .cur", "x abc",
+         Deletion::surroundingText, 2},
     };
     for (const auto& c : cases) {
         m_session.focusMoved();
@@ -396,6 +424,23 @@ TEST_F(FieldReportsTest, AFieldThatHasShownItsTypingIsWaitedForWhenItFallsBehind
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->deletion, InsertionPlan::Deletion::surroundingText);
     EXPECT_EQ(m_field.text, "hi Thank you!");
+}
+
+TEST_F(FieldReportsTest, AWaitEndsWithoutAReplacementWhereTheLatestReportShowsOtherText)
+{
+    typeInto(Reports::eachKey, "hi ");
+    // The field turns the '.' into ',' and says so; after the last key it says nothing more.
+    for (const std::string key : {".", "t", "y"}) {
+        m_session.keyPressed(KeyInput::character, m_field.state());
+        EXPECT_FALSE(m_session.typed(key, true, m_field.state()).plan);
+        m_field.text += key == "." ? "," : key;
+        if (key != "y") {
+            EXPECT_FALSE(report());
+        }
+    }
+    ASSERT_TRUE(m_session.awaitingConfirmation());
+    EXPECT_FALSE(m_session.confirmationExpired().plan);
+    EXPECT_EQ(m_field.text, "hi ,ty");
 }
 
 TEST_F(FieldReportsTest, ATerminalGetsItsKeysBytesInTheOneCommit)
@@ -632,6 +677,7 @@ TEST_F(ImSessionTest, TheFilledInFormReplacesTheAbbreviationStillBeforeTheCaret)
         bool resetsMeanwhile;
         bool windowEnds;
         std::string result;
+        std::optional<std::string> toldInstead = std::nullopt;
     } cases[] = {
         {"the field shows it", true, "hi .dear", std::nullopt, false, false, "hi Dear Sam, ok"},
         {"no surrounding text: BackSpaces", false, "hi .dear", std::nullopt, false, false, "hi Dear Sam, ok"},
@@ -639,16 +685,22 @@ TEST_F(ImSessionTest, TheFilledInFormReplacesTheAbbreviationStillBeforeTheCaret)
         {"a reset before the field shows it", true, "hi .de", "hi .dear", true, false, "hi Dear Sam, ok"},
         {"the abbreviation is gone: nothing deleted", true, "hi ", std::nullopt, false, true,
          "hi Dear Sam, ok"},
+        {"a terminal that tells no text: BackSpaces", true, "hi .dear", std::nullopt, false, false,
+         "hi Dear Sam, ok", ""},
+        {"a terminal told as the last field's text: BackSpaces", true, "hi .dear", std::nullopt, false, false,
+         "hi Dear Sam, ok", "editor text"},
     };
     for (const auto& c : cases) {
         m_session.reset();
         m_field = Field{"hi ", c.reportsSurroundingText};
+        m_field.toldInstead = c.toldInstead;
         std::optional<Snippet> asked;
         for (const auto& key : text::graphemes(".dear")) {
             if (auto outcome = m_session.typed(key, true, m_field.state()); outcome.askForm) {
                 asked = outcome.askForm;
             }
             m_field.text += key;
+            m_session.surroundingTextChanged(m_field.state());
         }
         ASSERT_TRUE(asked) << c.name;
         // The form takes the focus and gives it back.
@@ -702,6 +754,60 @@ TEST_F(ImSessionTest, AFormNeverOpensInSecretFieldsOrWhilePaused)
     for (const auto& key : text::graphemes(".dear")) {
         EXPECT_FALSE(m_session.typed(key, true, m_field.state()).askForm);
     }
+}
+
+TEST_F(ImSessionTest, ARaisedSpellingIsConfirmedAsTypedAndTheTextFollowsIt)
+{
+    Snippet thanks = snippet(".ty", "thank you, {clipboard}!");
+    thanks.matchCase = true;
+    Snippet street = snippet("@\u00DF", "stra\u00DFe");
+    street.matchCase = true;
+    Snippet dear = snippet(".dr", "dear {input:Name},");
+    dear.matchCase = true;
+    m_mirror.update({thanks, street, dear, snippet(".no", "no")}, false, true, {});
+    struct Case {
+        const char* name;
+        bool reportsSurroundingText;
+        std::string keys;
+        std::string result;
+    } cases[] = {
+        {"as stored", true, ".ty", "hi thank you, ann!"},
+        {"a capital first letter", true, ".Ty", "hi Thank you, ann!"},
+        {"capitals", true, ".TY", "hi THANK YOU, ann!"},
+        {"a capital first letter, no surrounding text", false, ".Ty", "hi Thank you, ann!"},
+        {"capitals with more characters than stored", true, "@SS", "hi STRASSE"},
+        {"capitals with more characters, no surrounding text", false, "@SS", "hi STRASSE"},
+        {"a mix of cases is no spelling", true, ".tY", "hi .tY"},
+        {"a snippet that does not follow the case", true, ".No", "hi .No"},
+    };
+    for (const auto& c : cases) {
+        m_session.focusMoved();
+        m_field = Field{"hi ", c.reportsSurroundingText};
+        m_clipboard = "ann";
+        typeAndReport(c.keys);
+        EXPECT_EQ(m_field.text, c.result) << c.name;
+        EXPECT_FALSE(m_session.awaitingConfirmation()) << c.name;
+    }
+
+    // A form asked for in capitals comes back to replace the capitals, its text in capitals.
+    m_session.reset();
+    m_field = Field{"hi ", true};
+    std::optional<Snippet> asked;
+    for (const auto& key : text::graphemes(".DR")) {
+        if (auto outcome = m_session.typed(key, true, m_field.state()); outcome.askForm) {
+            asked = outcome.askForm;
+        }
+        m_field.text += key;
+    }
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->abbreviation, ".DR");
+    m_session.focusMoved();
+    Snippet filled = *asked;
+    filled.content = "dear Sam,";
+    std::optional<InsertionPlan> made;
+    carryOut(m_session.formFilled(filled, m_field.state()), made);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(m_field.text, "hi DEAR SAM,");
 }
 
 } // namespace

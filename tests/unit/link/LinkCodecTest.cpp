@@ -126,6 +126,24 @@ TEST(LinkCodec, RefusesMalformedExclusionsAndFocusReports)
     }
 }
 
+TEST(LinkCodec, TheCaseRuleTravelsWithItsSnippet)
+{
+    Snippet following = snippet("3F2504E0-4F89-41D3-9A0C-0305E82C3301", ".ty", "thank you");
+    following.matchCase = true;
+    const StateMessage state{
+        false, true, {following, snippet("9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6D", ".b", "b")}, "", {}};
+    const std::string wire = LinkCodec::encode(state);
+    // Written for the one snippet that has it, as in the file.
+    ASSERT_NE(wire.find("matchCase"), std::string::npos);
+    EXPECT_EQ(wire.find("matchCase"), wire.rfind("matchCase"));
+    const auto decoded = LinkCodec::decodeState(wire);
+    ASSERT_TRUE(std::holds_alternative<StateMessage>(decoded)) << std::get<LinkError>(decoded).description;
+    const auto& snippets = std::get<StateMessage>(decoded).snippets;
+    ASSERT_EQ(snippets.size(), 2U);
+    EXPECT_TRUE(snippets[0].matchCase);
+    EXPECT_FALSE(snippets[1].matchCase);
+}
+
 TEST(LinkCodec, RefusesMalformedStateMessages)
 {
     const std::string id = "\"3F2504E0-4F89-41D3-9A0C-0305E82C3301\"";
@@ -157,6 +175,8 @@ TEST(LinkCodec, RefusesMalformedStateMessages)
         {std::string(kMaxMessageBytes + 1, ' '), "message larger than 67108864 bytes"},
         {head + R"("snippets":[{"id":)" + id + R"(,"abbreviation":".a","content":1e999}]})",
          "message holds a number too large to read"},
+        {head + R"("snippets":[{"id":)" + id + R"(,"abbreviation":".a","content":"","matchCase":1}]})",
+         "snippet 1: \"matchCase\" is not true or false"},
         {R"({"kind":"state","version":-1e999})", "message holds a number too large to read"},
         {R"({"kind":"state","version":)" + std::string(400, '9') + "}",
          "message holds a number too large to read"},

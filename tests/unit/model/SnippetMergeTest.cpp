@@ -76,7 +76,7 @@ template <std::size_t N> void check(const MergeCase (&cases)[N])
         SCOPED_TRACE(c.name);
         const auto theirs = listOf(c.theirs);
         const auto result = SnippetMerge::merge(rowsOf(c.base), rowsOf(c.ours), theirs);
-        EXPECT_EQ(written(result.snippets), c.merged);
+        EXPECT_EQ(written(result.snippets()), c.merged);
         EXPECT_EQ(result.conflicts, c.conflicts);
         EXPECT_EQ(result.keptAfterDeletion, c.keptAfterDeletion);
     }
@@ -120,17 +120,17 @@ TEST(SnippetMergeTest, TheFormattedTextAndTheCaseRuleMergeAsMembersOfTheirOwn)
     theirs[0].html = "<b>T</b>";
     theirs[0].matchCase = true;
     const auto merged = SnippetMerge::merge(SnippetList(base).rows(), SnippetList(ours).rows(), theirs);
-    ASSERT_EQ(merged.snippets.size(), 1U);
-    EXPECT_EQ(merged.snippets[0].content, "X");
-    EXPECT_EQ(merged.snippets[0].html, "<b>T</b>");
-    EXPECT_TRUE(merged.snippets[0].matchCase);
+    ASSERT_EQ(merged.snippets().size(), 1U);
+    EXPECT_EQ(merged.snippets()[0].content, "X");
+    EXPECT_EQ(merged.snippets()[0].html, "<b>T</b>");
+    EXPECT_TRUE(merged.snippets()[0].matchCase);
     EXPECT_TRUE(merged.conflicts.empty());
 
     // Deleted here, only formatted there: an edit, so it stays.
     const auto kept =
         SnippetMerge::merge(SnippetList(base).rows(), SnippetList(std::vector<Snippet>{}).rows(), theirs);
-    ASSERT_EQ(kept.snippets.size(), 1U);
-    EXPECT_EQ(kept.snippets[0].html, "<b>T</b>");
+    ASSERT_EQ(kept.snippets().size(), 1U);
+    EXPECT_EQ(kept.snippets()[0].html, "<b>T</b>");
 }
 
 TEST(SnippetMergeTest, DeletionsStandUnlessTheOtherSideEdited)

@@ -479,6 +479,22 @@ TEST_F(SnippetStoreTest, ConflictsAreEnabledAbbreviationsThatBeginOneAnother)
     EXPECT_TRUE(store->conflicts(snippet("")).empty());
 }
 
+TEST_F(SnippetStoreTest, ConflictsCountTheSpellingsOfASnippetThatFollowsTheTypedCase)
+{
+    const auto following = [](std::string abbreviation) {
+        Snippet made = snippet(std::move(abbreviation));
+        made.matchCase = true;
+        return made;
+    };
+    const Snippet subject = following(".ty");
+    auto store = seeded({subject, snippet(".Ty"), snippet(".TYX"), snippet(".tY"), snippet(".TZ")});
+    EXPECT_EQ(store->conflicts(subject), (std::vector<std::string>{".Ty", ".TYX"}));
+    // The other way round: a plain snippet clashes with the spellings of one that follows the case.
+    auto others = seeded({following(".ty"), snippet(".ty!"), following(".Tx")});
+    EXPECT_EQ(others->conflicts(snippet(".TY")), (std::vector<std::string>{".ty"}));
+    EXPECT_TRUE(others->conflicts(snippet(".tx")).empty());
+}
+
 TEST_F(SnippetStoreTest, ConflictsCompareWholeCharactersUnderCanonicalEquivalence)
 {
     auto store = seeded({snippet("cafe"), snippet(kComposed + "!")});

@@ -1,0 +1,36 @@
+"""A BackSpace right after an expansion takes it back through the IBus engine on headless
+gnome-shell: in a GTK 3 field, which reports its text, the snippet around the caret is deleted
+and the abbreviation committed."""
+import imsession
+from harness import wait_for
+from test_ibus_gnome import GnomeTestBase
+
+
+class IbusGnomeUndoTest(GnomeTestBase):
+    sources = (("ibus", "wrenfold-us"), ("xkb", "us"))
+
+    def test_backspace_undoes_in_a_gtk3_field(self):
+        self.start("wrenfold-us")
+        field = self.session.start_app("gtk:text").field
+        self.session.type("hi .ty")
+        field.wait_text("hi Thank you!")
+        self.session.key("BackSpace")
+        field.wait_text("hi .ty")
+        # Committed back, it does not expand again; a boundary after it leaves it.
+        self.session.type(" ok .cur")
+        field.wait_text("hi .ty ok onetwo")
+        wait_for("the caret at the cursor", lambda: field.caret() == len("hi .ty ok one"))
+        self.session.key("BackSpace")
+        field.wait_text("hi .ty ok .cur")
+        self.assertEqual(field.caret(), len("hi .ty ok .cur"))
+        # A second BackSpace deletes as usual.
+        self.session.key("BackSpace")
+        field.wait_text("hi .ty ok .cu")
+        wait_for("the uses taken back in the file",
+                 lambda: {k: self.session.use_counts()[k] for k in (".ty", ".cur")} == {".ty": 0, ".cur": 0},
+                 timeout=5)
+
+
+if __name__ == "__main__":
+    import unittest
+    unittest.main()
