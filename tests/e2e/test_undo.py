@@ -1,6 +1,7 @@
 """A BackSpace right after an expansion takes it back on X11: the snippet is erased with keys
 (BackSpace before the caret, Delete after it) and the abbreviation typed again with the layout's
-keys, the clipboard left alone; in mousepad, read over AT-SPI, and in xfce4-terminal, running cat
+keys, the clipboard left alone; in mousepad, read over AT-SPI, in featherpad, read by select-all
+and copy, and in xfce4-terminal, running cat
 in the tty's line mode, which applies the erasing."""
 import os
 
@@ -57,6 +58,19 @@ class UndoTest(harness.DesktopTest):
         self.assertEqual(counts[".br"], 0)
         self.assertEqual(counts[";Tx"], 0)
         self.assertEqual(self.desktop.clipboard(), b"before")
+
+    def test_backspace_undoes_in_featherpad(self):
+        self.desktop.start_wrenfold(SNIPPETS)
+        harness.start_featherpad(self.desktop)
+        self.desktop.copy_text("before")
+        # The caret inside the snippet, in a Qt editor: the part after it goes with Delete.
+        self.expand("say .br", "<b></b>")
+        self.desktop.key("BackSpace")
+        # Typed on at once: held while the undo runs, then typed after the abbreviation.
+        self.desktop.type(" ok")
+        wait_for("the use count back", lambda: self.desktop.use_counts()[".br"] == 0, timeout=5)
+        self.assertEqual(self.desktop.clipboard(), b"before")
+        self.assertEqual(self.desktop.select_all_text(), "say .br ok")
 
     def test_backspace_undoes_in_a_terminal(self):
         self.desktop.start_wrenfold(SNIPPETS)
