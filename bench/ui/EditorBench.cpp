@@ -30,7 +30,8 @@ struct Program {
         controller->store().setSnippets(bench::realisticSnippets(count));
         // Indexing steps done, as a while after start.
         platform.mainQueue.advance(1.0);
-        settingsOpener = std::make_unique<AccessSettingsOpener>(*controller, nullptr, [] { return false; });
+        settingsOpener = std::make_unique<AccessSettingsOpener>(
+            *controller, nullptr, [](const std::string&, std::function<void(bool)> done) { done(false); });
     }
     SimPlatform platform;
     std::shared_ptr<AppController> controller;

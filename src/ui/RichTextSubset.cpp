@@ -54,7 +54,7 @@ std::string blockTag(const QTextBlock& block)
     }
     const int heading = block.blockFormat().headingLevel();
     if (heading > 0) {
-        return "h" + std::to_string(std::min(heading, 3));
+        return std::string("h").append(1, static_cast<char>('0' + std::min(heading, 3)));
     }
     return block.blockFormat().nonBreakableLines() ? "pre" : "p";
 }
@@ -122,9 +122,9 @@ std::string RichTextSubset::htmlOf(const QTextDocument& document)
             }
         }
         const std::string tag = blockTag(block);
-        out += "<" + tag + ">";
+        out.append("<").append(tag).append(">");
         appendInlines(block, tag.front() == 'h', out);
-        out += "</" + tag + ">";
+        out.append("</").append(tag).append(">");
     }
     closeList();
     return text::HtmlSubset::sanitized(out);

@@ -140,7 +140,10 @@ std::string MarkdownSubset::toHtml(std::string_view markdown)
             close();
             std::string code;
             for (++i; i < lines.size() && !lines[i].substr(leadingSpaces(lines[i])).starts_with("```"); ++i) {
-                code += (code.empty() ? "" : "\n") + std::string(lines[i]);
+                if (!code.empty()) {
+                    code.push_back('\n');
+                }
+                code.append(lines[i]);
             }
             out += "<pre>" + text::HtmlSubset::escaped(code) + "</pre>";
             continue;
@@ -151,8 +154,10 @@ std::string MarkdownSubset::toHtml(std::string_view markdown)
         }
         if (level > 0 && level <= 6 && level < unindented.size() && unindented[level] == ' ') {
             close();
-            const std::string tag = "h" + std::to_string(std::min<std::size_t>(level, 3));
-            out += "<" + tag + ">" + inlineHtml(unindented.substr(level + 1), true) + "</" + tag + ">";
+            const char digit = static_cast<char>('0' + std::min<std::size_t>(level, 3));
+            out.append("<h").append(1, digit).append(">");
+            out.append(inlineHtml(unindented.substr(level + 1), true));
+            out.append("</h").append(1, digit).append(">");
             continue;
         }
         if (const auto item = listItem(line)) {
