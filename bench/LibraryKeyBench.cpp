@@ -5,10 +5,13 @@
 #include "model/SnippetCodec.h"
 #include "platform/sim/SimPlatform.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -57,6 +60,12 @@ void BM_HandleKey_10000Snippets_And10000InALibrary(benchmark::State& state)
         state.SkipWithError("the library did not open");
         return;
     }
+    // Read on a thread of its own, then indexed step by step.
+    const wf::SnippetLibrary& opened = *controller->libraries().all()[0];
+    while (!(opened.store().isLoaded() && opened.indexWhole())) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        platform.mainQueue.advance(wf::SnippetLibraries::kIndexStepDelaySeconds);
+    }
     platform.mainQueue.advance(1.0);
 
     const std::u16string text = u"the quick brown fox jumps over the lazy dog while typing a long letter ";
@@ -86,6 +95,51 @@ void BM_HandleKey_10000Snippets_And10000InALibrary(benchmark::State& state)
     }
 }
 
+// What the main thread spends on opening a library of 100 000 snippets: listing it (the read
+// goes to a thread of its own, not timed), taking its list in and indexing it step by step;
+// longest_step_ms is the longest the main thread was held at a time.
+void BM_OpenLibrary_100000Snippets_MainThread(benchmark::State& state)
+{
+    const ScratchFolder folder;
+    const std::filesystem::path libraryFile = folder.path / "team" / "snippets.json";
+    std::filesystem::create_directories(libraryFile.parent_path());
+    std::ofstream(libraryFile) << wf::SnippetCodec::encodeList(wf::bench::unmatchedSnippets(100000, 7, ""));
+
+    wf::SimPlatform platform(folder.path);
+    const auto controller = wf::AppController::create(platform.services());
+    double longestMilliseconds = 0;
+    for (auto _ : state) {
+        wf::Settings settings = controller->settings().settings();
+        settings.setLibraries({{libraryFile.string(), true}});
+        const auto listed = std::chrono::steady_clock::now();
+        controller->settings().save(settings);
+        double mainThreadSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - listed).count();
+        const auto& libraries = controller->libraries().all();
+        while (libraries.size() == 1 && !(libraries[0]->store().isLoaded() && libraries[0]->indexWhole())) {
+            if (!libraries[0]->store().isLoaded()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const auto handedOver = std::chrono::steady_clock::now();
+            platform.mainQueue.advance(wf::SnippetLibraries::kIndexStepDelaySeconds);
+            const double step =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - handedOver).count();
+            longestMilliseconds = std::max(longestMilliseconds, step * 1000);
+            mainThreadSeconds += step;
+        }
+        state.SetIterationTime(mainThreadSeconds);
+        state.PauseTiming();
+        settings.setLibraries({});
+        controller->settings().save(settings);
+        state.ResumeTiming();
+    }
+    state.counters["longest_step_ms"] = longestMilliseconds;
+}
+
 } // namespace
 
 BENCHMARK(BM_HandleKey_10000Snippets_And10000InALibrary);
+BENCHMARK(BM_OpenLibrary_100000Snippets_MainThread)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);

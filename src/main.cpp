@@ -213,7 +213,7 @@ int main(int argc, char** argv)
     picker.setFillIn(&fillIn);
     wf::PreferencesDialog preferences(settings, shortcut);
     wf::ExclusionsPage::addTo(preferences);
-    wf::LibrariesPage::addTo(preferences, controller->store().filePath());
+    wf::LibrariesPage::addTo(preferences, controller->store().filePath(), &controller->libraries());
     const auto tell = [&ui](const QString& message) {
         ui.notify(QStringLiteral("insertion"), QStringLiteral("Wrenfold"), message);
     };

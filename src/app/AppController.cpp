@@ -63,7 +63,8 @@ AppController::AppController(const PlatformServices& platform, std::shared_ptr<S
                                                  m_settings->settings().backupCount());
     m_settingsSubscription = m_settings->changed().subscribe(
         [this] { m_backups->setKeepCount(m_settings->settings().backupCount()); });
-    m_fileSync = SnippetFileSync::create(*m_store, platform.fileWatcher, platform.mainQueue, m_backups->folder());
+    m_fileSync =
+        SnippetFileSync::create(*m_store, platform.fileWatcher, platform.mainQueue, m_backups->folder());
     // The store may outlive the controller: its hooks hold what they call weakly.
     m_store->setWriteHooks(
         [weakSync = std::weak_ptr(m_fileSync)]() -> std::optional<FileIdentity> {
@@ -89,7 +90,8 @@ AppController::AppController(const PlatformServices& platform, std::shared_ptr<S
         });
     if (platform.stateFolder && !m_store->filePath().empty()) {
         m_store->setDeviceId(DeviceIdentity::loadOrCreate(*platform.stateFolder));
-        m_store->setUseCountLedger(std::make_unique<UseCountLedger>(*platform.stateFolder, m_store->filePath()));
+        m_store->setUseCountLedger(
+            std::make_unique<UseCountLedger>(*platform.stateFolder, m_store->filePath()));
     }
     // The subscription dies with the controller, so the handler never outlives it.
     m_storeSubscription = m_store->changes().subscribe([this](const StoreChange& change) { follow(change); });

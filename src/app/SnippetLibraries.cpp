@@ -14,6 +14,13 @@ SnippetLibraries::SnippetLibraries(const PlatformServices& platform, SettingsSto
     m_settingsSubscription = m_settings.changed().subscribe([this] { followSettings(); });
 }
 
+SnippetLibraries::~SnippetLibraries()
+{
+    if (m_indexStep) {
+        m_indexStep->cancel();
+    }
+}
+
 void SnippetLibraries::followSettings()
 {
     const auto wanted = m_settings.settings().libraries();
@@ -35,7 +42,8 @@ void SnippetLibraries::followSettings()
             return library && library->choice() == choice;
         });
     };
-    // Opened before the lock is taken: reading a file is no business of the tap's thread.
+    // Opened before the lock is taken: each reads its state file here and its list on a thread of
+    // its own, none of it the tap's business.
     std::vector<std::unique_ptr<SnippetLibrary>> opened(wanted.size());
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         if (openAlready(wanted[i]) == m_libraries.end()) {
@@ -77,8 +85,43 @@ void SnippetLibraries::subscribe(SnippetLibrary& library)
             }
             auto lock = m_lock();
             library.follow(change);
+            // A short list is whole at once; a long one takes its first step here.
+            library.indexSome(kSnippetsPerIndexStep);
             m_indexesChanged();
+            if (!library.indexWhole()) {
+                scheduleIndexStep();
+            }
         }));
+}
+
+void SnippetLibraries::scheduleIndexStep()
+{
+    if (m_indexStep) {
+        return;
+    }
+    m_indexStep = m_platform.mainQueue.runAfter(kIndexStepDelaySeconds, [this] { indexStep(); });
+}
+
+void SnippetLibraries::indexStep()
+{
+    m_indexStep.reset();
+    bool whole = true;
+    {
+        auto lock = m_lock();
+        std::size_t budget = kSnippetsPerIndexStep;
+        for (const auto& library : m_libraries) {
+            if (budget > 0 && !library->indexWhole()) {
+                const std::size_t before = library->index().size();
+                library->indexSome(budget);
+                budget -= std::min(budget, library->index().size() - before);
+            }
+            whole = whole && library->indexWhole();
+        }
+        m_indexesChanged();
+    }
+    if (!whole) {
+        scheduleIndexStep();
+    }
 }
 
 SnippetLibrary* SnippetLibraries::holding(const Uuid& id) const

@@ -17,15 +17,20 @@
 namespace wf {
 
 // The libraries the settings list, in their order, opened and closed as the settings change.
-// Closing one leaves its file where it is, with any change still waiting written. Their indexes are read on the tap's thread as well: every
-// change to them, and to which libraries there are, is made under the lock the owner gives.
+// Closing one leaves its file where it is, with any change still waiting written. Their indexes
+// are read on the tap's thread as well: every change to them, and to which libraries there are,
+// is made under the lock the owner gives.
 class SnippetLibraries {
 public:
     using IndexLock = std::function<std::unique_lock<std::mutex>()>;
+    // A list that came in whole is indexed this many snippets at a time, a step apart.
+    static constexpr std::size_t kSnippetsPerIndexStep = 4096;
+    static constexpr double kIndexStepDelaySeconds = 0.001;
 
     // `indexesChanged` is called under the lock after any index changed.
     SnippetLibraries(const PlatformServices& platform, SettingsStore& settings, IndexLock lock,
                      std::function<void()> indexesChanged);
+    ~SnippetLibraries();
     SnippetLibraries(const SnippetLibraries&) = delete;
     SnippetLibraries& operator=(const SnippetLibraries&) = delete;
 
@@ -56,6 +61,8 @@ public:
 private:
     void followSettings();
     void subscribe(SnippetLibrary& library);
+    void scheduleIndexStep();
+    void indexStep();
 
     const PlatformServices& m_platform;
     SettingsStore& m_settings;
@@ -65,6 +72,7 @@ private:
     std::vector<ChangeSignal::Subscription> m_storeSubscriptions;
     ChangeSignal::Subscription m_settingsSubscription;
     ChangeSignal m_changed;
+    std::shared_ptr<WorkItem> m_indexStep;
 };
 
 } // namespace wf

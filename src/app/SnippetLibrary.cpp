@@ -2,6 +2,7 @@
 
 #include "model/UseCountLedger.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -39,7 +40,9 @@ SnippetLibrary::SnippetLibrary(const PlatformServices& platform, LibraryChoice c
 {
     m_store = SnippetStore::createForFile(platform.mainQueue, platform.clock, platform.systemLog,
                                           m_choice.path, m_choice.readOnly);
-    if (m_choice.readOnly && platform.stateFolder) {
+    // Editable too: uses wait there while the file is being mended, and those it held while the
+    // library was read only go into the file once.
+    if (platform.stateFolder) {
         m_store->setUseCountLedger(std::make_unique<UseCountLedger>(*platform.stateFolder, m_choice.path));
     }
     if (!m_choice.readOnly && platform.dataFolder) {
@@ -66,19 +69,90 @@ SnippetLibrary::SnippetLibrary(const PlatformServices& platform, LibraryChoice c
             }
             return std::nullopt;
         },
-        [weakSync = std::weak_ptr(m_fileSync)](std::uint64_t, const std::optional<FileIdentity>& identity,
+        [this, alive = std::weak_ptr(m_alive),
+         weakSync = std::weak_ptr(m_fileSync)](std::uint64_t, const std::optional<FileIdentity>& identity,
                                                const std::optional<ReplacedVersion>& replaced) {
             if (const auto sync = weakSync.lock()) {
                 sync->written(identity, replaced);
             }
+            if (!alive.expired()) {
+                checkReadable();
+            }
         });
-    reindex();
+    m_changesSubscription = m_store->changes().subscribe([this](const StoreChange&) { checkReadable(); });
+    // One spoilt by an outside edit is explained with the other outside-edit notices.
+    m_movedAsideSubscription = m_store->fileMovedAside().subscribe([this] {
+        const auto& kept = m_store->movedAsidePath();
+        if (!kept || m_fileSync->explainedMoveAside()) {
+            return;
+        }
+        m_keptAsideNotice =
+            "The library \u201C" + m_name + "\u201D (" + m_choice.path +
+            ") could not be read, and a change made in Wrenfold replaced it, so Wrenfold kept it "
+            "as \u201C" +
+            kept->filename().string() + "\u201D in " + kept->parent_path().string() +
+            ". To use what is in it, mend it and import it from the editor window.";
+        m_keptAside.notify();
+    });
+    m_loader = std::make_unique<SnippetLoader>(platform.mainQueue, m_choice.path,
+                                               [this, alive = std::weak_ptr(m_alive)](LoadedSnippets loaded) {
+                                                   if (!alive.expired()) {
+                                                       takeLoaded(std::move(loaded));
+                                                   }
+                                               });
 }
 
 SnippetLibrary::~SnippetLibrary()
 {
+    m_alive.reset();
+    m_loader.reset();
     // Whatever waits for its delayed save is written before the library goes.
     m_store->saveNow();
+}
+
+void SnippetLibrary::takeLoaded(LoadedSnippets loaded)
+{
+    // Its thread has handed this over and is ending.
+    m_loader.reset();
+    std::optional<std::string> unreadable;
+    if (!loaded.snippets) {
+        unreadable = unreadableNotice(loaded);
+    }
+    m_store->adoptLoaded(std::move(loaded));
+    if (unreadable) {
+        m_unreadRows = m_store->savedRows();
+        m_unreadable = std::move(unreadable);
+    }
+    m_stateChanged.notify();
+}
+
+void SnippetLibrary::checkReadable()
+{
+    if (m_unreadable && m_store->savedRows() != m_unreadRows) {
+        m_unreadable.reset();
+        m_unreadRows.reset();
+        m_stateChanged.notify();
+    }
+}
+
+std::string SnippetLibrary::unreadableNotice(const LoadedSnippets& loaded) const
+{
+    const std::string where = "The library \u201C" + m_name + "\u201D (" + m_choice.path + ")";
+    const std::string remove = " To stop using it, remove it in Preferences \u2192 Libraries.";
+    if (!loaded.fileExisted) {
+        return where +
+               " is not there, so its snippets do not expand. If the file moved, add it from its new "
+               "place in Preferences \u2192 Libraries; if its folder is on a drive or share that is not "
+               "connected yet, connect it: the snippets come in as soon as the file is back." +
+               remove;
+    }
+    std::string notice = where + " cannot be read: " + loaded.reason +
+                         ". Its snippets do not expand until it can be. Mend the file in a text editor, or "
+                         "give yourself permission to read it, and save it: Wrenfold takes it in at once.";
+    if (!m_choice.readOnly) {
+        notice += " If you add a snippet to it in Wrenfold first, the file is kept aside under another name.";
+    }
+    return notice + remove;
 }
 
 void SnippetLibrary::setBackupCount(std::size_t count)
@@ -88,12 +162,23 @@ void SnippetLibrary::setBackupCount(std::size_t count)
     }
 }
 
-void SnippetLibrary::reindex()
+void SnippetLibrary::startIndexing()
 {
     m_index.rebuild({});
     m_index.reserve(m_store->snippets().size());
-    for (const Snippet& snippet : m_store->snippets()) {
-        m_index.add(snippet);
+}
+
+bool SnippetLibrary::indexWhole() const
+{
+    return m_index.size() == m_store->snippets().size();
+}
+
+void SnippetLibrary::indexSome(std::size_t count)
+{
+    const SnippetList& snippets = m_store->snippets();
+    const std::size_t end = std::min(snippets.size(), m_index.size() + count);
+    while (m_index.size() < end) {
+        m_index.add(snippets[m_index.size()]);
     }
 }
 
@@ -103,9 +188,10 @@ void SnippetLibrary::follow(const StoreChange& change)
         return;
     }
     if (change.kind == StoreChange::Kind::Reset) {
-        reindex();
+        startIndexing();
         return;
     }
+    // The index covers the list's first m_index.size() snippets; the steps take in the rest.
     const SnippetList& snippets = m_store->snippets();
     for (const SnippetChange& one : change.snippets) {
         if (one.kind == SnippetChange::Kind::Removed) {
@@ -120,12 +206,12 @@ void SnippetLibrary::follow(const StoreChange& change)
         }
     }
     for (const SnippetChange& one : change.snippets) {
-        if (one.kind != SnippetChange::Kind::Added) {
+        if (one.kind != SnippetChange::Kind::Added || one.index > m_index.size()) {
             continue;
         }
         // The index appends only; a snippet placed before its end means starting over.
-        if (one.index != m_index.size()) {
-            reindex();
+        if (one.index < m_index.size()) {
+            startIndexing();
             return;
         }
         m_index.add(snippets[one.index]);

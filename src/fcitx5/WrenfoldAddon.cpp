@@ -70,6 +70,14 @@ std::optional<link::CaretRect> caretOf(fcitx::InputContext& context)
                            std::max(caret.height(), 0)};
 }
 
+// fcitx5's Wayland input-method frontends keep one context for every field: after a focus change
+// the same context may be serving another field.
+bool servesEveryField(fcitx::InputContext& context)
+{
+    const std::string_view frontend = context.frontend();
+    return frontend == "wayland" || frontend == "wayland_v2";
+}
+
 void tapKey(fcitx::InputContext& context, fcitx::KeySym sym, std::int64_t times)
 {
     for (std::int64_t i = 0; i < times; ++i) {
@@ -108,6 +116,8 @@ WrenfoldAddon::WrenfoldAddon(fcitx::Instance* instance)
                            "snippets will not expand";
     }
 
+    watchWaylandConnections();
+
     using fcitx::EventType;
     using fcitx::EventWatcherPhase;
     watch(EventType::InputContextKeyEvent, EventWatcherPhase::PreInputMethod,
@@ -139,11 +149,42 @@ WrenfoldAddon::WrenfoldAddon(fcitx::Instance* instance)
     }
     // The field that asked for the picker gets its snippet when it has the focus back.
     watch(EventType::InputContextFocusIn, EventWatcherPhase::Default, [this](fcitx::Event& event) {
-        commitChoice(static_cast<fcitx::InputContextEvent&>(event).inputContext());
+        auto* context = static_cast<fcitx::InputContextEvent&>(event).inputContext();
+        if (context == m_pickerContext.get()) {
+            m_pickerContextRefocused = true;
+        }
+        m_returningContext = context->watch();
+        commitChoice(context);
+    });
+    watch(EventType::InputContextDestroyed, EventWatcherPhase::Default, [this](fcitx::Event& event) {
+        if (static_cast<fcitx::InputContextEvent&>(event).inputContext() == m_pickerContext.get()) {
+            askingFieldReplaced();
+        }
     });
 }
 
 WrenfoldAddon::~WrenfoldAddon() = default;
+
+void WrenfoldAddon::watchWaylandConnections()
+{
+    auto* waylandAddon = wayland();
+    if (waylandAddon == nullptr) {
+        return;
+    }
+    m_waylandCreated = waylandAddon->call<fcitx::IWaylandModule::addConnectionCreatedCallback>(
+        [this](const std::string& name, wl_display* display, fcitx::FocusGroup*) {
+            m_waylandDisplays[name] = display;
+        });
+    m_waylandClosed = waylandAddon->call<fcitx::IWaylandModule::addConnectionClosedCallback>(
+        [this](const std::string& name, wl_display*) { m_waylandDisplays.erase(name); });
+}
+
+void WrenfoldAddon::flushWaylandConnections()
+{
+    for (const auto& [name, display] : m_waylandDisplays) {
+        wl_display_flush(display);
+    }
+}
 
 void WrenfoldAddon::watch(fcitx::EventType type, fcitx::EventWatcherPhase phase,
                           std::function<void(fcitx::Event&)> handler)
@@ -181,7 +222,11 @@ void WrenfoldAddon::startAfresh()
 
 void WrenfoldAddon::beforeInputMethod(fcitx::KeyEvent& event)
 {
-    if (event.isRelease() || !follow(*event.inputContext())) {
+    if (event.isRelease()) {
+        return;
+    }
+    keyIn(*event.inputContext());
+    if (!follow(*event.inputContext())) {
         return;
     }
     m_ownCommit.reset();
@@ -209,7 +254,10 @@ bool WrenfoldAddon::askForPicker(fcitx::KeyEvent& event)
     event.filterAndAccept();
     m_session.reset();
     m_pickerContext = context.watch();
-    m_link->openPicker(link::PickerRequestMessage{m_picker.open(), caretOf(context)});
+    m_pickerContextRefocused = false;
+    const std::string requestId = m_picker.open();
+    m_picker.askedFrom(fieldState(context));
+    m_link->openPicker(link::PickerRequestMessage{requestId, caretOf(context)});
     return true;
 }
 
@@ -220,7 +268,10 @@ void WrenfoldAddon::askForForm(fcitx::InputContext& context, const Snippet& type
     }
     WF_FCITX_DEBUG() << "a typed snippet asks for fields, asking for its form";
     m_pickerContext = context.watch();
-    m_link->openFillIn(link::FillInRequestMessage{m_picker.openForm(typed), typed.id, caretOf(context)});
+    m_pickerContextRefocused = false;
+    const std::string requestId = m_picker.openForm(typed);
+    m_picker.askedFrom(fieldState(context));
+    m_link->openFillIn(link::FillInRequestMessage{requestId, typed.id, caretOf(context)});
 }
 
 void WrenfoldAddon::pickerChosen(const link::PickerChoiceMessage& choice)
@@ -234,17 +285,24 @@ void WrenfoldAddon::pickerChosen(const link::PickerChoiceMessage& choice)
         m_picker.chosenForAnyField(choice.snippetId, choice.content);
         commitChoice(m_instance->mostRecentInputContext());
     } else if (m_picker.chosen(choice.requestId, choice.snippetId, choice.content)) {
+        // A shared context focused again that shows other text serves another field (the
+        // program's picker, chosen from with the mouse).
+        auto* asker = m_pickerContext.get();
+        if (asker != nullptr && m_pickerContextRefocused && asker->hasFocus() && servesEveryField(*asker) &&
+            m_picker.showsAnotherField(fieldState(*asker))) {
+            askingFieldReplaced();
+        }
         commitChoice(nullptr);
     }
 }
 
 void WrenfoldAddon::commitChoice(fcitx::InputContext* focused)
 {
+    if (!m_picker.forAnyField() && m_pickerContext.get() == nullptr && !recogniseReturningField()) {
+        return;
+    }
     auto* context = m_picker.forAnyField() ? focused : m_pickerContext.get();
     if (context == nullptr) {
-        if (!m_picker.forAnyField()) {
-            m_picker.drop();
-        }
         return;
     }
     // The program's own windows (the picker's search field among them) never get the choice.
@@ -273,6 +331,62 @@ void WrenfoldAddon::commitChoice(fcitx::InputContext* focused)
     im::InputOutcome outcome;
     outcome.plan = std::move(plan);
     carryOut(*context, outcome);
+}
+
+bool WrenfoldAddon::recogniseReturningField()
+{
+    m_picker.askingFieldGone();
+    if (!m_picker.awaitsReturn()) {
+        return false;
+    }
+    if (!m_returnWait) {
+        armReturnWait();
+    }
+    auto* candidate = m_returningContext.get();
+    if (candidate == nullptr || !candidate->hasFocus() || candidate->program() == kProgramName ||
+        !m_picker.returned(fieldState(*candidate))) {
+        return false;
+    }
+    WF_FCITX_DEBUG() << "the field that asked is back in a new context";
+    m_returnWait.reset();
+    m_pickerContext = candidate->watch();
+    return true;
+}
+
+void WrenfoldAddon::askingFieldReplaced()
+{
+    m_pickerContext.unwatch();
+    m_picker.askingFieldGone();
+    if (m_picker.awaitsReturn() && !m_returnWait) {
+        armReturnWait();
+    }
+}
+
+void WrenfoldAddon::keyIn(fcitx::InputContext& context)
+{
+    if (m_returningContext.get() == &context) {
+        m_returningContext.unwatch();
+    }
+    if (m_pickerContext.get() == &context && m_pickerContextRefocused && servesEveryField(context)) {
+        askingFieldReplaced();
+    }
+}
+
+void WrenfoldAddon::armReturnWait()
+{
+    const auto deadline = fcitx::now(CLOCK_MONOTONIC) +
+                          im::PickerRequests::kReturnWindowMilliseconds * kMicrosecondsPerMillisecond;
+    m_returnWait = m_instance->eventLoop().addTimeEvent(
+        CLOCK_MONOTONIC, deadline, 0, [this](fcitx::EventSourceTime*, std::uint64_t) {
+            guarded("the end of a wait for a field", [this] {
+                if (m_picker.expire()) {
+                    WF_FCITX_WARN() << "Wrenfold inserted nothing: the field that asked for the snippet did "
+                                       "not come back in time, or came back showing other text";
+                }
+            });
+            m_returnWait.reset();
+            return true;
+        });
 }
 
 void WrenfoldAddon::afterInputMethod(fcitx::KeyEvent& event)
@@ -308,6 +422,10 @@ void WrenfoldAddon::committed(fcitx::CommitStringEvent& event)
 
 void WrenfoldAddon::surroundingTextUpdated(fcitx::InputContext& context)
 {
+    // A field coming back in a new context shows its text only after its focus came.
+    if (m_picker.awaitsReturn() && m_returningContext.get() == &context) {
+        commitChoice(&context);
+    }
     // Every report counts: whether the field shows what is typed decides how it is edited.
     if (m_context.get() != &context) {
         return;
@@ -344,6 +462,7 @@ void WrenfoldAddon::carryOut(fcitx::InputContext& context, const im::InputOutcom
     context.commitString(plan.commitText);
     tapKey(context, FcitxKey_Left, plan.leftKeys);
     m_replacing = false;
+    flushWaylandConnections();
     if (m_link) {
         m_link->reportExpansion(plan.snippetId, plan.undoesExpansion);
     }

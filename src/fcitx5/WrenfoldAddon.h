@@ -5,6 +5,7 @@
 #include "imcore/PickerRequests.h"
 #include "imcore/SnippetMirror.h"
 
+#include <fcitx-module/wayland/wayland_public.h>
 #include <fcitx-utils/event.h>
 #include <fcitx-utils/handlertable.h>
 #include <fcitx-utils/trackableobject.h>
@@ -12,6 +13,7 @@
 #include <fcitx/addonmanager.h>
 #include <fcitx/event.h>
 #include <fcitx/instance.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +31,7 @@ public:
 
     FCITX_ADDON_DEPENDENCY_LOADER(dbus, m_instance->addonManager())
     FCITX_ADDON_DEPENDENCY_LOADER(clipboard, m_instance->addonManager())
+    FCITX_ADDON_DEPENDENCY_LOADER(wayland, m_instance->addonManager())
 
 private:
     void watch(fcitx::EventType type, fcitx::EventWatcherPhase phase,
@@ -42,6 +45,10 @@ private:
     bool follow(fcitx::InputContext& context);
     void carryOut(fcitx::InputContext& context, const im::InputOutcome& outcome);
     void armConfirmation();
+    // fcitx5's Wayland connections send what is queued only after their own events: an edit made
+    // on another cue (the program's answer, a timer) would wait for the next key.
+    void watchWaylandConnections();
+    void flushWaylandConnections();
     std::optional<std::string> clipboardText();
     // The picker's shortcut in a text field asks the program for its picker; true when it did.
     bool askForPicker(fcitx::KeyEvent& event);
@@ -51,6 +58,15 @@ private:
     // Commits the chosen snippet once the field it is for has the focus; focused is the field
     // that has just taken it, if one has.
     void commitChoice(fcitx::InputContext* focused);
+    // The context that asked is gone or serves another field now: true once the context focused
+    // last is plainly the field that asked, which then stands for it.
+    bool recogniseReturningField();
+    // The context that asked has served another field since (the program's form or picker): the
+    // field that asked is known again only by what it shows.
+    void askingFieldReplaced();
+    // A key in this context: it is not a field coming back, and the one that asked may be elsewhere.
+    void keyIn(fcitx::InputContext& context);
+    void armReturnWait();
 
     fcitx::Instance* m_instance;
     im::SnippetMirror m_mirror;
@@ -58,8 +74,17 @@ private:
     im::PickerRequests m_picker;
     // The field that asked for the picker or a form: the answer goes there and nowhere else.
     fcitx::TrackableObjectReference<fcitx::InputContext> m_pickerContext;
+    // That context has had the focus again since it asked.
+    bool m_pickerContextRefocused = false;
+    // The context focused last, until a key is typed into it: the field that asked may be
+    // coming back in it (the program's form, where the answer was typed, never is).
+    fcitx::TrackableObjectReference<fcitx::InputContext> m_returningContext;
+    std::unique_ptr<fcitx::EventSourceTime> m_returnWait;
     std::unique_ptr<AppLinkClient> m_link;
     std::vector<std::unique_ptr<fcitx::HandlerTableEntry<fcitx::EventHandler>>> m_watchers;
+    std::map<std::string, wl_display*> m_waylandDisplays;
+    std::unique_ptr<fcitx::HandlerTableEntry<fcitx::WaylandConnectionCreated>> m_waylandCreated;
+    std::unique_ptr<fcitx::HandlerTableEntry<fcitx::WaylandConnectionClosed>> m_waylandClosed;
     fcitx::TrackableObjectReference<fcitx::InputContext> m_context;
     std::unique_ptr<fcitx::EventSourceTime> m_confirmation;
     // Our own commits come back as commit events; they are not typing.

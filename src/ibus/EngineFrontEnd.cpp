@@ -10,10 +10,14 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <string_view>
 
 namespace wf::ibus {
 
 namespace {
+
+// The client name IBus's XIM server gives every input context it makes.
+constexpr std::string_view kXimClient = "xim";
 
 // The character offset of a byte offset that starts a character; past the text or inside a
 // character it is no caret of this text, and the caret falls past the end (textBeforeCaret then
@@ -106,6 +110,9 @@ bool EngineFrontEnd::keyEvent(std::uint32_t keyval, std::uint32_t state)
     if (askForPicker(keyval, state)) {
         return true;
     }
+    if (m_ximClient) {
+        return false;
+    }
     const im::KeyInput input = keyInput(keyval, state);
     const im::FieldState before = fieldState();
     const im::InputOutcome pressed = m_session.keyPressed(input, before);
@@ -189,6 +196,7 @@ void EngineFrontEnd::focusIn(const std::string& contextPath, const std::string& 
 {
     m_contextPath = contextPath;
     m_client = client;
+    m_ximClient = client == kXimClient;
     m_session.focusMoved();
     startAfresh();
     const std::string program = clientProgram(client);

@@ -71,6 +71,10 @@ private:
     std::optional<link::CaretRect> m_caret;
     // Between IBus's focus-in and focus-out calls.
     bool m_hasFocus = false;
+    // A client of IBus's XIM server (xterm and other X-only programs): it hands the client the
+    // engine's forwarded keys and commits out of order when they come together, so nothing is
+    // expanded there.
+    bool m_ximClient = false;
     std::string m_contextPath;
     std::string m_client;
 };

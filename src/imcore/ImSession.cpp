@@ -104,8 +104,8 @@ std::optional<InsertionPlan> ImSession::confirmLate()
          ++behind) {
         FieldState field;
         field.hasSurroundingText = true;
-        field.surroundingText = std::string();
-        for (std::size_t i = 0; i < wanted.size(); ++i) {
+        field.surroundingText = std::string(*before);
+        for (std::size_t i = wanted.size() - behind; i < wanted.size(); ++i) {
             field.surroundingText += wanted[i];
         }
         field.cursor = field.anchor = static_cast<std::uint32_t>(scalarCount(field.surroundingText));

@@ -1,6 +1,8 @@
 #include "imcore/PickerRequests.h"
 
 #include "engine/Template.h"
+#include "imcore/FieldText.h"
+#include "text/Graphemes.h"
 
 #include <utility>
 #include <variant>
@@ -26,8 +28,7 @@ void PickerRequests::setShortcut(const std::string& portableText)
 
 std::string PickerRequests::open()
 {
-    m_choice.reset();
-    m_openForm.reset();
+    drop();
     m_open = m_prefix + "-" + std::to_string(++m_requests);
     return *m_open;
 }
@@ -57,13 +58,15 @@ bool PickerRequests::chosen(const std::string& requestId, const Uuid& snippetId,
     m_open.reset();
     m_choice = Choice{snippetId, content, std::exchange(m_openForm, std::nullopt)};
     m_anyField = false;
+    if (m_askerGone) {
+        m_returnDeadline = m_sources.now() + std::chrono::milliseconds(kReturnWindowMilliseconds);
+    }
     return true;
 }
 
 void PickerRequests::chosenForAnyField(const Uuid& snippetId, const std::string& content)
 {
-    m_open.reset();
-    m_openForm.reset();
+    drop();
     m_choice = Choice{snippetId, content, std::nullopt};
     m_anyField = true;
 }
@@ -99,6 +102,59 @@ void PickerRequests::drop()
     m_open.reset();
     m_openForm.reset();
     m_choice.reset();
+    m_asker = FieldState{};
+    m_askerGone = false;
+    m_returnDeadline.reset();
+}
+
+void PickerRequests::askedFrom(const FieldState& field)
+{
+    m_asker = field;
+}
+
+bool PickerRequests::showsAnotherField(const FieldState& field) const
+{
+    if (!field.hasSurroundingText) {
+        return false;
+    }
+    return !m_asker.hasSurroundingText || field.surroundingText != m_asker.surroundingText ||
+           field.cursor != m_asker.cursor || field.anchor != m_asker.anchor;
+}
+
+void PickerRequests::askingFieldGone()
+{
+    if (m_anyField || m_askerGone || (!m_open && !m_choice)) {
+        return;
+    }
+    m_askerGone = true;
+    if (m_choice) {
+        m_returnDeadline = m_sources.now() + std::chrono::milliseconds(kReturnWindowMilliseconds);
+    }
+}
+
+bool PickerRequests::returned(const FieldState& field) const
+{
+    if (!awaitsReturn() || !m_returnDeadline || m_sources.now() > *m_returnDeadline || isSecretField(field)) {
+        return false;
+    }
+    const auto before = textBeforeCaret(field);
+    if (!before) {
+        return false;
+    }
+    if (m_choice->typed) {
+        return text::hasSuffix(*before, m_choice->typed->abbreviation);
+    }
+    return textBeforeCaret(m_asker).has_value() && field.surroundingText == m_asker.surroundingText &&
+           field.cursor == m_asker.cursor && field.anchor == m_asker.anchor;
+}
+
+bool PickerRequests::expire()
+{
+    if (!awaitsReturn()) {
+        return false;
+    }
+    drop();
+    return true;
 }
 
 } // namespace wf::im

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "imcore/ExpansionSources.h"
+#include "imcore/FieldState.h"
 #include "imcore/InsertionPlan.h"
 #include "model/KeyChord.h"
 #include "model/Snippet.h"
 #include "model/Uuid.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,8 +18,14 @@ namespace wf::im {
 // text fields, the one request it has open with the app, and the answer, kept until the field
 // that asked has the focus again: a chosen snippet then becomes a replacement with nothing to
 // delete; a filled-in form goes to the session, whose abbreviation still stands in the field.
+// Where the context of the field that asked is gone or has served another field since (fcitx5
+// keeps one context for every field on KWin), the field is known again only by what it shows,
+// and only for a short while.
 class PickerRequests {
 public:
+    // How long an answer waits, from its arrival, for the field that asked to come back.
+    static constexpr int kReturnWindowMilliseconds = 3000;
+
     // prefix tells this component's requests from another's ("fcitx5-<pid>").
     PickerRequests(std::string prefix, ExpansionSources sources);
 
@@ -49,6 +57,24 @@ public:
     // The field that asked is gone: nothing is inserted anywhere else.
     void drop();
 
+    // What the field that asked showed when it asked (call after open() or openForm()).
+    void askedFrom(const FieldState& field);
+    // Whether a field reports other text than the one that asked did when it asked: a context
+    // focused again that shows it serves another field now.
+    bool showsAnotherField(const FieldState& field) const;
+    // The context of the field that asked is gone, or serves another field: the answer, once it
+    // is in, waits kReturnWindowMilliseconds for the field to show itself again.
+    void askingFieldGone();
+    // The answer is in and waits for the field that asked to come back.
+    bool awaitsReturn() const { return m_choice && !m_anyField && m_askerGone; }
+    // Whether the focused field is plainly the one that asked, within the wait: for a form, its
+    // text before the caret still ends with the typed abbreviation; for the picker, its text and
+    // caret are what they were when it asked. A field that reports no text (or a secret one) is
+    // never taken for it: nothing it shows tells it from another field.
+    bool returned(const FieldState& field) const;
+    // The wait is over: true when an answer was dropped for want of its field.
+    bool expire();
+
 private:
     struct Choice {
         Uuid snippetId;
@@ -66,6 +92,11 @@ private:
     std::optional<Snippet> m_openForm;
     std::optional<Choice> m_choice;
     bool m_anyField = false;
+    // What the field that asked showed when it asked.
+    FieldState m_asker;
+    bool m_askerGone = false;
+    // Set once the answer is in and the field that asked is gone.
+    std::optional<std::chrono::system_clock::time_point> m_returnDeadline;
 };
 
 } // namespace wf::im

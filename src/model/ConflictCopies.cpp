@@ -16,10 +16,11 @@ namespace {
 // What the engines put between the file's stem and its extension.
 const std::regex& markerPattern()
 {
-    static const std::regex pattern(R"(\.sync-conflict-[0-9]{8}-[0-9]{6}-[A-Z0-9]{1,16})"
-                                    R"(| \(conflicted copy [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{6}\))"
-                                    R"(| \([^()/]+(?:'|\xE2\x80\x99)s conflicted copy [0-9]{4}-[0-9]{2}-[0-9]{2})"
-                                    R"((?: \([0-9]+\))?\))");
+    static const std::regex pattern(
+        R"(\.sync-conflict-[0-9]{8}-[0-9]{6}-[A-Z0-9]{1,16})"
+        R"(| \(conflicted copy [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{6}\))"
+        R"(| \([^()/]+(?:'|\xE2\x80\x99)s conflicted copy [0-9]{4}-[0-9]{2}-[0-9]{2})"
+        R"((?: \([0-9]+\))?\))");
     return pattern;
 }
 
@@ -30,7 +31,8 @@ bool ConflictCopies::isCopyOf(std::string_view name, std::string_view fileName)
     const fs::path file(fileName);
     const std::string stem = file.stem().string();
     const std::string extension = file.extension().string();
-    if (name.size() <= stem.size() + extension.size() || !name.starts_with(stem) || !name.ends_with(extension)) {
+    if (name.size() <= stem.size() + extension.size() || !name.starts_with(stem) ||
+        !name.ends_with(extension)) {
         return false;
     }
     const std::string marker(name.substr(stem.size(), name.size() - stem.size() - extension.size()));

@@ -16,6 +16,8 @@ struct LoadedSnippets {
     std::optional<SnippetList> snippets;
     // Why an existing file could not be used, in the words of the log.
     std::string problem;
+    // The same in a few words: the system's error or the decoder's.
+    std::string reason;
     // Taken before the read: our temporary files older than this are left over from an earlier run.
     std::filesystem::file_time_type startedAt;
 };

@@ -45,8 +45,8 @@ const std::vector<Snippet>& Snippet::samples()
 bool operator==(const Snippet& a, const Snippet& b)
 {
     return a.id == b.id && a.enabled == b.enabled && a.useCount == b.useCount && a.useCounts == b.useCounts &&
-           a.matchCase == b.matchCase &&
-           a.html == b.html && text::canonicallyEqual(a.abbreviation, b.abbreviation) &&
+           a.matchCase == b.matchCase && a.html == b.html &&
+           text::canonicallyEqual(a.abbreviation, b.abbreviation) &&
            text::canonicallyEqual(a.label, b.label) && text::canonicallyEqual(a.content, b.content);
 }
 

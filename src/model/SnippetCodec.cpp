@@ -401,7 +401,8 @@ private:
             return fail(notObjectProblem(SnippetCodec::kindOf(value)));
         }
         if (m_inUseCounts && m_depth == m_elementLevel + 2) {
-            if (const auto count = SnippetCodec::deviceCountOf(value); count && m_deviceCounts.size() < SnippetCodec::kMaxDevices) {
+            if (const auto count = SnippetCodec::deviceCountOf(value);
+                count && m_deviceCounts.size() < SnippetCodec::kMaxDevices) {
                 m_deviceCounts.emplace_back(std::move(m_device), *count);
             }
             return true;

@@ -46,8 +46,9 @@ bool sameMember(const Snippet& a, const Snippet& b, std::size_t member)
 
 std::int64_t usesOn(const Snippet& snippet, const std::string& device)
 {
-    const auto found = std::lower_bound(snippet.useCounts.begin(), snippet.useCounts.end(), device,
-                                        [](const auto& entry, const std::string& name) { return entry.first < name; });
+    const auto found =
+        std::lower_bound(snippet.useCounts.begin(), snippet.useCounts.end(), device,
+                         [](const auto& entry, const std::string& name) { return entry.first < name; });
     return found != snippet.useCounts.end() && found->first == device ? found->second : 0;
 }
 
@@ -83,13 +84,15 @@ std::string joined(const std::vector<std::string>& names)
 
 } // namespace
 
-SnippetFileSync::SnippetFileSync(SnippetStore& store, MainQueue& mainQueue, std::filesystem::path backupFolder)
+SnippetFileSync::SnippetFileSync(SnippetStore& store, MainQueue& mainQueue,
+                                 std::filesystem::path backupFolder)
     : m_store(store), m_mainQueue(mainQueue), m_backupFolder(std::move(backupFolder))
 {
 }
 
 std::shared_ptr<SnippetFileSync> SnippetFileSync::create(SnippetStore& store, FileWatcher& watcher,
-                                                         MainQueue& mainQueue, std::filesystem::path backupFolder)
+                                                         MainQueue& mainQueue,
+                                                         std::filesystem::path backupFolder)
 {
     std::shared_ptr<SnippetFileSync> sync(new SnippetFileSync(store, mainQueue, std::move(backupFolder)));
     sync->start(watcher);
@@ -125,8 +128,10 @@ void SnippetFileSync::start(FileWatcher& watcher)
 
 SnippetFileSync::Snapshot SnippetFileSync::snapshot() const
 {
-    return Snapshot{
-        .ours = m_store.snippets().rows(), .base = m_base, .versions = m_versions, .device = m_store.deviceId()};
+    return Snapshot{.ours = m_store.snippets().rows(),
+                    .base = m_base,
+                    .versions = m_versions,
+                    .device = m_store.deviceId()};
 }
 
 bool SnippetFileSync::stillCurrent(const Snapshot& snapshot) const
@@ -135,7 +140,8 @@ bool SnippetFileSync::stillCurrent(const Snapshot& snapshot) const
            snapshot.ours == m_store.snippets().rows();
 }
 
-SnippetList::SharedRows SnippetFileSync::sharedRows(std::vector<Snippet> outside, const SnippetList::Rows& ours)
+SnippetList::SharedRows SnippetFileSync::sharedRows(std::vector<Snippet> outside,
+                                                    const SnippetList::Rows& ours)
 {
     std::unordered_map<Uuid, const SnippetList::Row*, UuidHash> oursById;
     oursById.reserve(ours.size());
@@ -247,8 +253,14 @@ const SnippetList::Rows& SnippetFileSync::originOf(const SnippetList::Rows& outs
     // most of: their side changed the fewest of its snippets, so an edit made here since is not
     // taken for theirs undone.
     enum Fit { kNone, kBelow, kExact };
+    // A version that never saw a use made here (another clone's own, a conflict resolved to its
+    // side) tells nothing that way.
+    const bool countsFromHere = !snapshot.device.empty() &&
+                                std::any_of(outside.begin(), outside.end(), [&](const SnippetList::Row& row) {
+                                    return usesOn(*row, snapshot.device) > 0;
+                                });
     const auto fitOf = [&](const SnippetList::Rows& version) {
-        if (snapshot.device.empty()) {
+        if (!countsFromHere) {
             return kExact;
         }
         Fit fit = kExact;
@@ -558,26 +570,30 @@ void SnippetFileSync::absorbConflictCopies()
             m_unreadableCopies.erase(known);
         }
         const Snapshot now = snapshot();
-        const SnippetList::SharedRows theirs = sharedRows(std::move(std::get<std::vector<Snippet>>(decoded)), now.ours);
+        const SnippetList::SharedRows theirs =
+            sharedRows(std::move(std::get<std::vector<Snippet>>(decoded)), now.ours);
         SnippetMerge::Result merged = SnippetMerge::merge(originOf(*theirs, now), now.ours, *theirs);
         const auto away = ConflictCopies::putAway(copy, m_backupFolder);
         if (const auto* why = std::get_if<std::string>(&away)) {
             // Taken in again once it can go: the merge by maximum per device counts nothing twice.
-            told += " The conflict copy \u201C" + copy.filename().string() + "\u201D was taken in, but " + *why +
-                    ".";
+            told += " The conflict copy \u201C" + copy.filename().string() + "\u201D was taken in, but " +
+                    *why + ".";
         }
         const std::string brought = broughtBy(merged, now.ours);
         if (!brought.empty()) {
-            told += " From \u201C" + copy.filename().string() + "\u201D, a copy a sync program left when the file "
-                    "changed on two machines at once, Wrenfold took in " + brought + ".";
+            told += " From \u201C" + copy.filename().string() +
+                    "\u201D, a copy a sync program left when the file "
+                    "changed on two machines at once, Wrenfold took in " +
+                    brought + ".";
         }
         if (merged.rows != m_store.snippets().rows()) {
             m_store.replaceRows(std::move(merged.rows));
         }
     }
     if (!told.empty()) {
-        tell("Your snippets file has conflict copies beside it in " + m_store.filePath().parent_path().string() +
-             "." + told + (m_backupFolder.empty() ? "" : " Copies taken in are kept in " + m_backupFolder.string() + "."));
+        tell("Your snippets file has conflict copies beside it in " +
+             m_store.filePath().parent_path().string() + "." + told +
+             (m_backupFolder.empty() ? "" : " Copies taken in are kept in " + m_backupFolder.string() + "."));
     }
 }
 
@@ -598,8 +614,9 @@ std::string SnippetFileSync::broughtBy(const SnippetMerge::Result& merged, const
             if (snippet.label.find(SnippetMerge::kOtherVersionSuffix) == std::string::npos) {
                 added.push_back(name);
             }
-        } else if (!(found->second->abbreviation == snippet.abbreviation && found->second->label == snippet.label &&
-                     found->second->content == snippet.content && found->second->enabled == snippet.enabled)) {
+        } else if (!(found->second->abbreviation == snippet.abbreviation &&
+                     found->second->label == snippet.label && found->second->content == snippet.content &&
+                     found->second->enabled == snippet.enabled)) {
             changed.push_back(name);
         }
     }

@@ -40,7 +40,8 @@ public:
     // Conflict copies a sync engine leaves beside the file are taken in and moved to
     // `backupFolder`; with none given they are left alone.
     static std::shared_ptr<SnippetFileSync> create(SnippetStore& store, FileWatcher& watcher,
-                                                   MainQueue& mainQueue, std::filesystem::path backupFolder = {});
+                                                   MainQueue& mainQueue,
+                                                   std::filesystem::path backupFolder = {});
 
     // What the user must be told about the last outside edit, if anything.
     const std::optional<std::string>& notice() const { return m_notice; }
@@ -83,7 +84,8 @@ private:
     struct OutsideRead {
         FileIdentity identity;
         std::variant<std::vector<Snippet>, DecodeError> decoded;
-        // The decoded list as rows, shared with ours where a snippet is the same (made on the reader's thread).
+        // The decoded list as rows, shared with ours where a snippet is the same (made on the reader's
+        // thread).
         SnippetList::SharedRows rows;
         bool conflictMarkers = false;
         std::optional<Snapshot> snapshot;

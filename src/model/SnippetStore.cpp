@@ -191,7 +191,6 @@ std::shared_ptr<SnippetStore> SnippetStore::createForFile(MainQueue& mainQueue, 
     store->m_filePath = std::move(file);
     store->m_readOnly = readOnly;
     store->m_samplesWhenUnread = false;
-    store->adoptLoaded(readFile(store->m_filePath));
     return store;
 }
 
@@ -229,11 +228,13 @@ LoadedSnippets SnippetStore::readFile(const fs::path& file)
             // The rows are made here too, so the main thread only takes them over.
             loaded.snippets = SnippetList(std::move(*snippets));
         } else {
-            loaded.problem = "The snippets file " + file.string() + " could not be used (" +
-                             std::get<DecodeError>(list).description + "); it is kept beside the new one.";
+            loaded.reason = std::get<DecodeError>(list).description;
+            loaded.problem = "The snippets file " + file.string() + " could not be used (" + loaded.reason +
+                             "); it is kept beside the new one.";
         }
     } else {
-        loaded.problem = "The snippets file " + file.string() + " was not read (" + std::get<1>(bytes) +
+        loaded.reason = std::get<1>(bytes);
+        loaded.problem = "The snippets file " + file.string() + " was not read (" + loaded.reason +
                          "); it is kept beside the new one.";
     }
     return loaded;
@@ -331,11 +332,12 @@ void SnippetStore::putRows(SnippetList::Rows rows, bool fromFile)
     for (const std::size_t i : differing) {
         const Snippet& before = *current[i];
         const unsigned members = SnippetChange::difference(before, *rows[i]);
-        change.snippets.push_back(SnippetChange{.kind = SnippetChange::Kind::Updated,
-                                                .id = before.id,
-                                                .index = i,
-                                                .members = members == 0 ? SnippetChange::kAllMembers : members,
-                                                .previous = before});
+        change.snippets.push_back(
+            SnippetChange{.kind = SnippetChange::Kind::Updated,
+                          .id = before.id,
+                          .index = i,
+                          .members = members == 0 ? SnippetChange::kAllMembers : members,
+                          .previous = before});
         addToStatistics(before, -1);
         replaced->push_back(current[i]);
         m_snippets.replace(i, std::move(rows[i]));
@@ -476,10 +478,12 @@ void SnippetStore::recordUse(const Uuid& id)
     countUses(used, 1);
     m_snippets.replace(*index, std::move(used));
     addToStatistics(m_snippets[*index], 1);
+    // The caller's id may live in the row just replaced: the change's copy is held.
+    const Uuid usedId = change.id;
     changed(StoreChange{.kind = StoreChange::Kind::Edit, .snippets = {std::move(change)}});
     // A read-only library's file never takes them: they stay held.
     if (m_fileUnreadable || m_readOnly) {
-        holdUse(id, 1);
+        holdUse(usedId, 1);
     }
 }
 
@@ -498,9 +502,24 @@ void SnippetStore::takeBackUse(const Uuid& id)
     addToStatistics(snippet, -1);
     Snippet unused = snippet;
     --unused.useCount;
+    auto& counts = unused.useCounts;
+    const auto mine = std::find_if(counts.begin(), counts.end(),
+                                   [this](const auto& entry) { return entry.first == m_deviceId; });
+    if (!m_deviceId.empty() && mine != counts.end() && --mine->second <= 0) {
+        counts.erase(mine);
+    }
     m_snippets.replace(*index, std::move(unused));
     addToStatistics(m_snippets[*index], 1);
     changed(StoreChange{.kind = StoreChange::Kind::Edit, .snippets = {std::move(change)}});
+    // A use held for a file that cannot take it (read only, or being mended) leaves the ledger too.
+    if (const auto held = m_heldUses.find(id); held != m_heldUses.end() && m_ledger) {
+        if (--held->second <= 0) {
+            m_heldUses.erase(held);
+        }
+        if (const auto error = m_ledger->settle({{id, 1}})) {
+            m_systemLog.write("A use taken back could not leave the held use counts: " + *error + ".");
+        }
+    }
 }
 
 void SnippetStore::countUses(Snippet& snippet, std::int64_t uses) const
@@ -512,8 +531,9 @@ void SnippetStore::countUses(Snippet& snippet, std::int64_t uses) const
         return;
     }
     auto& counts = snippet.useCounts;
-    const auto at = std::lower_bound(counts.begin(), counts.end(), m_deviceId,
-                                     [](const auto& entry, const std::string& device) { return entry.first < device; });
+    const auto at =
+        std::lower_bound(counts.begin(), counts.end(), m_deviceId,
+                         [](const auto& entry, const std::string& device) { return entry.first < device; });
     if (at == counts.end() || at->first != m_deviceId) {
         counts.emplace(at, m_deviceId, uses);
     } else if (__builtin_add_overflow(at->second, uses, &at->second)) {
@@ -527,8 +547,8 @@ void SnippetStore::holdUse(const Uuid& id, std::int64_t uses)
         return;
     }
     if (const auto error = m_ledger->add(id, uses)) {
-        m_systemLog.write("A use count held while the snippets file cannot be read was not kept on disk: " +
-                          *error + ".");
+        m_systemLog.write(
+            "A use count held while the snippets file cannot be read was not kept on disk: " + *error + ".");
     }
     m_heldUses[id] += uses;
     m_heldSequence = m_changeSequence;

@@ -58,9 +58,9 @@ public:
     static std::shared_ptr<SnippetStore> createUnloaded(MainQueue& mainQueue, const Clock& clock,
                                                         SystemLog& systemLog,
                                                         std::optional<std::filesystem::path> dataFolder);
-    // Loads another snippets file, a library beside the user's own: a missing or unreadable one
-    // holds no snippets (never the samples). A read-only one is never written: its list lives in
-    // memory only.
+    // An empty store for another snippets file, a library beside the user's own, that saves
+    // nothing until adoptLoaded() hands it the list: a missing or unreadable one holds no
+    // snippets (never the samples). A read-only one is never written: its list lives in memory only.
     static std::shared_ptr<SnippetStore> createForFile(MainQueue& mainQueue, const Clock& clock,
                                                        SystemLog& systemLog, std::filesystem::path file,
                                                        bool readOnly);

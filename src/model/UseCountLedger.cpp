@@ -48,8 +48,7 @@ std::int64_t addedUp(std::int64_t a, std::int64_t b)
 } // namespace
 
 UseCountLedger::UseCountLedger(const std::filesystem::path& stateFolder, std::filesystem::path snippetsFile)
-    : m_snippetsFile(std::move(snippetsFile)),
-      m_path(stateFolder / kFolderName / fileNameFor(m_snippetsFile))
+    : m_snippetsFile(std::move(snippetsFile)), m_path(stateFolder / kFolderName / fileNameFor(m_snippetsFile))
 {
     read();
 }
@@ -113,8 +112,9 @@ void UseCountLedger::read()
     }
     const auto file = document->find("snippetsFile");
     const auto uses = document->find("uses");
-    if (file == document->end() || !file->is_string() || file->get_ref<const std::string&>() != m_snippetsFile ||
-        uses == document->end() || !uses->is_object()) {
+    if (file == document->end() || !file->is_string() ||
+        file->get_ref<const std::string&>() != m_snippetsFile || uses == document->end() ||
+        !uses->is_object()) {
         return;
     }
     for (const auto& [key, value] : uses->items()) {
@@ -125,7 +125,8 @@ void UseCountLedger::read()
         if (value.is_number_unsigned()) {
             const auto count = value.get<std::uint64_t>();
             if (count > 0) {
-                m_counts[*id] = count > static_cast<std::uint64_t>(kMost) ? kMost : static_cast<std::int64_t>(count);
+                m_counts[*id] =
+                    count > static_cast<std::uint64_t>(kMost) ? kMost : static_cast<std::int64_t>(count);
             }
         } else if (value.is_number_integer() && value.get<std::int64_t>() > 0) {
             m_counts[*id] = value.get<std::int64_t>();

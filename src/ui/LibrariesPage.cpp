@@ -1,5 +1,7 @@
 #include "ui/LibrariesPage.h"
 
+#include "app/SnippetLibraries.h"
+#include "model/SnippetFileSync.h"
 #include "model/SnippetStore.h"
 #include "ui/PreferencesDialog.h"
 
@@ -9,6 +11,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -31,10 +34,13 @@ std::filesystem::path sameFile(const std::filesystem::path& path)
 
 } // namespace
 
-LibrariesPage::LibrariesPage(std::filesystem::path ownFile, QWidget* parent)
-    : QWidget(parent), m_ownFile(std::move(ownFile)), m_table(new QTableWidget(0, 2, this)),
+LibrariesPage::LibrariesPage(std::filesystem::path ownFile, SnippetLibraries* libraries, QWidget* parent)
+    : QWidget(parent), m_ownFile(std::move(ownFile)), m_table(new QTableWidget(0, 3, this)),
       m_add(new QPushButton(QStringLiteral("Add\u2026"), this)),
-      m_remove(new QPushButton(QStringLiteral("Remove"), this)), m_problem(new QLabel(this))
+      m_remove(new QPushButton(QStringLiteral("Remove"), this)),
+      m_up(new QPushButton(QStringLiteral("Move Up"), this)),
+      m_down(new QPushButton(QStringLiteral("Move Down"), this)), m_problem(new QLabel(this)),
+      m_unreadable(new QLabel(this)), m_libraries(libraries)
 {
     setObjectName(QStringLiteral("librariesPage"));
     auto* rows = new QVBoxLayout(this);
@@ -48,9 +54,11 @@ LibrariesPage::LibrariesPage(std::filesystem::path ownFile, QWidget* parent)
     intro->setWordWrap(true);
     rows->addWidget(intro);
     m_table->setObjectName(QStringLiteral("libraries"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("File"), QStringLiteral("Read Only")});
+    m_table->setHorizontalHeaderLabels(
+        {QStringLiteral("File"), QStringLiteral("Read Only"), QStringLiteral("State")});
     m_table->horizontalHeader()->setSectionResizeMode(kPathColumn, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionResizeMode(kReadOnlyColumn, QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(kStateColumn, QHeaderView::ResizeToContents);
     m_table->verticalHeader()->hide();
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -61,28 +69,43 @@ LibrariesPage::LibrariesPage(std::filesystem::path ownFile, QWidget* parent)
     m_problem->setTextFormat(Qt::PlainText);
     m_problem->hide();
     rows->addWidget(m_problem);
+    m_unreadable->setObjectName(QStringLiteral("librariesUnreadable"));
+    m_unreadable->setWordWrap(true);
+    m_unreadable->setTextFormat(Qt::PlainText);
+    m_unreadable->hide();
+    rows->addWidget(m_unreadable);
     m_add->setObjectName(QStringLiteral("addLibrary"));
     m_remove->setObjectName(QStringLiteral("removeLibrary"));
     m_remove->setEnabled(false);
+    m_up->setObjectName(QStringLiteral("moveLibraryUp"));
+    m_down->setObjectName(QStringLiteral("moveLibraryDown"));
     auto* buttons = new QHBoxLayout();
+    buttons->addWidget(m_up);
+    buttons->addWidget(m_down);
     buttons->addStretch(1);
     buttons->addWidget(m_add);
     buttons->addWidget(m_remove);
     rows->addLayout(buttons);
     connect(m_add, &QPushButton::clicked, this, &LibrariesPage::chooseFile);
     connect(m_remove, &QPushButton::clicked, this, [this] { removeRow(m_table->currentRow()); });
-    connect(m_table, &QTableWidget::currentCellChanged, this,
-            [this](int row) { m_remove->setEnabled(row >= 0); });
+    connect(m_up, &QPushButton::clicked, this, [this] { moveRow(m_table->currentRow(), -1); });
+    connect(m_down, &QPushButton::clicked, this, [this] { moveRow(m_table->currentRow(), 1); });
+    connect(m_table, &QTableWidget::currentCellChanged, this, [this] { redrawButtons(); });
     connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!m_redrawing && item->column() == kReadOnlyColumn) {
             readOnlyToggled(item->row(), item->checkState() == Qt::Checked);
         }
     });
+    if (m_libraries) {
+        m_librariesSubscription = m_libraries->changed().subscribe([this] { followLibraries(); });
+        followLibraries();
+    }
 }
 
-void LibrariesPage::addTo(PreferencesDialog& preferences, std::filesystem::path ownFile)
+void LibrariesPage::addTo(PreferencesDialog& preferences, std::filesystem::path ownFile,
+                          SnippetLibraries* libraries)
 {
-    auto* page = new LibrariesPage(std::move(ownFile));
+    auto* page = new LibrariesPage(std::move(ownFile), libraries);
     preferences.addPage(
         page, QStringLiteral("Libraries"), [page](const Settings& settings) { page->load(settings); },
         [page](Settings& settings) -> std::optional<QString> {
@@ -114,7 +137,9 @@ std::optional<QString> LibrariesPage::addFile(const QString& path, bool readOnly
                       .arg(QDir::toNativeSeparators(path));
     } else if (!m_ownFile.empty() && sameFile(path.toStdString()) == sameFile(m_ownFile)) {
         problem = QStringLiteral("That is your own snippets file; its snippets are in use already.");
-    } else if (!SnippetStore::readFile(path.toStdString()).snippets) {
+    } else if (info.size() <= SnippetFileSync::kReadInPlaceBytes &&
+               !SnippetStore::readFile(path.toStdString()).snippets) {
+        // A larger file is read on the library's own thread once added; the State column tells.
         problem = QStringLiteral("\u201C%1\u201D does not hold snippets Wrenfold can read. Choose a snippets "
                                  "file in Wrenfold\u2019s format, such as one made with Export\u2026")
                       .arg(QDir::toNativeSeparators(path));
@@ -142,6 +167,26 @@ void LibrariesPage::removeRow(int row)
     }
     m_choices.erase(m_choices.begin() + row);
     redraw();
+}
+
+void LibrariesPage::moveRow(int row, int step)
+{
+    const int target = row + step;
+    if (row < 0 || target < 0 || target >= static_cast<int>(m_choices.size())) {
+        return;
+    }
+    std::swap(m_choices[static_cast<std::size_t>(row)], m_choices[static_cast<std::size_t>(target)]);
+    redraw();
+    m_table->setCurrentCell(target, kPathColumn);
+}
+
+void LibrariesPage::redrawButtons()
+{
+    const int row = m_table->currentRow();
+    const bool chosen = row >= 0 && row < static_cast<int>(m_choices.size());
+    m_remove->setEnabled(chosen);
+    m_up->setEnabled(chosen && row > 0);
+    m_down->setEnabled(chosen && row + 1 < static_cast<int>(m_choices.size()));
 }
 
 void LibrariesPage::chooseFile()
@@ -182,8 +227,53 @@ void LibrariesPage::redraw()
         readOnly->setData(Qt::AccessibleTextRole, QStringLiteral("Read only"));
         m_table->setItem(row, kReadOnlyColumn, readOnly);
     }
-    m_remove->setEnabled(m_table->currentRow() >= 0 && !m_choices.empty());
     m_redrawing = false;
+    redrawStates();
+    redrawButtons();
+}
+
+void LibrariesPage::followLibraries()
+{
+    m_stateSubscriptions.clear();
+    for (const auto& library : m_libraries->all()) {
+        m_stateSubscriptions.push_back(library->stateChanged().subscribe([this] { redrawStates(); }));
+    }
+    redrawStates();
+}
+
+void LibrariesPage::redrawStates()
+{
+    QStringList unreadable;
+    for (std::size_t i = 0; i < m_choices.size(); ++i) {
+        // One just listed here has no state until the preferences are applied and it opens.
+        const SnippetLibrary* open = nullptr;
+        for (std::size_t j = 0; m_libraries && j < m_libraries->all().size(); ++j) {
+            if (m_libraries->all()[j]->choice().path == m_choices[i].path) {
+                open = m_libraries->all()[j].get();
+            }
+        }
+        auto* state = new QTableWidgetItem();
+        state->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        if (!open) {
+            state->setText(QString());
+        } else if (!open->store().isLoaded()) {
+            state->setText(QStringLiteral("Reading\u2026"));
+        } else if (const auto& problem = open->unreadable()) {
+            state->setText(QStringLiteral("Cannot be read"));
+            state->setIcon(QIcon::fromTheme(QStringLiteral("dialog-warning")));
+            state->setToolTip(QString::fromStdString(*problem));
+            unreadable << QString::fromStdString(*problem);
+        } else {
+            const auto count = static_cast<int>(open->store().snippets().size());
+            state->setText(count == 1 ? QStringLiteral("1 snippet")
+                                      : QStringLiteral("%1 snippets").arg(count));
+        }
+        m_redrawing = true;
+        m_table->setItem(static_cast<int>(i), kStateColumn, state);
+        m_redrawing = false;
+    }
+    m_unreadable->setText(unreadable.join(QStringLiteral("\n\n")));
+    m_unreadable->setVisible(!unreadable.isEmpty());
 }
 
 } // namespace wf

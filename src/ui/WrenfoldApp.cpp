@@ -255,6 +255,20 @@ void WrenfoldApp::followLibraryNotices()
                              QString::fromStdString(*text)));
             }
         }));
+        m_libraryNoticeSubscriptions.push_back(told->stateChanged().subscribe([this, told] {
+            if (const auto& text = told->unreadable()) {
+                tellAboutTheFile(QStringLiteral("The library \u201C%1\u201D cannot be read")
+                                     .arg(QString::fromStdString(told->name())),
+                                 QString::fromStdString(*text));
+            }
+        }));
+        m_libraryNoticeSubscriptions.push_back(told->keptAside().subscribe([this, told] {
+            if (const auto& text = told->keptAsideNotice()) {
+                tellAboutTheFile(QStringLiteral("The library \u201C%1\u201D was kept aside")
+                                     .arg(QString::fromStdString(told->name())),
+                                 QString::fromStdString(*text));
+            }
+        }));
     }
 }
 

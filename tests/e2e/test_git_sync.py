@@ -109,8 +109,9 @@ class GitSyncTest(harness.DesktopTest):
         self.git(self.ours, "add", "snippets.json")
         self.git(self.ours, "commit", "-m", "merged")
         self.expands_once_taken_in(editor, ".ty", "Thanks from there")
-        # Their side's counts, with the uses made while the file could not be read added (.ty also
-        # counts the tries that still met the list from before).
-        wait_for("the uses merged into the file", lambda: self.desktop.use_counts()[".hi"] == 1, timeout=5)
-        self.assertEqual(self.desktop.use_counts()[".gp"], 0)
+        # Every use made here, counted under this machine, stays though their side had none of them:
+        # .hi's two (one before the conflict, one while the file could not be read), .gp's one (.ty
+        # also counts the tries that still met the list from before).
+        wait_for("the uses merged into the file", lambda: self.desktop.use_counts()[".hi"] == 2, timeout=5)
+        self.assertEqual(self.desktop.use_counts()[".gp"], 1)
         self.assertGreaterEqual(self.desktop.use_counts()[".ty"], 2)

@@ -21,6 +21,8 @@ ROUNDS = 100
 # Syncthing's watcher waits this long after a change before it scans; its full rescans come rarely.
 WATCH_DELAY_SECONDS = 1
 RESCAN_SECONDS = 10
+# Wrenfold takes an outside version in a quarter of a second after it lands.
+SETTLED_SECONDS = 0.5
 CORE = {".c1": "core one", ".c2": "core two", ".c3": "core three"}
 
 
@@ -161,9 +163,20 @@ class Machine:
     def snippets(self):
         return json.loads(self.read_text())
 
+    def settled(self):
+        """Nothing arriving from the other machine, and the file as it is for a while: what a person
+        sees before editing it."""
+        status = self.rest(f"/rest/db/status?folder={FOLDER_ID}")
+        try:
+            quiet = time.time() - os.stat(self.desktop.snippets_path).st_mtime > SETTLED_SECONDS
+        except FileNotFoundError:
+            return False
+        return quiet and bool(status) and status["state"] == "idle" and status["needTotalItems"] == 0
+
     def edit_file(self, change):
-        """As a careful editor saves: read, change, and rename over the file only if it is still the
-        version read (else read again)."""
+        """As a person edits the file in an editor: once it has settled, read, change, and rename over
+        it only if it is still the version read (else read again)."""
+        wait_for(f"the file on {self.name} settled", self.settled, timeout=30)
         path = self.desktop.snippets_path
         temporary = os.path.join(self.desktop.root, "edit.tmp")
         def saved():

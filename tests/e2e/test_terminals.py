@@ -2,7 +2,8 @@
 selection with Shift+Insert, lxterminal the clipboard with Ctrl+Shift+V (each running cat in the
 tty's line mode, which applies the erasing; Return hands the line to a file), gvim in Insert mode
 the primary selection with Shift+Insert (its Ctrl+V takes the next key literally), Emacs the
-clipboard with Shift+Insert (its Ctrl+V scrolls)."""
+clipboard with Shift+Insert (its Ctrl+V scrolls); xfce4-terminal, which fetches the pasted text
+twice, running bash's readline, where the caret keys edit the line."""
 import os
 import time
 
@@ -91,6 +92,53 @@ class TerminalTest(harness.DesktopTest):
                     wait_for("the user's clipboard back", lambda: self.desktop.clipboard() == b"before")
                 self.desktop.key("Return")
                 self.assertEqual(wait_for("the line in the file", lambda: lines() == expected and lines()), expected)
+
+    def start_xfce4_terminal_reading_lines(self, snippets, lines):
+        """xfce4-terminal running bash, which reads lines with readline (so the caret keys edit
+        them) into a file; gives a function that returns the lines written so far."""
+        self.desktop.start_wrenfold(snippets)
+        output = os.path.join(self.desktop.root, "typed.txt")
+        script = (f"stty -echoctl; : > '{output}.ready'; for i in $(seq {lines}); do "
+                  f"IFS= read -r -e line; printf '%s\\n' \"$line\" >> '{output}'; done")
+        self.desktop.start_app("xfce4-terminal", ["xfce4-terminal", "--disable-server", "-x", "bash", "--norc",
+                                                  "--noprofile", "-c", script])
+        wait_for("bash reading in the terminal", lambda: os.path.exists(output + ".ready"))
+
+        def written():
+            if not os.path.exists(output):
+                return []
+            with open(output, encoding="utf-8") as f:
+                return f.read().splitlines()
+        return written
+
+    def test_xfce4_terminal_places_the_caret_inside_the_snippet(self):
+        """xfce4-terminal asks for the pasted text twice: the caret goes into the snippet only after
+        the text has arrived, so a key typed next lands there."""
+        lines = 5
+        written = self.start_xfce4_terminal_reading_lines([snippet(".cur", "<b>{cursor}</b>")], lines)
+        for attempt in range(lines):
+            with self.subTest(attempt=attempt):
+                self.desktop.copy_text("before")
+                self.desktop.type(".cur")
+                self.desktop.wait_expansion_done("<b></b>", "before")
+                self.desktop.type("X")
+                self.desktop.key("Return")
+                wait_for("the line in the file", lambda: len(written()) > attempt)
+                self.assertEqual(written()[attempt], "<b>X</b>")
+
+    def test_xfce4_terminal_gets_keys_typed_during_the_expansion_after_the_snippet(self):
+        """The keys held while xfce4-terminal fetches the text twice go out after its second
+        answer, so they follow the snippet, at 1 to 3 ms per key."""
+        delays_ms = (1, 2, 3)
+        written = self.start_xfce4_terminal_reading_lines([snippet(".ty", "Thank you!")], len(delays_ms))
+        self.desktop.copy_text("before")
+        for attempt, delay in enumerate(delays_ms):
+            with self.subTest(delay_ms=delay):
+                self.desktop.type("a .ty b", delay_ms=delay)
+                self.desktop.wait_clipboard_taken_and_back("before")
+                self.desktop.key("Return")
+                wait_for("the line in the file", lambda: len(written()) > attempt)
+                self.assertEqual(written()[attempt], "a Thank you! b")
 
     def test_lxterminal(self):
         self.expand_in("lxterminal", lambda command: ["lxterminal", "--no-remote", "-e", "sh", "-c", command])

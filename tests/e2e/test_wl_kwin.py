@@ -1,18 +1,20 @@
 """Expansion through the fcitx5 addon on a headless KWin (KDE Plasma's compositor), with fcitx5 as
 KWin's input method (input-method-v1) and keys through KWin's fake-input protocol: GTK 3 and Qt 6
-fields over Plasma's own text-input path, secret fields, fast typing, and the terminals foot,
-xfce4-terminal and Konsole, which report no text around the caret."""
+fields over Plasma's own text-input path, secret fields, fast typing, fill-in forms and picker
+choices (KWin gives the field a new input context when the focus comes back from the program's
+window), and the terminals foot, xfce4-terminal and Konsole, which report no text around the caret."""
 import signal
 import unittest
 
 import harness
 import imsession
-from fcitx5_wrenfold import SNIPPETS, fcitx5_addon_dirs, start_wrenfold, wait_expanding
+from fcitx5_wrenfold import SNIPPETS, fcitx5_addon_dirs, wait_expanding
 from harness import snippet, wait_for
 from kwinsession import KWinSession
 from test_wl_terminals import TerminalLines
 
-KWIN_SNIPPETS = SNIPPETS + [snippet(".ml", "line one\nline two")]
+KWIN_SNIPPETS = SNIPPETS + [snippet(".ml", "line one\nline two"),
+                             snippet(".sig", "Regards, {input:Who}{cursor}!", label="Signature")]
 # KWin hands the keys an input method forwards to a GTK field the modifiers held at that moment: a
 # Shift already down for the letter after `{cursor}` would turn its Left keys into a selection.
 AFTER_CURSOR = "x"
@@ -25,7 +27,9 @@ class Fcitx5KWinTest(imsession.ImSessionTest):
     def setUp(self):
         super().setUp()
         self.session.start_fcitx5(["keyboard-us"], addon_dirs=fcitx5_addon_dirs())
-        self.wrenfold = start_wrenfold(self.session, KWIN_SNIPPETS)
+        # Its windows readable over AT-SPI: the tests wait for its form and picker to take the keys.
+        self.wrenfold = imsession.start_wrenfold(self.session, "fcitx5", KWIN_SNIPPETS,
+                                                 env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
 
     def _close(self):
         # KWin starts fcitx5: its log is not among the session's processes.
@@ -74,6 +78,44 @@ class KWinFieldTest(Fcitx5KWinTest):
         app.field.wait_text("Thank you!")
         wait_for("the plain field's use counted", lambda: self.session.use_counts()[".ty"] >= 1)
         self.assertEqual(self.session.use_counts()[".ty"], 1)
+
+
+class KWinFormAndPickerTest(Fcitx5KWinTest):
+    """The field that asked loses its input context to the form or the picker, and comes back in a
+    new one: the answer goes in there."""
+
+    def wait_for_wrenfold_field(self):
+        harness.AccessibleText(self.session, self.wrenfold.pid, focused=True)
+
+    def test_a_filled_in_form_replaces_the_abbreviation_in_gtk_and_qt_fields(self):
+        for number, name in enumerate(("gtk:text", "qt6:text"), start=1):
+            with self.subTest(app=name):
+                app = self.start_app(name)
+                self.session.type("x .sig")
+                app.field.wait_text("x .sig")
+                self.wait_for_wrenfold_field()
+                # The form offers the name entered last time: typed over.
+                self.session.key("ctrl+a")
+                self.session.type("Kim")
+                self.session.key("Return")
+                app.field.wait_text("x Regards, Kim!")
+                wait_for("the caret at the cursor", lambda: app.field.caret() == len("x Regards, Kim"))
+                self.session.type("z")
+                app.field.wait_text("x Regards, Kimz!")
+                wait_for("the use in the file", lambda: self.session.use_counts()[".sig"] == number)
+
+    def test_a_picker_choice_goes_in_at_the_caret(self):
+        app = self.start_app("gtk:text")
+        self.session.type("Dear Bob, ")
+        app.field.wait_text("Dear Bob, ")
+        self.session.key("ctrl+alt+space")
+        self.wait_for_wrenfold_field()
+        self.session.type("cur")
+        self.session.key("Return")
+        app.field.wait_text("Dear Bob, abc")
+        self.session.type(AFTER_CURSOR)
+        app.field.wait_text("Dear Bob, axbc")
+        wait_for("the use in the file", lambda: self.session.use_counts()[".cur"] == 1)
 
 
 class KWinTerminalTest(Fcitx5KWinTest):

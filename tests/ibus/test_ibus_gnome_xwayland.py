@@ -1,7 +1,7 @@
 """X11 programs in a GNOME Wayland session, on gnome-shell's own Xwayland. Once that X display is
 up, the shell restarts ibus-daemon with its XIM server, in the shell's environment. mousepad under
-GDK_BACKEND=x11 reaches IBus through GTK's IBus module. (xterm, through IBus's XIM server, gets the
-engine's forwarded keys and commits out of order when they come in a burst: not held here.)"""
+GDK_BACKEND=x11 reaches IBus through GTK's IBus module and expands; xterm reaches it through that
+XIM server, which hands it the engine's keys and commits out of order, and is left alone."""
 import os
 import subprocess
 import unittest
@@ -9,6 +9,7 @@ import unittest
 import imsession
 from harness import snippet, wait_for
 from test_ibus_gnome import GnomeTestBase
+from test_wl_xwayland import XtermLines
 
 SNIPPETS = [snippet(".ty", "Thank you!"), snippet(".cur", "a{cursor}bc")]
 
@@ -40,6 +41,8 @@ class XWaylandGnomeSession(imsession.GnomeSession):
         pid, _ = wait_for("ibus-daemon restarted for the X display", lambda: self._ours("ibus-daemon", "--xim"),
                           timeout=30)
         self.input_method.process = ShellDaemon(pid)
+        wait_for("IBus's XIM server on the X display", lambda: b"@server=ibus" in self.run(
+            ["xprop", "-root", "XIM_SERVERS"], check=False).stdout, timeout=30)
 
     def _ours(self, program, flag=None):
         """(pid, argv) of the program of that name running in this session (other tests run beside)."""
@@ -80,6 +83,22 @@ class IbusGnomeXWaylandTest(GnomeTestBase):
         self.session.key("End")
         self.session.type(" one .ty two .ty three", delay_ms=12)
         app.field.wait_text("hi Thank you! there aXbc one Thank you! two Thank you! three")
+
+    def test_xterm_through_xim_is_left_as_typed(self):
+        before = self.session.input_method.focused_context()
+        terminal = XtermLines(self.session, "@im=ibus")
+        # Its keys go through the engine once IBus's focus is on xterm's input context, out of the
+        # overview the shell may open when its start-up ends.
+        def focused():
+            if self.session._overview_active():
+                self.session._gdbus("-d", "org.gnome.Shell", "-o", "/org/gnome/Shell", "-m",
+                                    "org.freedesktop.DBus.Properties.Set", "org.gnome.Shell", "OverviewActive",
+                                    "<false>")
+            return self.session.input_method.focused_context() not in (None, before)
+        wait_for("IBus's focus on xterm's input context", focused, timeout=20)
+        terminal.handed(self, "say .ty\n", ["say .ty"])
+        terminal.handed(self, ".curX\n", [".curX"])
+        terminal.handed(self, "one .ty two .ty\n", ["one .ty two .ty"], delay_ms=12)
 
 
 if __name__ == "__main__":

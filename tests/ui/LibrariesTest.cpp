@@ -1,6 +1,9 @@
+#include "FixtureApp.h"
 #include "ShownEditor.h"
 #include "UiFixture.h"
 #include "model/SnippetCodec.h"
+#include "ui/DesktopNotifier.h"
+#include "ui/EditorView.h"
 #include "ui/LibrariesPage.h"
 #include "ui/MenuContent.h"
 #include "ui/PreferencesDialog.h"
@@ -10,19 +13,43 @@
 #include "ui/SnippetPickerModel.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 #include <QTreeView>
 #include <QtTest>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 using wf::UiFixture;
 
 namespace {
+
+// A bound on a read of a small file on its own thread, however loaded the machine.
+constexpr qint64 kReadBoundMilliseconds = 30000;
+
+// Library files are read on threads of their own: waits until each list is in and indexed.
+bool librariesRead(UiFixture& fixture)
+{
+    const auto& all = fixture.controller->libraries().all();
+    const auto allIn = [&all] {
+        return std::all_of(all.begin(), all.end(),
+                           [](const auto& one) { return one->store().isLoaded() && one->indexWhole(); });
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!allIn() && waited.elapsed() < kReadBoundMilliseconds) {
+        QThread::msleep(1);
+        fixture.platform.mainQueue.advance(wf::SnippetLibraries::kIndexStepDelaySeconds);
+    }
+    return allIn();
+}
 
 // The user's own file and a team's file in a shared folder beside it.
 struct WithLibrary : UiFixture {
@@ -36,8 +63,8 @@ struct WithLibrary : UiFixture {
                                  snippet(".faq", "See our answers", "Team answers", true, 5)}));
         wf::Settings settings = controller->settings().settings();
         settings.setLibraries({{teamFile.string(), readOnly}});
-        if (controller->settings().save(settings)) {
-            qFatal("the settings were not saved");
+        if (controller->settings().save(settings) || !librariesRead(*this)) {
+            qFatal("the library did not open");
         }
     }
 
@@ -78,6 +105,8 @@ private slots:
     void theConflictNoteNamesClashesInOtherLibraries();
     void pickerSearchesEveryLibraryAndNamesIt();
     void menuCountsEveryLibrary();
+    void aLibraryThatCannotBeReadIsToldWithWhatToDo();
+    void aLibraryFileKeptAsideByAChangeMadeHereIsTold();
 };
 
 void LibrariesTest::preferencesAddAndRemoveLibraries()
@@ -107,6 +136,7 @@ void LibrariesTest::preferencesAddAndRemoveLibraries()
     // Read only, ticked in the table.
     page->table()->item(0, wf::LibrariesPage::kReadOnlyColumn)->setCheckState(Qt::Checked);
     dialog.accept();
+    QVERIFY(librariesRead(fixture));
     const auto libraries = fixture.controller->settings().settings().libraries();
     QCOMPARE(libraries.size(), std::size_t{1});
     QCOMPARE(libraries[0].path, teamFile.string());
@@ -115,15 +145,33 @@ void LibrariesTest::preferencesAddAndRemoveLibraries()
     QVERIFY(fixture.controller->libraries().all()[0]->readOnly());
     QCOMPARE(fixture.controller->libraries().all()[0]->store().snippets().size(), std::size_t{1});
 
-    // Removed: the library goes, its file stays.
+    // A second one, moved up: the order of precedence is the list's.
+    const auto otherFile = fixture.folder() / "other.json";
+    UiFixture::writeFile(otherFile, wf::SnippetCodec::encodeList({UiFixture::snippet(".o", "other")}));
     dialog.present();
-    QCOMPARE(page->table()->rowCount(), 1);
-    page->table()->setCurrentCell(0, 0);
-    page->findChild<QPushButton*>(QStringLiteral("removeLibrary"))->click();
+    QVERIFY(!page->addFile(QString::fromStdString(otherFile.string()), false));
+    QVERIFY(!page->findChild<QPushButton*>(QStringLiteral("moveLibraryDown"))->isEnabled());
+    page->findChild<QPushButton*>(QStringLiteral("moveLibraryUp"))->click();
     dialog.accept();
+    QVERIFY(librariesRead(fixture));
+    QCOMPARE(fixture.controller->libraries().all().size(), std::size_t{2});
+    QCOMPARE(fixture.controller->libraries().all()[0]->choice().path, otherFile.string());
+    QCOMPARE(fixture.controller->libraries().all()[1]->choice().path, teamFile.string());
+
+    // Removed: the libraries go, their files stay.
+    dialog.present();
+    QCOMPARE(page->table()->rowCount(), 2);
+    for (int row : {1, 0}) {
+        page->table()->setCurrentCell(row, 0);
+        page->findChild<QPushButton*>(QStringLiteral("removeLibrary"))->click();
+    }
+    QCOMPARE(page->table()->rowCount(), 0);
+    dialog.accept();
+    QVERIFY(librariesRead(fixture));
     QVERIFY(fixture.controller->settings().settings().libraries().empty());
     QVERIFY(fixture.controller->libraries().all().empty());
     QVERIFY(std::filesystem::exists(teamFile));
+    QVERIFY(std::filesystem::exists(otherFile));
 }
 
 void LibrariesTest::editorShowsEachSnippetsLibraryAndOneLibraryAlone()
@@ -255,6 +303,110 @@ void LibrariesTest::menuCountsEveryLibrary()
     lines = UiFixture::describe(menu);
     QVERIFY2(lines.contains(QStringLiteral("(3 snippets \u00B7 8 expansions)")),
              qPrintable(lines.join('\n')));
+}
+
+void LibrariesTest::aLibraryThatCannotBeReadIsToldWithWhatToDo()
+{
+    struct Case {
+        const char* name;
+        // Puts the unreadable file in place.
+        std::function<void(const std::filesystem::path&)> spoil;
+        // What the notice says of the cause.
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"missing", [](const std::filesystem::path&) {}, "is not there"},
+        {"undecodable",
+         [](const std::filesystem::path& file) { UiFixture::writeFile(file, "[{\"abbreviation\": "); },
+         "cannot be read: "},
+        {"a folder", [](const std::filesystem::path& file) { std::filesystem::create_directories(file); },
+         "it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        UiFixture fixture;
+        wf::FixtureApp app(fixture);
+        QStringList sent;
+        QObject::connect(app.app.notifier(), &wf::DesktopNotifier::sent,
+                         [&sent](const QString& topic, const QString&, const QString& body) {
+                             if (topic == QStringLiteral("snippets-file")) {
+                                 sent << body;
+                             }
+                         });
+        const auto file = fixture.folder() / "shared" / "team.json";
+        std::filesystem::create_directories(file.parent_path());
+        c.spoil(file);
+        wf::Settings settings = fixture.controller->settings().settings();
+        settings.setLibraries({{file.string(), false}});
+        QVERIFY(!fixture.controller->settings().save(settings));
+        QVERIFY(librariesRead(fixture));
+
+        // Told once, in a notice and the editor's banner: which library, why, and what to do.
+        QVERIFY2(sent.size() == 1, c.name);
+        const QString notice = sent.first();
+        QVERIFY2(notice.contains(QString::fromStdString(file.string())), qPrintable(notice));
+        QVERIFY2(notice.contains(QLatin1String(c.cause)), qPrintable(notice));
+        QVERIFY2(notice.contains(QStringLiteral("Preferences \u2192 Libraries")), qPrintable(notice));
+        app.app.openEditor();
+        QVERIFY(app.app.editor() != nullptr);
+        auto* banner = app.app.editor()->findChild<QLabel*>(QStringLiteral("fileNoticeText"));
+        QVERIFY(banner != nullptr);
+        QCOMPARE(banner->text(), notice);
+
+        // The Preferences page shows it beside the library.
+        wf::PreferencesDialog dialog(fixture.controller->settings(), nullptr);
+        wf::LibrariesPage::addTo(dialog, fixture.snippetsFile(), &fixture.controller->libraries());
+        dialog.present();
+        auto* page = dialog.findChild<wf::LibrariesPage*>(QStringLiteral("librariesPage"));
+        auto* unreadable = page->findChild<QLabel*>(QStringLiteral("librariesUnreadable"));
+        QCOMPARE(page->table()->item(0, wf::LibrariesPage::kStateColumn)->text(),
+                 QStringLiteral("Cannot be read"));
+        QVERIFY(unreadable->isVisibleTo(page));
+        QCOMPARE(unreadable->text(), notice);
+
+        // Mended: it is taken in, and the page says so.
+        std::filesystem::remove_all(file);
+        UiFixture::writeFile(file, wf::SnippetCodec::encodeList({UiFixture::snippet(".t", "team")}));
+        fixture.platform.fileWatcher.changed(file);
+        fixture.platform.mainQueue.advance(1.0);
+        QCOMPARE(fixture.controller->libraries().all().at(0)->store().snippets().size(), std::size_t{1});
+        QCOMPARE(page->table()->item(0, wf::LibrariesPage::kStateColumn)->text(),
+                 QStringLiteral("1 snippet"));
+        QVERIFY(!unreadable->isVisibleTo(page));
+        QCOMPARE(sent.size(), 1);
+    }
+}
+
+void LibrariesTest::aLibraryFileKeptAsideByAChangeMadeHereIsTold()
+{
+    UiFixture fixture;
+    wf::FixtureApp app(fixture);
+    QStringList sent;
+    QObject::connect(app.app.notifier(), &wf::DesktopNotifier::sent,
+                     [&sent](const QString& topic, const QString&, const QString& body) {
+                         if (topic == QStringLiteral("snippets-file")) {
+                             sent << body;
+                         }
+                     });
+    const auto file = fixture.folder() / "team.json";
+    const std::string broken = "[{\"abbreviation\": ";
+    UiFixture::writeFile(file, broken);
+    wf::Settings settings = fixture.controller->settings().settings();
+    settings.setLibraries({{file.string(), false}});
+    QVERIFY(!fixture.controller->settings().save(settings));
+    QVERIFY(librariesRead(fixture));
+    QCOMPARE(sent.size(), 1);
+
+    // A snippet added to it here replaces the file; the user learns where the old one went.
+    wf::SnippetStore& team = fixture.controller->libraries().all().at(0)->store();
+    team.addNew();
+    fixture.platform.mainQueue.advance(wf::SnippetStore::kSaveDelaySeconds);
+    team.waitForWrites();
+    QVERIFY(team.movedAsidePath().has_value());
+    QCOMPARE(UiFixture::readFile(*team.movedAsidePath()), broken);
+    QCOMPARE(sent.size(), 2);
+    const QString keptName = QString::fromStdString(team.movedAsidePath()->filename().string());
+    QVERIFY2(sent.last().contains(keptName), qPrintable(sent.last()));
+    QVERIFY(!fixture.controller->libraries().all().at(0)->unreadable());
 }
 
 QTEST_MAIN(LibrariesTest)

@@ -1,16 +1,14 @@
 #include "platform/x11/X11ExpansionSchedule.h"
 
+#include "engine/ExpansionRun.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Session.h"
 #include "platform/x11/XTestKeyPoster.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QString>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 
-#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -23,46 +21,21 @@ int milliseconds(double seconds)
     return static_cast<int>(seconds * 1000 + 0.5);
 }
 
-// Keys that type text, BackSpace among them; anything else moves the caret or does something of
-// its own.
-bool editsText(const InputEvent& event)
-{
-    return event.type == EventType::keyDown &&
-           !event.modifiers.hasAnyOf(Modifier::command | Modifier::control) &&
-           !isNavigationOrLineKey(event.key);
-}
-
-std::int64_t characterCount(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    std::int64_t count = 0;
-    while (finder.toNextBoundary() > 0) {
-        ++count;
-    }
-    return count;
-}
-
 } // namespace
 
 X11ExpansionSchedule::X11ExpansionSchedule(X11Session& session, X11Pasteboard& pasteboard,
                                            XTestKeyPoster& poster)
-    : m_session(session), m_pasteboard(pasteboard), m_poster(poster), m_context(std::make_unique<QObject>())
+    : m_session(session), m_pasteboard(pasteboard), m_poster(poster), m_context(std::make_unique<QObject>()),
+      m_expansion(std::make_unique<ExpansionRun>())
 {
     m_session.onUserInput = [this](const InputEvent& event, std::uint32_t keycode, bool held) {
-        observe(event, keycode, held);
+        m_expansion->keyTyped(event, keycode, held);
     };
 }
 
 X11ExpansionSchedule::~X11ExpansionSchedule()
 {
     m_session.onUserInput = nullptr;
-}
-
-void X11ExpansionSchedule::observe(const InputEvent& event, std::uint32_t keycode, bool held)
-{
-    if (m_phase != Phase::idle) {
-        m_typed.push_back({event, keycode, held});
-    }
 }
 
 void X11ExpansionSchedule::whenMayErase(double, std::function<void()> erase)
@@ -72,8 +45,7 @@ void X11ExpansionSchedule::whenMayErase(double, std::function<void()> erase)
         return;
     }
     m_pastedInto = m_session.focusedWindow();
-    m_typed.clear();
-    m_phase = Phase::beforeErase;
+    m_expansion->start();
     ++m_run;
     // What the user types from here on would land between the erasing and the paste: it is held
     // and typed again after the paste. The look at the typing before the erasing tells whether
@@ -84,7 +56,7 @@ void X11ExpansionSchedule::whenMayErase(double, std::function<void()> erase)
     QTimer::singleShot(0, m_context.get(), std::move(erase));
 }
 
-TypedMeanwhile X11ExpansionSchedule::typedMeanwhile()
+void X11ExpansionSchedule::readTyping()
 {
     // Every key the server took before now has reached the application before what we send next,
     // but those held for us: they are typed again after the paste.
@@ -92,73 +64,28 @@ TypedMeanwhile X11ExpansionSchedule::typedMeanwhile()
     if (m_session.keysHoldRefused()) {
         // Another client's key grab on the window refused ours: what was typed since reached the
         // window. The whole keyboard is held from now on, and what came before that is read too.
-        for (Typed& key : m_typed) {
-            key.held = false;
-        }
+        m_expansion->holdRefused();
         m_session.resumeHold();
         m_session.sync();
     }
-    // A held key has not reached the window: whatever it does, it does after the snippet, as if
-    // the expansion had been instant.
-    std::vector<Typed> held;
-    TypedMeanwhile typed;
-    QString text;
-    for (const Typed& key : m_typed) {
-        if (key.held) {
-            held.push_back(key);
-            continue;
-        }
-        if (!editsText(key.event)) {
-            typed.cancelled = true;
-            break;
-        }
-        if (key.event.key == Key::backspace) {
-            if (text.isEmpty()) {
-                // It took a character of the abbreviation.
-                typed.cancelled = true;
-                break;
-            }
-            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-            finder.toEnd();
-            text.truncate(static_cast<int>(finder.toPreviousBoundary()));
-            continue;
-        }
-        text += QString::fromStdU16String(key.event.text);
-    }
-    typed.text = text.toStdString();
-    m_phase = typed.cancelled ? Phase::idle : Phase::pasting;
-    if (typed.cancelled) {
-        // No paste follows: every key held goes to the application now, in order.
-        m_session.releaseKeyboard(heldKeycodes(0), X11Session::kRetypedUserData);
-        m_typed.clear();
-    } else {
-        m_typed = std::move(held);
-    }
+}
+
+TypedMeanwhile X11ExpansionSchedule::typedMeanwhile()
+{
+    readTyping();
+    ExpansionSteps steps;
+    const TypedMeanwhile typed = m_expansion->lookBeforeErase(steps);
+    carryOut(steps);
     return typed;
 }
 
 bool X11ExpansionSchedule::callOff()
 {
-    const TypedMeanwhile typed = typedMeanwhile();
-    if (typed.cancelled) {
-        return false;
-    }
-    const bool nothingTyped = typed.text.empty() && m_typed.empty();
-    m_session.releaseKeyboard(heldKeycodes(0), X11Session::kRetypedUserData);
-    m_typed.clear();
-    m_phase = Phase::idle;
+    readTyping();
+    ExpansionSteps steps;
+    const bool nothingTyped = m_expansion->callOff(steps);
+    carryOut(steps);
     return nothingTyped;
-}
-
-std::vector<std::uint32_t> X11ExpansionSchedule::heldKeycodes(std::size_t from) const
-{
-    std::vector<std::uint32_t> keycodes;
-    for (std::size_t i = from; i < m_typed.size(); ++i) {
-        if (m_typed[i].held) {
-            keycodes.push_back(m_typed[i].keycode);
-        }
-    }
-    return keycodes;
 }
 
 void X11ExpansionSchedule::erasePosted()
@@ -171,16 +98,7 @@ void X11ExpansionSchedule::erasePosted()
 void X11ExpansionSchedule::typingPosted()
 {
     m_session.sendPastHold([this] { m_poster.emitQueued(); });
-    m_session.releaseKeyboard(heldKeycodes(0), X11Session::kRetypedUserData);
-    // As after a paste: keys the server took between the look and the release were held too.
-    const std::size_t looked = m_typed.size();
-    m_session.sync();
-    const std::vector<std::uint32_t> late = heldKeycodes(looked);
-    if (!late.empty()) {
-        m_session.releaseKeyboard(late, X11Session::kRetypedUserData);
-    }
-    m_typed.clear();
-    m_phase = Phase::idle;
+    release(m_expansion->typingPosted().release.value_or(std::vector<std::uint32_t>{}));
 }
 
 void X11ExpansionSchedule::whenMayPaste(double boundSeconds, std::function<void()> paste)
@@ -193,53 +111,58 @@ void X11ExpansionSchedule::whenMayPaste(double boundSeconds, std::function<void(
 void X11ExpansionSchedule::whenPasteFetched(double boundSeconds,
                                             std::function<void(const TypedWhilePasting&)> moveCursor)
 {
-    const std::uint64_t run = m_run;
     m_moveCursor = std::move(moveCursor);
     // Some applications take keys that come before the paste has arrived as typed before it:
     // until then the user's keys come to us, and are typed again after it. The hold makes way for
     // the paste keys and goes out again right behind them, so no key of the user's can fall
     // between them.
     m_session.sendPastHold([this] { m_poster.emitQueued(); });
-    const QPointer<QObject> context(m_context.get());
-    const bool seen = m_pasteboard.whenFetched(m_pastedInto, [this, context, run] {
-        if (context) {
-            fetched(run);
-        }
-    });
-    const double bound = seen ? std::max(boundSeconds, kSeenFetchLimitSeconds) : boundSeconds;
-    QTimer::singleShot(milliseconds(bound), m_context.get(), [this, run] { fetched(run); });
+    const bool seen = watchFetch();
+    carryOut(m_expansion->pastePosted(boundSeconds, seen));
 }
 
-void X11ExpansionSchedule::fetched(std::uint64_t run)
+void X11ExpansionSchedule::carryOut(const ExpansionSteps& steps)
 {
-    if (run != m_run || !m_moveCursor) {
-        return;
+    if (steps.watchFetch) {
+        watchFetch();
     }
-    const auto moveCursor = std::exchange(m_moveCursor, nullptr);
-    m_session.sync();
-    TypedWhilePasting typed;
-    for (const Typed& key : m_typed) {
-        if (!editsText(key.event)) {
-            typed.caretMoved = true;
-        } else if (key.event.key == Key::backspace) {
-            typed.caretMoved = typed.caretMoved || typed.charactersAfter == 0;
-            typed.charactersAfter = std::max<std::int64_t>(0, typed.charactersAfter - 1);
-        } else {
-            typed.charactersAfter += characterCount(QString::fromStdU16String(key.event.text));
+    if (steps.timer) {
+        QTimer::singleShot(milliseconds(steps.timer->seconds), m_context.get(),
+                           [this, token = steps.timer->token] {
+                               // The keys the server took until now count for the caret.
+                               m_session.sync();
+                               carryOut(m_expansion->timerPassed(token));
+                           });
+    }
+    if (steps.moveCaret) {
+        release(steps.release.value_or(std::vector<std::uint32_t>{}));
+        if (const auto moveCursor = std::exchange(m_moveCursor, nullptr)) {
+            moveCursor(*steps.moveCaret);
         }
+    } else if (steps.release) {
+        m_session.releaseKeyboard(*steps.release, X11Session::kRetypedUserData);
     }
-    m_session.releaseKeyboard(heldKeycodes(0), X11Session::kRetypedUserData);
-    // Keys the server took between our look and the release were held too: typed a moment late
-    // rather than lost.
-    const std::size_t looked = m_typed.size();
+}
+
+bool X11ExpansionSchedule::watchFetch()
+{
+    return m_pasteboard.whenFetched(m_pastedInto, [this, context = QPointer<QObject>(m_context.get())] {
+        if (context) {
+            carryOut(m_expansion->fetchAnswered());
+        }
+    });
+}
+
+void X11ExpansionSchedule::release(const std::vector<std::uint32_t>& keycodes)
+{
+    m_session.releaseKeyboard(keycodes, X11Session::kRetypedUserData);
+    // Keys the server took between the last look and the release were held too: typed a moment
+    // late rather than lost.
     m_session.sync();
-    const std::vector<std::uint32_t> late = heldKeycodes(looked);
+    const std::vector<std::uint32_t> late = m_expansion->lateHeld();
     if (!late.empty()) {
         m_session.releaseKeyboard(late, X11Session::kRetypedUserData);
     }
-    m_typed.clear();
-    m_phase = Phase::idle;
-    moveCursor(typed);
 }
 
 void X11ExpansionSchedule::whenMayRestore(double delaySeconds, std::function<void()> restore)
@@ -252,18 +175,23 @@ void X11ExpansionSchedule::whenMayRestore(double delaySeconds, std::function<voi
 void X11ExpansionSchedule::holdRestore(std::uint64_t run, double heldSeconds, std::function<void()> restore)
 {
     const unsigned long focus = m_session.focusedWindow();
-    if (run == m_run && m_pastedInto != 0 && focus != 0 && focus != m_pastedInto &&
-        heldSeconds < kDialogHoldSeconds && m_session.isTransientFor(focus, m_pastedInto)) {
-        QTimer::singleShot(kDialogPollMilliseconds, m_context.get(), [this, run, heldSeconds, restore] {
-            holdRestore(run, heldSeconds + kDialogPollMilliseconds / 1000.0, restore);
-        });
+    const bool dialogFocused = run == m_run && m_pastedInto != 0 && focus != 0 && focus != m_pastedInto &&
+                               m_session.isTransientFor(focus, m_pastedInto);
+    const RestoreStep step = ExpansionRun::restoreDue(dialogFocused, heldSeconds);
+    switch (step.kind) {
+    case RestoreStep::Kind::askAgain:
+        QTimer::singleShot(milliseconds(step.seconds), m_context.get(),
+                           [this, run, heldSeconds, step, restore] {
+                               holdRestore(run, heldSeconds + step.seconds, restore);
+                           });
+        return;
+    case RestoreStep::Kind::after:
+        QTimer::singleShot(milliseconds(step.seconds), m_context.get(), restore);
+        return;
+    case RestoreStep::Kind::now:
+        restore();
         return;
     }
-    if (heldSeconds > 0) {
-        QTimer::singleShot(kAfterDialogMilliseconds, m_context.get(), restore);
-        return;
-    }
-    restore();
 }
 
 } // namespace wf

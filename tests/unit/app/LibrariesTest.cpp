@@ -1,9 +1,13 @@
 #include "AppFixture.h"
 #include "model/SnippetCodec.h"
+#include "model/UseCountLedger.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace wf::testing {
@@ -12,6 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kLongSeconds = 3.0;
+// A bound on a read of a small file on its own thread, however loaded the machine.
+constexpr auto kReadBound = std::chrono::seconds(30);
 
 class LibrariesTest : public AppFixture {
 protected:
@@ -29,6 +35,38 @@ protected:
         Settings settings = controller->settings().settings();
         settings.setLibraries(libraries);
         ASSERT_FALSE(controller->settings().save(settings));
+        librariesRead();
+    }
+
+    // The libraries' files are read on threads of their own: waits until each list is in and indexed.
+    void librariesRead()
+    {
+        const auto& all = controller->libraries().all();
+        const auto deadline = std::chrono::steady_clock::now() + kReadBound;
+        const auto allIn = [&all] {
+            return std::all_of(all.begin(), all.end(),
+                               [](const auto& one) { return one->store().isLoaded() && one->indexWhole(); });
+        };
+        while (!allIn() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            platform.mainQueue.advance(SnippetLibraries::kIndexStepDelaySeconds);
+        }
+        ASSERT_TRUE(allIn());
+    }
+
+    // The program ends (writing what waits) and starts again over the same files.
+    void restart()
+    {
+        controller->libraries().saveNow();
+        controller.reset();
+        start();
+        librariesRead();
+    }
+
+    // Uses the state file holds for the library's file.
+    std::int64_t heldUses(const fs::path& file, const Uuid& id) const
+    {
+        return UseCountLedger(folder.path() / "state", file).count(id);
     }
 
     SnippetStore& library(std::size_t position)
@@ -99,9 +137,7 @@ TEST_F(LibrariesTest, AReadOnlyLibraryIsNeverWrittenAndItsUsesOutliveARestartAnd
     EXPECT_EQ(controller->totalExpansions(), 2);
     EXPECT_EQ(TempFolder::read(file), bytes);
 
-    controller->libraries().saveNow();
-    controller.reset();
-    start();
+    restart();
     EXPECT_EQ(library(0).snippets()[0].useCount, 2);
 
     // The team changes the text and its own count; ours are still added on top.
@@ -125,9 +161,7 @@ TEST_F(LibrariesTest, AReadOnlyLibraryIsNeverWrittenAndItsUsesOutliveARestartAnd
     TempFolder::write(file, editedBytes);
     platform.fileWatcher.changed(file);
     settle();
-    controller->libraries().saveNow();
-    controller.reset();
-    start();
+    restart();
     EXPECT_EQ(library(0).snippets()[0].useCount, 8);
     EXPECT_EQ(TempFolder::read(file), editedBytes);
 }
@@ -183,6 +217,134 @@ TEST_F(LibrariesTest, AnEditableLibraryKeepsItsOwnCountsAndEditsAndRemovingItKee
     EXPECT_EQ(controller->store().snippets().size(), 1U);
     EXPECT_EQ(controller->totalExpansions(), 3);
     EXPECT_EQ(typed(".lib"), ".lib|");
+}
+
+TEST_F(LibrariesTest, ALibraryIsReadOnAThreadOfItsOwnAndExpandsOnceItIsIn)
+{
+    start();
+    std::vector<Snippet> team;
+    for (int i = 0; i < 5000; ++i) {
+        team.push_back(Snippet{.abbreviation = ".t" + std::to_string(i), .label = "", .content = "team"});
+    }
+    team.push_back(Snippet{.abbreviation = ".last", .label = "", .content = "the last one"});
+    const fs::path file = writeLibrary("team", team);
+    Settings settings = controller->settings().settings();
+    settings.setLibraries({{file.string(), true}});
+    ASSERT_FALSE(controller->settings().save(settings));
+    // Opening it read nothing here: the list comes in through the main queue.
+    ASSERT_EQ(controller->libraries().all().size(), 1U);
+    EXPECT_FALSE(library(0).isLoaded());
+    EXPECT_TRUE(library(0).snippets().empty());
+    EXPECT_EQ(typed(".last"), ".last|");
+    librariesRead();
+    EXPECT_EQ(library(0).snippets().size(), team.size());
+    EXPECT_EQ(typed(".last"), "the last one|");
+}
+
+TEST_F(LibrariesTest, AnEditableLibraryBeingMendedKeepsItsUsesInTheStateFileAcrossARestart)
+{
+    start();
+    const Snippet theirs{.abbreviation = ".lib", .label = "", .content = "theirs", .useCount = 4};
+    const fs::path file = writeLibrary("team", {theirs});
+    useLibraries({{file.string(), false}});
+    // Another program's save, half written; the expansions meanwhile never touch it.
+    const std::string broken = "[{\"abbreviation\": ";
+    TempFolder::write(file, broken);
+    platform.fileWatcher.changed(file);
+    settle();
+    EXPECT_EQ(typed(".lib"), "theirs|");
+    EXPECT_EQ(typed(".lib"), "theirs|");
+    settle();
+    EXPECT_EQ(TempFolder::read(file), broken);
+    EXPECT_EQ(heldUses(file, theirs.id), 2);
+
+    restart();
+    EXPECT_EQ(TempFolder::read(file), broken);
+    // Mended: the two uses go in once, and the state file lets go of them.
+    TempFolder::write(file, SnippetCodec::encodeList({theirs}));
+    platform.fileWatcher.changed(file);
+    settle();
+    ASSERT_EQ(library(0).snippets().size(), 1U);
+    EXPECT_EQ(library(0).snippets()[0].useCount, 6);
+    auto onDisk = SnippetCodec::decodeList(TempFolder::read(file));
+    ASSERT_TRUE(std::holds_alternative<std::vector<Snippet>>(onDisk));
+    EXPECT_EQ(std::get<std::vector<Snippet>>(onDisk).at(0).useCount, 6);
+    EXPECT_EQ(heldUses(file, theirs.id), 0);
+    restart();
+    EXPECT_EQ(library(0).snippets().at(0).useCount, 6);
+}
+
+TEST_F(LibrariesTest, AReadOnlyLibraryMadeEditableWritesTheUsesItHeldExactlyOnce)
+{
+    start();
+    const Snippet theirs{.abbreviation = ".ro", .label = "", .content = "shared", .useCount = 1};
+    const fs::path file = writeLibrary("team", {theirs});
+    useLibraries({{file.string(), true}});
+    EXPECT_EQ(typed(".ro"), "shared|");
+    EXPECT_EQ(typed(".ro"), "shared|");
+    settle();
+    EXPECT_EQ(heldUses(file, theirs.id), 2);
+
+    useLibraries({{file.string(), false}});
+    settle();
+    const auto countOnDisk = [&file] {
+        auto onDisk = SnippetCodec::decodeList(TempFolder::read(file));
+        return std::holds_alternative<std::vector<Snippet>>(onDisk)
+                   ? std::get<std::vector<Snippet>>(onDisk).at(0).useCount
+                   : -1;
+    };
+    EXPECT_EQ(countOnDisk(), 3);
+    EXPECT_EQ(library(0).snippets().at(0).useCount, 3);
+    EXPECT_EQ(heldUses(file, theirs.id), 0);
+    EXPECT_EQ(controller->totalExpansions(), 3);
+    restart();
+    settle();
+    EXPECT_EQ(library(0).snippets().at(0).useCount, 3);
+    EXPECT_EQ(countOnDisk(), 3);
+    EXPECT_EQ(typed(".ro"), "shared|");
+    settle();
+    EXPECT_EQ(countOnDisk(), 4);
+}
+
+TEST_F(LibrariesTest, AnUndoneExpansionTakesItsUseBackFromTheLibraryThatCountedIt)
+{
+    struct Case {
+        const char* name;
+        bool readOnly;
+        // The file is being mended while the snippet expands.
+        bool broken;
+    };
+    const Case cases[] = {
+        {"read only", true, false}, {"editable", false, false}, {"being mended", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startWith({Snippet{.abbreviation = ".own", .label = "", .content = "own"}});
+        const Snippet theirs{.abbreviation = ".lib", .label = "", .content = "theirs", .useCount = 1};
+        const fs::path file = writeLibrary(c.name, {theirs});
+        useLibraries({{file.string(), c.readOnly}});
+        if (c.broken) {
+            TempFolder::write(file, "[");
+            platform.fileWatcher.changed(file);
+            settle();
+        }
+        EXPECT_EQ(typed(".lib"), "theirs|");
+        EXPECT_EQ(typed(".lib"), "theirs|");
+        platform.keyboard.press(Key::backspace);
+        platform.mainQueue.advance(kLongSeconds);
+        EXPECT_EQ(platform.field.textWithCaret(), ".lib|");
+        settle();
+        EXPECT_EQ(library(0).snippets().at(0).useCount, 2);
+        EXPECT_EQ(controller->totalExpansions(), 2);
+        EXPECT_EQ(heldUses(file, theirs.id), c.readOnly || c.broken ? 1 : 0);
+        if (c.broken) {
+            TempFolder::write(file, SnippetCodec::encodeList({theirs}));
+            platform.fileWatcher.changed(file);
+            settle();
+        }
+        restart();
+        EXPECT_EQ(library(0).snippets().at(0).useCount, 2);
+        useLibraries({});
+    }
 }
 
 } // namespace

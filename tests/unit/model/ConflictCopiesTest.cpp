@@ -1,4 +1,5 @@
 #include "model/ConflictCopies.h"
+
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,8 @@ TEST(ConflictCopiesTest, TheNamesEachSyncEngineGivesAndNoOthers)
         EXPECT_EQ(ConflictCopies::isCopyOf(c.name, "snippets.json"), c.copy) << c.name;
     }
     EXPECT_TRUE(ConflictCopies::isCopyOf("team.sync-conflict-20240305-120000-ABCDEF7.json", "team.json"));
-    EXPECT_FALSE(ConflictCopies::isCopyOf("snippets.sync-conflict-20240305-120000-ABCDEF7.json", "team.json"));
+    EXPECT_FALSE(
+        ConflictCopies::isCopyOf("snippets.sync-conflict-20240305-120000-ABCDEF7.json", "team.json"));
 }
 
 TEST(ConflictCopiesTest, TheCopiesBesideAFileArePutAwayUnderNamesOfTheirOwn)

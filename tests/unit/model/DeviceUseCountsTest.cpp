@@ -48,7 +48,8 @@ TEST(DeviceUseCountsTest, OnlyWholeCountsFromZeroUpUnderShortIdsAreRead)
         {"text", R"({"A": "3", "B": 1})", {{"B", 1}}},
         {"nested", R"({"A": {"x": 1}, "B": 1})", {{"B", 1}}},
         {"empty id", R"({"": 2, "B": 1})", {{"B", 1}}},
-        {"overlong id", R"({"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA": 2, "B": 1})",
+        {"overlong id",
+         R"({"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA": 2, "B": 1})",
          {{"B", 1}}},
         {"beyond the largest", R"({"A": 18446744073709551615, "B": 1})", {{"B", 1}}},
         {"a device twice", R"({"A": 1, "A": 4})", {{"A", 4}}},
@@ -93,7 +94,8 @@ TEST(DeviceUseCountsTest, JoinByTheLargerCountOfEachDeviceWhateverTheBase)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto merged = SnippetMerge::merge(SnippetList({c.base}).rows(), SnippetList({c.ours}).rows(), {c.theirs});
+        const auto merged =
+            SnippetMerge::merge(SnippetList({c.base}).rows(), SnippetList({c.ours}).rows(), {c.theirs});
         ASSERT_EQ(merged.snippets().size(), 1U);
         EXPECT_EQ(merged.snippets()[0].useCounts, (Counts{{"A", 5}, {"B", 4}}));
         EXPECT_EQ(merged.snippets()[0].useCount, 9);

@@ -1,4 +1,5 @@
 #include "model/UseCountLedger.h"
+
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -65,15 +66,16 @@ TEST_F(UseCountLedgerTest, WhatIsNotAValidLedgerOfThisFileHoldsNothingOrOnlyItsV
     };
     const Case cases[] = {
         {"valid", R"({"snippetsFile": ")" + path + R"(", "uses": {")" + id + R"(": 3}})", 3},
-        {"another file's", R"({"snippetsFile": "/elsewhere/snippets.json", "uses": {")" + id + R"(": 3}})", 0},
+        {"another file's", R"({"snippetsFile": "/elsewhere/snippets.json", "uses": {")" + id + R"(": 3}})",
+         0},
         {"no file named", R"({"uses": {")" + id + R"(": 3}})", 0},
         {"half written", R"({"snippetsFile": ")" + path + R"(", "uses": {")" + id + R"(": )", 0},
         {"a list", "[1, 2, 3]", 0},
         {"negative", R"({"snippetsFile": ")" + path + R"(", "uses": {")" + id + R"(": -3}})", 0},
         {"fraction", R"({"snippetsFile": ")" + path + R"(", "uses": {")" + id + R"(": 2.5}})", 0},
         {"text", R"({"snippetsFile": ")" + path + R"(", "uses": {")" + id + R"(": "3"}})", 0},
-        {"beyond the largest", R"({"snippetsFile": ")" + path + R"(", "uses": {")" + id +
-                                   R"(": 18446744073709551615}})",
+        {"beyond the largest",
+         R"({"snippetsFile": ")" + path + R"(", "uses": {")" + id + R"(": 18446744073709551615}})",
          std::numeric_limits<std::int64_t>::max()},
         {"bad id beside a good one",
          R"({"snippetsFile": ")" + path + R"(", "uses": {"not-an-id": 4, ")" + id + R"(": 1}})", 1},
