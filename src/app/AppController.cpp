@@ -1,6 +1,7 @@
 #include "app/AppController.h"
 
 #include "engine/HtmlTemplate.h"
+#include "engine/IndexUpdate.h"
 #include "engine/Template.h"
 #include "model/DeviceIdentity.h"
 #include "text/Graphemes.h"
@@ -102,37 +103,15 @@ void AppController::follow(const StoreChange& change)
     if (change.useCountOnly()) {
         return;
     }
-    const SnippetList& snippets = m_store->snippets();
     if (change.kind == StoreChange::Kind::Reset) {
         startIndexing();
         return;
     }
-    // The index covers the list's first m_index.size() snippets: what lies beyond is read
-    // when indexing reaches it, and is no business of the index yet.
     auto lock = m_screen.lock();
-    for (const SnippetChange& one : change.snippets) {
-        if (one.kind == SnippetChange::Kind::Removed) {
-            m_index.remove(one.id);
-        }
-    }
-    constexpr unsigned kMatchedMembers =
-        SnippetChange::kAbbreviation | SnippetChange::kEnabled | SnippetChange::kMatchCase;
-    for (const SnippetChange& one : change.snippets) {
-        if (one.kind == SnippetChange::Kind::Updated && (one.members & kMatchedMembers) != 0) {
-            m_index.update(snippets[one.index]);
-        }
-    }
-    for (const SnippetChange& one : change.snippets) {
-        if (one.kind != SnippetChange::Kind::Added || one.index > m_index.size()) {
-            continue;
-        }
-        // The index appends only; a snippet placed before its end means starting over.
-        if (one.index < m_index.size()) {
-            lock.unlock();
-            startIndexing();
-            return;
-        }
-        m_index.add(snippets[one.index]);
+    if (!IndexUpdate::apply(m_index, change, m_store->snippets())) {
+        lock.unlock();
+        startIndexing();
+        return;
     }
     fitBufferToAbbreviations();
 }

@@ -1,5 +1,6 @@
 #include "app/SnippetLibrary.h"
 
+#include "engine/IndexUpdate.h"
 #include "model/UseCountLedger.h"
 
 #include <algorithm>
@@ -187,34 +188,9 @@ void SnippetLibrary::follow(const StoreChange& change)
     if (change.useCountOnly()) {
         return;
     }
-    if (change.kind == StoreChange::Kind::Reset) {
+    if (change.kind == StoreChange::Kind::Reset ||
+        !IndexUpdate::apply(m_index, change, m_store->snippets())) {
         startIndexing();
-        return;
-    }
-    // The index covers the list's first m_index.size() snippets; the steps take in the rest.
-    const SnippetList& snippets = m_store->snippets();
-    for (const SnippetChange& one : change.snippets) {
-        if (one.kind == SnippetChange::Kind::Removed) {
-            m_index.remove(one.id);
-        }
-    }
-    constexpr unsigned kMatchedMembers =
-        SnippetChange::kAbbreviation | SnippetChange::kEnabled | SnippetChange::kMatchCase;
-    for (const SnippetChange& one : change.snippets) {
-        if (one.kind == SnippetChange::Kind::Updated && (one.members & kMatchedMembers) != 0) {
-            m_index.update(snippets[one.index]);
-        }
-    }
-    for (const SnippetChange& one : change.snippets) {
-        if (one.kind != SnippetChange::Kind::Added || one.index > m_index.size()) {
-            continue;
-        }
-        // The index appends only; a snippet placed before its end means starting over.
-        if (one.index < m_index.size()) {
-            startIndexing();
-            return;
-        }
-        m_index.add(snippets[one.index]);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "model/FastListDecoder.h"
 
 #include "model/SnippetCodec.h"
+#include "model/SnippetMember.h"
 #include "text/HtmlSubset.h"
 
 #include <array>
@@ -15,30 +16,6 @@ namespace {
 
 using simdjson::dom::element;
 using simdjson::dom::element_type;
-
-enum Member : std::size_t {
-    kId,
-    kAbbreviation,
-    kLabel,
-    kContent,
-    kEnabled,
-    kUseCount,
-    kHtml,
-    kMatchCase,
-    kMemberCount
-};
-
-std::optional<Member> memberNamed(std::string_view name)
-{
-    static constexpr std::array<std::string_view, kMemberCount> kNames{
-        "id", "abbreviation", "label", "content", "enabled", "useCount", "html", "matchCase"};
-    for (std::size_t i = 0; i < kMemberCount; ++i) {
-        if (kNames[i] == name) {
-            return static_cast<Member>(i);
-        }
-    }
-    return std::nullopt;
-}
 
 // A text member's value, or nothing when it holds what only the full decoder may judge: an
 // escape that made a lone surrogate, which the parser lets through.
@@ -101,7 +78,7 @@ bool readSnippet(element value, Snippet& snippet)
         if (type == element_type::ARRAY || type == element_type::OBJECT) {
             return false;
         }
-        if (const auto member = memberNamed(field.key)) {
+        if (const auto member = snippetMemberNamed(field.key)) {
             members[*member] = field.value;
         }
     }

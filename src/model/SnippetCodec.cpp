@@ -1,6 +1,7 @@
 #include "model/SnippetCodec.h"
 
 #include "model/FastListDecoder.h"
+#include "model/SnippetMember.h"
 #include "text/HtmlSubset.h"
 #include "text/Utf.h"
 
@@ -213,21 +214,7 @@ std::int64_t useCountOf(const Json& value)
     }
 }
 
-// The members a snippet is read from, in the order they are read.
-enum Member : std::size_t {
-    kId,
-    kAbbreviation,
-    kLabel,
-    kContent,
-    kEnabled,
-    kUseCount,
-    kHtml,
-    kMatchCase,
-    kUseCounts,
-    kMemberCount
-};
-constexpr std::array<std::string_view, kMemberCount> kMemberNames{
-    "id", "abbreviation", "label", "content", "enabled", "useCount", "html", "matchCase", "useCounts"};
+using Member = SnippetMember;
 // The value of each member as given; a list or object stands in as an empty one.
 using Members = std::array<std::optional<Json>, kMemberCount>;
 
@@ -235,10 +222,10 @@ std::optional<std::string> requiredText(Members& members, Member member, std::st
 {
     auto& value = members[member];
     if (!value) {
-        return SnippetCodec::quoted(kMemberNames[member]) + " is missing";
+        return SnippetCodec::quoted(kSnippetMemberNames[member]) + " is missing";
     }
     if (!value->is_string()) {
-        return SnippetCodec::quoted(kMemberNames[member]) + " is not a text (it is " +
+        return SnippetCodec::quoted(kSnippetMemberNames[member]) + " is not a text (it is " +
                SnippetCodec::kindOf(*value) + ")";
     }
     field = std::move(value->get_ref<std::string&>());
@@ -278,16 +265,6 @@ std::variant<Snippet, std::string> snippetOf(Members& members, SnippetCodec::Dev
     }
     snippet.useCounts = SnippetCodec::tidiedDeviceCounts(std::move(deviceCounts));
     return snippet;
-}
-
-std::optional<Member> memberNamed(std::string_view name)
-{
-    for (std::size_t i = 0; i < kMemberCount; ++i) {
-        if (kMemberNames[i] == name) {
-            return static_cast<Member>(i);
-        }
-    }
-    return std::nullopt;
 }
 
 struct SyntaxError {
@@ -331,7 +308,7 @@ public:
     bool key(std::string& name)
     {
         if (m_depth == m_elementLevel + 1) {
-            m_member = memberNamed(name);
+            m_member = snippetMemberNamed(name);
         } else if (m_inUseCounts && m_depth == m_elementLevel + 2) {
             m_device = std::move(name);
         }

@@ -600,12 +600,8 @@ const Snippet* SnippetStore::find(const Uuid& id) const
     return index ? &m_snippets[*index] : nullptr;
 }
 
-Snippet SnippetStore::append(Snippet snippet)
+void SnippetStore::appendRow(const Snippet& snippet)
 {
-    while (indexOf(snippet.id)) {
-        snippet.id = Uuid::random();
-    }
-    addToStatistics(snippet, 1);
     m_snippets.append(snippet);
     m_positions.insert(static_cast<std::int32_t>(m_snippets.size() - 1), UuidHash{}(snippet.id),
                        [this](std::int32_t position) { return idHashAt(position); });
@@ -615,6 +611,15 @@ Snippet SnippetStore::append(Snippet snippet)
                                                    .index = m_snippets.size() - 1,
                                                    .members = SnippetChange::kAllMembers,
                                                    .previous = {}}}});
+}
+
+Snippet SnippetStore::append(Snippet snippet)
+{
+    while (indexOf(snippet.id)) {
+        snippet.id = Uuid::random();
+    }
+    addToStatistics(snippet, 1);
+    appendRow(snippet);
     return snippet;
 }
 
@@ -631,15 +636,7 @@ Snippet SnippetStore::addNew()
         ++n;
     }
     Snippet snippet{.abbreviation = kNewAbbreviationPrefix + std::to_string(n), .label = "", .content = ""};
-    m_snippets.append(snippet);
-    m_positions.insert(static_cast<std::int32_t>(m_snippets.size() - 1), UuidHash{}(snippet.id),
-                       [this](std::int32_t position) { return idHashAt(position); });
-    changed(StoreChange{.kind = StoreChange::Kind::Edit,
-                        .snippets = {SnippetChange{.kind = SnippetChange::Kind::Added,
-                                                   .id = snippet.id,
-                                                   .index = m_snippets.size() - 1,
-                                                   .members = SnippetChange::kAllMembers,
-                                                   .previous = {}}}});
+    appendRow(snippet);
     return snippet;
 }
 

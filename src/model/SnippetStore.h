@@ -183,6 +183,8 @@ private:
     std::uint64_t idHashAt(std::int32_t position) const;
     // Takes every snippet's position; a later snippet with an id already seen gets a fresh one.
     void indexIds();
+    // At the end, with its id findable, observers told.
+    void appendRow(const Snippet& snippet);
     void addToStatistics(const Snippet& snippet, int sign);
     // replaceRows() but for the save it schedules.
     void putRows(SnippetList::Rows rows, bool fromFile);

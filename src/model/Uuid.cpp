@@ -1,5 +1,7 @@
 #include "model/Uuid.h"
 
+#include "text/CharacterClass.h"
+
 #include <functional>
 #include <random>
 
@@ -13,20 +15,6 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 bool isHyphenPosition(std::size_t position)
 {
     return position == 8 || position == 13 || position == 18 || position == 23;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 std::mt19937_64 seededGenerator()
@@ -67,7 +55,7 @@ std::optional<Uuid> Uuid::parse(std::string_view text)
             }
             continue;
         }
-        const int value = hexValue(text[position]);
+        const int value = text::hexDigitValue(text[position]);
         if (value < 0) {
             return std::nullopt;
         }

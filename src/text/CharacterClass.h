@@ -15,5 +15,7 @@ bool isControlOnly(std::string_view character);
 bool isLetter(std::string_view character);
 // First scalar has a numeric type (decimal, digit or numeric).
 bool isNumber(std::string_view character);
+// The value of an ASCII hexadecimal digit, or -1.
+int hexDigitValue(char c);
 
 } // namespace wf::text

@@ -1,5 +1,7 @@
 #include "text/HtmlEntity.h"
 
+#include "text/CharacterClass.h"
+
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -27,20 +29,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 46> kNamed{{
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int hexValue(char c)
-{
-    if (isDigit(c)) {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 bool isAlphanumeric(char c)
@@ -78,7 +66,7 @@ std::optional<HtmlEntity::Reference> numericAt(std::string_view html, std::size_
     std::uint32_t value = 0;
     bool tooLarge = false;
     for (; digit < html.size(); ++digit) {
-        const int next = hex ? hexValue(html[digit]) : (isDigit(html[digit]) ? html[digit] - '0' : -1);
+        const int next = hex ? hexDigitValue(html[digit]) : (isDigit(html[digit]) ? html[digit] - '0' : -1);
         if (next < 0) {
             break;
         }

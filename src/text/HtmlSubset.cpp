@@ -124,24 +124,30 @@ std::optional<std::string> safeHref(std::string_view written)
     return url;
 }
 
+// What stands for a character that markup would read as its own, or nothing.
+std::string_view entityFor(char c)
+{
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    default:
+        return {};
+    }
+}
+
 std::string escapedAttribute(std::string_view value)
 {
     std::string out;
     for (const char c : value) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
+        if (const std::string_view entity = entityFor(c); !entity.empty()) {
+            out.append(entity);
+        } else {
             out.push_back(c);
         }
     }
@@ -482,19 +488,11 @@ std::string HtmlSubset::escaped(std::string_view text)
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
+        if (const std::string_view entity = entityFor(c); !entity.empty()) {
+            out.append(entity);
+            continue;
+        }
         switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
         case '\r':
             out += "<br>";
             if (at + 1 < text.size() && text[at + 1] == '\n') {
