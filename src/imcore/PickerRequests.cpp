@@ -102,6 +102,7 @@ void PickerRequests::drop()
     m_open.reset();
     m_openForm.reset();
     m_choice.reset();
+    m_anyField = false;
     m_asker = FieldState{};
     m_askerGone = false;
     m_returnDeadline.reset();

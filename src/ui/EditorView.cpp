@@ -252,9 +252,8 @@ void EditorView::fillTransferMenu(QMenu* menu, bool moving)
     const auto offer = [this, menu, moving](const QString& name, SnippetStore& target) {
         QAction* action = menu->addAction(name);
         action->setEnabled(m_selectionStore != nullptr && m_selectionStore != &target);
-        connect(action, &QAction::triggered, this, [this, moving, &target] {
-            moving ? moveSelectedTo(target) : copySelectedTo(target);
-        });
+        connect(action, &QAction::triggered, this,
+                [this, moving, &target] { moving ? moveSelectedTo(target) : copySelectedTo(target); });
     };
     offer(QStringLiteral("Your Snippets"), m_store);
     for (const auto& library : m_controller.libraries().all()) {

@@ -1,8 +1,8 @@
 """Expansion through the fcitx5 addon on a headless KWin (KDE Plasma's compositor), with fcitx5 as
 KWin's input method (input-method-v1) and keys through KWin's fake-input protocol: GTK 3 and Qt 6
 fields over Plasma's own text-input path, secret fields, fast typing, fill-in forms and picker
-choices (KWin gives the field a new input context when the focus comes back from the program's
-window), and the terminals foot, xfce4-terminal and Konsole, which report no text around the caret."""
+choices (the program's windows take the input context fcitx5 keeps for every field while they are
+open), and the terminals foot, xfce4-terminal and Konsole, which report no text around the caret."""
 import signal
 import unittest
 
@@ -81,8 +81,8 @@ class KWinFieldTest(Fcitx5KWinTest):
 
 
 class KWinFormAndPickerTest(Fcitx5KWinTest):
-    """The field that asked loses its input context to the form or the picker, and comes back in a
-    new one: the answer goes in there."""
+    """The form or the picker takes the input context of the field that asked while it is open:
+    the answer goes into that field once it shows itself again."""
 
     def wait_for_wrenfold_field(self):
         harness.AccessibleText(self.session, self.wrenfold.pid, focused=True)

@@ -254,10 +254,16 @@ TEST_F(PickerRequestsTest, TheWaitForTheFieldToComeBackIsShortAndCountsFromTheAn
     EXPECT_FALSE(requests.expire());
     EXPECT_EQ(requests.take(true)->commitText, "menu");
 
-    // A new request starts afresh: its field is the one that has it now.
+    // A new request starts afresh: its field's context may go before the answer, or stay.
     const std::string next = requests.open();
     requests.askedFrom(field);
+    requests.askingFieldGone();
     ASSERT_TRUE(requests.chosen(next, kId, "next"));
+    EXPECT_TRUE(requests.awaitsReturn());
+    EXPECT_TRUE(requests.returned(field));
+    const std::string last = requests.open();
+    requests.askedFrom(field);
+    ASSERT_TRUE(requests.chosen(last, kId, "last"));
     EXPECT_FALSE(requests.awaitsReturn());
 }
 
