@@ -84,10 +84,10 @@ std::optional<std::vector<XTestKeyPoster::Press>> XTestKeyPoster::resolveText(st
     return presses;
 }
 
-void XTestKeyPoster::tapTyping(const Press& press, std::int64_t sourceUserData,
-                               unsigned long delayMilliseconds)
+void XTestKeyPoster::pressExactly(const Press& press, std::int64_t sourceUserData,
+                                  unsigned long delayMilliseconds)
 {
-    // Exactly the level's modifiers, as for a named key: the user's are lifted around it.
+    // Exactly these modifiers: whatever the user holds is lifted first.
     for (const std::uint32_t held : m_session.heldKeys().modifierKeycodes()) {
         m_session.fakeKey(held, false, sourceUserData);
         m_repressed.erase(held);
@@ -95,10 +95,20 @@ void XTestKeyPoster::tapTyping(const Press& press, std::int64_t sourceUserData,
     for (const std::uint32_t modifier : press.modifiers) {
         fakePress(modifier, sourceUserData);
     }
+    // A key the user still holds, the abbreviation's last one maybe, would take our press as a
+    // repeat that the application drops: let it go first.
     if (m_session.heldKeys().isHeld(press.keycode)) {
         m_session.fakeKey(press.keycode, false, sourceUserData);
     }
+    // The server spaces paced presses itself, so the batch stays one write with no wait of ours.
     fakePress(press.keycode, sourceUserData, delayMilliseconds);
+}
+
+void XTestKeyPoster::tapTyping(const Press& press, std::int64_t sourceUserData,
+                               unsigned long delayMilliseconds)
+{
+    // The level's modifiers, as for a named key.
+    pressExactly(press, sourceUserData, delayMilliseconds);
     m_session.fakeKey(press.keycode, false, sourceUserData);
     for (auto modifier = press.modifiers.rbegin(); modifier != press.modifiers.rend(); ++modifier) {
         m_session.fakeKey(*modifier, false, sourceUserData);
@@ -176,21 +186,7 @@ void XTestKeyPoster::pressKey(Key key, ModifierSet modifiers, std::int64_t sourc
         return;
     }
     Press press = std::move(*resolved);
-    // Exactly these modifiers: whatever the user holds is lifted first.
-    for (const std::uint32_t held : m_session.heldKeys().modifierKeycodes()) {
-        m_session.fakeKey(held, false, sourceUserData);
-        m_repressed.erase(held);
-    }
-    for (const std::uint32_t modifier : press.modifiers) {
-        fakePress(modifier, sourceUserData);
-    }
-    // A key the user still holds, the abbreviation's last one maybe, would take our press as a
-    // repeat that the application drops: let it go first.
-    if (m_session.heldKeys().isHeld(press.keycode)) {
-        m_session.fakeKey(press.keycode, false, sourceUserData);
-    }
-    // The server spaces paced presses itself, so the batch stays one write with no wait of ours.
-    fakePress(press.keycode, sourceUserData, delayMilliseconds);
+    pressExactly(press, sourceUserData, delayMilliseconds);
     m_down[key] = std::move(press);
 }
 

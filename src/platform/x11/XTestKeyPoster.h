@@ -50,6 +50,8 @@ private:
     std::optional<Press> resolve(Key key, ModifierSet modifiers) const;
     // The keys that type the text, one per scalar; none when one has no key.
     std::optional<std::vector<Press>> resolveText(std::string_view text) const;
+    // Down with exactly its modifiers; the caller lets it go.
+    void pressExactly(const Press& press, std::int64_t sourceUserData, unsigned long delayMilliseconds);
     void tapTyping(const Press& press, std::int64_t sourceUserData, unsigned long delayMilliseconds);
     void pressKey(Key key, ModifierSet modifiers, std::int64_t sourceUserData,
                   unsigned long delayMilliseconds);
