@@ -48,15 +48,16 @@ std::shared_ptr<AppController> AppController::createLoading(const PlatformServic
 AppController::AppController(const PlatformServices& platform, std::shared_ptr<SnippetStore> store)
     : m_platform(platform), m_store(std::move(store)),
       m_launchAtLogin(platform.loginItem.status() == LoginItem::kStatusEnabled),
-      m_screen(m_index, m_engine, [this] { return mainState(); }), m_monitor(platform.eventTaps),
+      m_prefilter(m_index, m_engine, [this] { return mainState(); }), m_monitor(platform.eventTaps),
       m_expander(Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords,
                                   platform.expansionSchedule))
 {
     m_settings = std::make_unique<SettingsStore>(platform.clock, platform.configFolder);
     m_exclusions = std::make_unique<AppExclusions>(*m_settings);
     m_libraries = std::make_unique<SnippetLibraries>(
-        m_platform, *m_settings, [this] { return m_screen.lock(); }, [this] { fitBufferToAbbreviations(); });
-    m_screen.setOtherIndexes([this](const MatchEngine& engine) { return m_libraries->anyMatch(engine); });
+        m_platform, *m_settings, [this] { return m_prefilter.lock(); },
+        [this] { fitBufferToAbbreviations(); });
+    m_prefilter.setOtherIndexes([this](const MatchEngine& engine) { return m_libraries->anyMatch(engine); });
     m_backups = std::make_shared<SnippetBackups>(platform.clock,
                                                  m_store->filePath().empty()
                                                      ? std::filesystem::path()
@@ -107,7 +108,7 @@ void AppController::follow(const StoreChange& change)
         startIndexing();
         return;
     }
-    auto lock = m_screen.lock();
+    auto lock = m_prefilter.lock();
     if (!IndexUpdate::apply(m_index, change, m_store->snippets())) {
         lock.unlock();
         startIndexing();
@@ -121,8 +122,8 @@ void AppController::listLoaded(LoadedSnippets loaded)
     if (m_store->isLoaded()) {
         return;
     }
-    // What was typed meanwhile, in the screen's buffer maybe, is matched here.
-    m_screen.takeOver();
+    // What was typed meanwhile, in the prefilter's buffer maybe, is matched here.
+    m_prefilter.takeOver();
     m_store->adoptLoaded(std::move(loaded));
     // An abbreviation completed while the list was on its way expands now, as its last key
     // would have made it; the buffer holds nothing typed while paused or during an expansion.
@@ -136,8 +137,8 @@ void AppController::listLoaded(LoadedSnippets loaded)
 void AppController::startIndexing()
 {
     // Until the index is whole again only the main thread can tell a match.
-    m_screen.takeOver();
-    auto lock = m_screen.lock();
+    m_prefilter.takeOver();
+    auto lock = m_prefilter.lock();
     m_index.rebuild({});
     m_index.reserve(m_store->snippets().size());
     lock.unlock();
@@ -161,7 +162,7 @@ void AppController::indexSome(std::size_t count)
 {
     const SnippetList& snippets = m_store->snippets();
     const std::size_t end = std::min(snippets.size(), m_index.size() + count);
-    auto lock = m_screen.lock();
+    auto lock = m_prefilter.lock();
     while (m_index.size() < end) {
         m_index.add(snippets[m_index.size()]);
     }
@@ -195,10 +196,10 @@ void AppController::fitBufferToAbbreviations()
         std::max(m_index.longestAbbreviation(), m_libraries ? m_libraries->longestAbbreviation() : 0);
     const std::int64_t length = std::max(MatchEngine::kDefaultMaxLength, longest + 1);
     m_engine.setMaxLength(length);
-    m_screen.setMaxLength(length);
+    m_prefilter.setMaxLength(length);
 }
 
-KeyScreen::MainState AppController::mainState() const
+KeyPrefilter::MainState AppController::mainState() const
 {
     // While a BackSpace may take an expansion back, the next key is the main thread's to see.
     return {!m_expander->isBusy() && m_expansionAhead.expired() && !m_undo.waiting() &&
@@ -219,13 +220,13 @@ void AppController::wire()
     // Clicks may move the caret, paused or not.
     m_monitor.onReset = [weak] {
         if (auto self = weak.lock()) {
-            // In place of the key the screen stopped at, maybe: that key is gone.
-            self->m_screen.takeOverAtEvent();
+            // In place of the key the prefilter stopped at, maybe: that key is gone.
+            self->m_prefilter.takeOverAtEvent();
             self->m_engine.reset();
             self->m_undo.forget();
         }
     };
-    m_monitor.setScreen(&m_screen);
+    m_monitor.setPrefilter(&m_prefilter);
     requestAccess(true);
     m_timer = m_platform.mainQueue.runEvery(kPermissionPollIntervalSeconds, [weak] {
         if (auto self = weak.lock()) {
@@ -236,39 +237,39 @@ void AppController::wire()
 
 void AppController::setPaused(bool paused)
 {
-    m_screen.takeOver();
+    m_prefilter.takeOver();
     m_undo.forget();
     m_paused = paused;
     m_changed.notify();
 }
 
-void AppController::setTrusted(bool trusted)
+void AppController::setHasInputAccess(bool granted)
 {
-    m_trusted = trusted;
+    m_hasInputAccess = granted;
     m_changed.notify();
 }
 
 void AppController::requestAccess(bool prompt)
 {
-    setTrusted(m_platform.accessPermission.hasInputAccess(prompt));
-    if (m_trusted) {
+    setHasInputAccess(m_platform.accessPermission.hasInputAccess(prompt));
+    if (m_hasInputAccess) {
         m_monitor.start();
     }
 }
 
 void AppController::pollPermission()
 {
-    const bool trusted = m_platform.accessPermission.hasInputAccess(false);
-    if (trusted != m_trusted) {
-        setTrusted(trusted);
+    const bool granted = m_platform.accessPermission.hasInputAccess(false);
+    if (granted != m_hasInputAccess) {
+        setHasInputAccess(granted);
     }
     // A refused start is tried again on the next tick.
-    if (trusted && !m_monitor.isRunning()) {
+    if (granted && !m_monitor.isRunning()) {
         m_monitor.start();
     }
 }
 
-void AppController::openAccessibilitySettings()
+void AppController::openInputAccessHelp()
 {
     requestAccess(true);
     if (!m_platform.inputAccessHelpAddress.empty()) {
@@ -282,14 +283,14 @@ void AppController::setLaunchAtLogin(bool enabled)
     if (const auto error = enabled ? item.registerItem() : item.unregisterItem()) {
         m_platform.systemLog.write(kLaunchAtLoginErrorPrefix + error->description);
     }
-    // Shows what the platform really did: a registration awaiting approval counts as off.
+    // Shows what the platform really did: an entry that reads back as not starting counts as off.
     m_launchAtLogin = item.status() == LoginItem::kStatusEnabled;
     m_changed.notify();
 }
 
 void AppController::handleKey(const InputEvent& event)
 {
-    const bool inBuffer = m_screen.takeOverAtEvent();
+    const bool inBuffer = m_prefilter.takeOverAtEvent();
     if (m_undo.waiting()) {
         const bool backspace =
             event.key == Key::backspace && !event.modifiers.hasAnyOf(Modifier::command | Modifier::control);
@@ -359,7 +360,7 @@ bool AppController::insert(const Uuid& id)
         return false;
     }
     // What was typed before no longer ends at the caret.
-    m_screen.takeOver();
+    m_prefilter.takeOver();
     m_engine.reset();
     expand(Snippet(*chosen), 0);
     return true;
@@ -389,7 +390,7 @@ bool AppController::insertFilled(const FillInRequest& request, const FieldValues
     if (m_expander->isBusy()) {
         return false;
     }
-    m_screen.takeOver();
+    m_prefilter.takeOver();
     m_engine.reset();
     insertPieces(request.snippet, request.form.pieces(values), request.deleting, {}, request.typedCase);
     return true;

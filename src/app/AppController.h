@@ -7,7 +7,7 @@
 #include "engine/Expander.h"
 #include "engine/ExpansionUndo.h"
 #include "engine/KeyMonitor.h"
-#include "engine/KeyScreen.h"
+#include "engine/KeyPrefilter.h"
 #include "engine/MatchEngine.h"
 #include "model/SettingsStore.h"
 #include "model/SnippetBackups.h"
@@ -23,7 +23,7 @@
 namespace wf {
 
 // The one central object: owns the store, the engine, the monitor and the expander, and keeps
-// the published states paused, trusted and launchAtLogin.
+// the published states paused, hasInputAccess and launchAtLogin.
 class AppController : public std::enable_shared_from_this<AppController> {
 public:
     static constexpr double kPermissionPollIntervalSeconds = 2.0;
@@ -66,11 +66,12 @@ public:
 
     bool paused() const { return m_paused; }
     void setPaused(bool paused);
-    bool trusted() const { return m_trusted; }
+    bool hasInputAccess() const { return m_hasInputAccess; }
     bool launchAtLogin() const { return m_launchAtLogin; }
 
     void requestAccess(bool prompt);
-    void openAccessibilitySettings();
+    // Looks at input access again, then opens the page that says how to give it.
+    void openInputAccessHelp();
     void setLaunchAtLogin(bool enabled);
     // Inserts a snippet the user chose as if its abbreviation had just been typed, with nothing
     // to erase; false while an expansion is still running or when the snippet is gone.
@@ -85,7 +86,7 @@ public:
     // What the snippet's content asks, with the snippets it puts in looked up in the list.
     FillInTemplate fillInOf(const Snippet& snippet) const;
 
-    // Raised when paused, trusted or launchAtLogin is set.
+    // Raised when paused, hasInputAccess or launchAtLogin is set.
     ChangeSignal& changed() { return m_changed; }
 
     bool isMonitorRunning() const { return m_monitor.isRunning(); }
@@ -107,7 +108,7 @@ private:
     // The expansion went in untouched: the next key may take it back.
     void expansionWentIn(InsertedExpansion expansion);
     void undoExpansion(const InsertedExpansion& expansion);
-    void setTrusted(bool trusted);
+    void setHasInputAccess(bool granted);
     void follow(const StoreChange& change);
     void fitBufferToAbbreviations();
     void startIndexing();
@@ -115,7 +116,7 @@ private:
     void indexSome(std::size_t count);
     // The snippets not indexed yet, at once instead of in steps.
     void indexTheRestNow();
-    KeyScreen::MainState mainState() const;
+    KeyPrefilter::MainState mainState() const;
 
     PlatformServices m_platform;
     std::shared_ptr<SnippetStore> m_store;
@@ -123,18 +124,18 @@ private:
     std::shared_ptr<SnippetBackups> m_backups;
     std::shared_ptr<SnippetFileSync> m_fileSync;
     std::unique_ptr<AppExclusions> m_exclusions;
-    // Before the screen and the monitor, so it outlives the tap's thread that reads its indexes.
+    // Before the prefilter and the monitor, so it outlives the tap's thread that reads its indexes.
     std::unique_ptr<SnippetLibraries> m_libraries;
     ChangeSignal::Subscription m_settingsSubscription;
     bool m_paused = false;
-    bool m_trusted = false;
+    bool m_hasInputAccess = false;
     bool m_launchAtLogin = false;
     MatchEngine m_engine;
     // Follows every change of the store's abbreviations; the buffer holds the longest of them.
     AbbreviationIndex m_index;
     std::shared_ptr<WorkItem> m_indexStep;
     // Holds the buffer while the typing needs nothing of the main thread; outlives the monitor.
-    KeyScreen m_screen;
+    KeyPrefilter m_prefilter;
     KeyMonitor m_monitor;
     std::shared_ptr<Expander> m_expander;
     // Alive from a match until its expansion has started or been called off.

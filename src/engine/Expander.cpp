@@ -63,7 +63,8 @@ bool Expander::run(std::int64_t deleteCount, const RenderedSnippet& rendered,
     m_schedule.erasePosted();
     // Inside the previous run's restore window the clipboard still holds that run's snippet:
     // the user's own items are the ones it saved, and this run gives those back instead.
-    const bool previousRestorePending = m_ownChangeCount && m_pasteboard.changeCount() == *m_ownChangeCount;
+    const bool previousRestorePending =
+        m_ownGeneration && m_pasteboard.contentGeneration() == *m_ownGeneration;
     if (!previousRestorePending) {
         m_saved = snapshot();
     }
@@ -75,8 +76,8 @@ bool Expander::run(std::int64_t deleteCount, const RenderedSnippet& rendered,
         m_pasteboard.setString(html, kHtmlType);
     }
     m_pasteboard.setString("", kTransientType);
-    const std::int64_t changeCount = m_pasteboard.changeCount();
-    m_ownChangeCount = changeCount;
+    const std::int64_t generation = m_pasteboard.contentGeneration();
+    m_ownGeneration = generation;
     Pending pending{chord, rendered.text + typed.text, rendered.cursorOffsetFromEnd,
                     text::graphemeCount(typed.text), std::move(untouched)};
     pending.html = html;
@@ -133,7 +134,7 @@ void Expander::paste(Pending pending)
         m_poster.discard();
         m_isBusy = false;
         m_schedule.whenMayRestore(
-            0, [self = shared_from_this(), changeCount = *m_ownChangeCount] { self->restore(changeCount); });
+            0, [self = shared_from_this(), generation = *m_ownGeneration] { self->restore(generation); });
         return;
     }
     erase(0, typed.text);
@@ -142,16 +143,16 @@ void Expander::paste(Pending pending)
     pending.text += typed.text;
     pending.typedAfter += text::graphemeCount(typed.text);
     // Known once the text is complete, below.
-    auto changeCount = std::make_shared<std::int64_t>(*m_ownChangeCount);
+    auto generation = std::make_shared<std::int64_t>(*m_ownGeneration);
     // Told before the keys go out, so what it does at once goes in the same batch.
     m_schedule.whenPasteFetched(kCursorDelaySeconds, [self = shared_from_this(), pending,
-                                                      changeCount](const TypedWhilePasting& typed) {
+                                                      generation](const TypedWhilePasting& typed) {
         // Without a cursor placeholder the caret stays after what the user typed.
         const bool moves = pending.cursorOffsetFromEnd > 0 && !typed.caretMoved;
         // An application that drops a burst of the same key gets the caret's steps spaced too.
         self->m_poster.setPressIntervalSeconds(pending.chord.pressIntervalSeconds);
         self->moveCursor(moves ? pending.cursorOffsetFromEnd + pending.typedAfter + typed.charactersAfter : 0,
-                         *changeCount);
+                         *generation);
         self->m_poster.setPressIntervalSeconds(0);
         // What the user typed meanwhile comes after this: nothing for a BackSpace to take back.
         if (pending.untouched && pending.typedAfter == 0 && typed.charactersAfter == 0 && !typed.caretMoved) {
@@ -166,15 +167,15 @@ void Expander::paste(Pending pending)
         if (!pending.html.empty()) {
             m_pasteboard.setString(pending.html + text::HtmlSubset::escaped(typed.text), kHtmlType);
         }
-        m_ownChangeCount = m_pasteboard.changeCount();
-        *changeCount = *m_ownChangeCount;
+        m_ownGeneration = m_pasteboard.contentGeneration();
+        *generation = *m_ownGeneration;
         if (pending.chord.fromPrimarySelection) {
             m_pasteboard.mirrorToPrimarySelection();
         }
     }
 }
 
-void Expander::moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount)
+void Expander::moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t generation)
 {
     for (std::int64_t i = 0; i < cursorOffsetFromEnd; ++i) {
         press(Key::leftArrow, {});
@@ -182,20 +183,20 @@ void Expander::moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeC
     m_poster.flush();
     m_isBusy = false;
     m_schedule.whenMayRestore(kRestoreDelaySeconds,
-                              [self = shared_from_this(), changeCount] { self->restore(changeCount); });
+                              [self = shared_from_this(), generation] { self->restore(generation); });
 }
 
-void Expander::restore(std::int64_t changeCount)
+void Expander::restore(std::int64_t generation)
 {
     // A later run took the saved items over and gives them back itself.
-    if (m_ownChangeCount != changeCount) {
+    if (m_ownGeneration != generation) {
         return;
     }
-    m_ownChangeCount.reset();
+    m_ownGeneration.reset();
     std::vector<PasteboardItem> saved = std::move(m_saved);
     m_saved.clear();
     // Someone copied meanwhile: theirs stays.
-    if (m_pasteboard.changeCount() != changeCount) {
+    if (m_pasteboard.contentGeneration() != generation) {
         return;
     }
     m_pasteboard.clearContents();

@@ -63,18 +63,18 @@ private:
     void erase(std::int64_t deleteCount, const std::string& typedAfter);
     std::vector<PasteboardItem> snapshot();
     void paste(Pending pending);
-    void moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t changeCount);
-    void restore(std::int64_t changeCount);
+    void moveCursor(std::int64_t cursorOffsetFromEnd, std::int64_t generation);
+    void restore(std::int64_t generation);
 
     KeyEventPoster& m_poster;
     Pasteboard& m_pasteboard;
     PasteChordSource& m_pasteChords;
     ExpansionSchedule& m_schedule;
     bool m_isBusy = false;
-    // The user's clipboard as the latest run saved it, and the change count of that run's own
-    // write; none once it has been given back or someone else wrote to the clipboard.
+    // The user's clipboard as the latest run saved it, and the clipboard's generation after that run's
+    // own write; none once it has been given back or someone else wrote to the clipboard.
     std::vector<PasteboardItem> m_saved;
-    std::optional<std::int64_t> m_ownChangeCount;
+    std::optional<std::int64_t> m_ownGeneration;
 };
 
 } // namespace wf

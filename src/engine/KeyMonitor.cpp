@@ -17,29 +17,23 @@ bool KeyMonitor::start()
     if (!tap) {
         return false;
     }
-    tap->setScreen(m_screen);
+    tap->setPrefilter(m_prefilter);
     tap->enable();
     m_tap = std::move(tap);
     return true;
 }
 
-void KeyMonitor::setScreen(EventScreen* screen)
+void KeyMonitor::setPrefilter(EventPrefilter* prefilter)
 {
-    m_screen = screen;
+    m_prefilter = prefilter;
     if (m_tap) {
-        m_tap->setScreen(screen);
+        m_tap->setPrefilter(prefilter);
     }
 }
 
 void KeyMonitor::handle(const InputEvent& event)
 {
     switch (event.type) {
-    case EventType::tapDisabledByTimeout:
-    case EventType::tapDisabledByUserInput:
-        if (m_tap) {
-            m_tap->enable();
-        }
-        return;
     case EventType::keyDown:
         if (event.sourceUserData != kSyntheticMarker && onKey) {
             onKey(event);

@@ -21,7 +21,7 @@ public:
     bool isRunning() const { return m_tap != nullptr; }
     bool start();
     // Given to every tap the monitor makes: it may take ordinary events in on the tap's thread.
-    void setScreen(EventScreen* screen);
+    void setPrefilter(EventPrefilter* prefilter);
 
     std::function<void(const InputEvent&)> onKey;
     std::function<void()> onReset;
@@ -31,7 +31,7 @@ private:
 
     EventTapFactory& m_taps;
     std::unique_ptr<EventTap> m_tap;
-    EventScreen* m_screen = nullptr;
+    EventPrefilter* m_prefilter = nullptr;
 };
 
 } // namespace wf

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/EventScreen.h"
+#include "platform/EventPrefilter.h"
 #include "platform/InputEvent.h"
 
 #include <cstdint>
@@ -16,8 +16,8 @@ class EventTap {
 public:
     virtual ~EventTap() = default;
     virtual void enable() = 0;
-    // Taps that call back on the main thread as the events come have no use for a screen.
-    virtual void setScreen(EventScreen* /*screen*/) {}
+    // Taps that call back on the main thread as the events come have no use for a prefilter.
+    virtual void setPrefilter(EventPrefilter* /*prefilter*/) {}
 };
 
 // Makes taps on the main thread; gives none when the platform refuses (no input access).

@@ -14,8 +14,6 @@ enum class EventType : std::uint8_t {
     // The text around the caret changed out of our sight (a key held into autorepeat,
     // typing into another client's keyboard grab): the match buffer must be emptied.
     textContextLost,
-    tapDisabledByTimeout,
-    tapDisabledByUserInput,
 };
 
 constexpr std::uint64_t eventMaskBit(EventType type)

@@ -12,8 +12,7 @@ class LoginItem {
 public:
     static constexpr std::int64_t kStatusNotRegistered = 0;
     static constexpr std::int64_t kStatusEnabled = 1;
-    static constexpr std::int64_t kStatusRequiresApproval = 2;
-    static constexpr std::int64_t kStatusNotFound = 3;
+    static constexpr std::int64_t kStatusNotFound = 2;
 
     virtual ~LoginItem() = default;
     virtual std::int64_t status() = 0;

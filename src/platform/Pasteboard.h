@@ -28,8 +28,9 @@ public:
     virtual std::optional<std::string> string(const std::string& type) = 0;
     virtual void clearContents() = 0;
     virtual void setString(const std::string& text, const std::string& type) = 0;
-    // Raised by every change of the clipboard, by anyone.
-    virtual std::int64_t changeCount() = 0;
+    // The generation of the clipboard's content as we see it: raised by every change of its owner
+    // or content, by anyone, so an equal value means nobody has written since.
+    virtual std::int64_t contentGeneration() = 0;
     virtual void writeItems(const std::vector<PasteboardItem>& items) = 0;
     // Puts the clipboard's text on the selection that some applications paste instead (X11's
     // primary selection), until the next writeItems gives back what it held.

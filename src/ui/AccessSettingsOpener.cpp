@@ -35,7 +35,7 @@ void AccessSettingsOpener::open(QWidget* parent)
     const LayoutVariant* variant =
         m_sources ? InputSourcePlan::offer(m_sources->sources(), m_sources->mruSources()) : nullptr;
     if (!variant) {
-        m_controller.openAccessibilitySettings();
+        m_controller.openInputAccessHelp();
         return;
     }
     m_finding = true;
@@ -48,7 +48,7 @@ void AccessSettingsOpener::open(QWidget* parent)
                      if (found) {
                          self->ask(*variant, parentWidget);
                      } else {
-                         self->m_controller.openAccessibilitySettings();
+                         self->m_controller.openInputAccessHelp();
                      }
                  });
 }
@@ -65,7 +65,7 @@ void AccessSettingsOpener::ask(const LayoutVariant& variant, QWidget* parent)
         if (accepted) {
             addSource(variant);
         } else {
-            m_controller.openAccessibilitySettings();
+            m_controller.openInputAccessHelp();
         }
     });
     m_dialog->open();
@@ -79,7 +79,7 @@ void AccessSettingsOpener::addSource(const LayoutVariant& variant)
                        m_sources->setSources(InputSourcePlan::withVariant(sources, variant));
     if (!added) {
         // GSettings refused the list (a locked key): the help page says how to add it by hand.
-        m_controller.openAccessibilitySettings();
+        m_controller.openInputAccessHelp();
         return;
     }
     // Where GNOME's keyboard settings are missing, nothing else opens: the question already said

@@ -457,7 +457,7 @@ void EditorView::redraw()
 {
     redrawSelection();
     redrawDetail();
-    m_banner->setVisible(!m_controller.trusted());
+    m_banner->setVisible(!m_controller.hasInputAccess());
 }
 
 void EditorView::redrawSelection()

@@ -126,7 +126,7 @@ void MenuContent::refresh()
 {
     // A process holding the link comes first: no access granted helps while it is there.
     const bool linkHeld = !m_linkHolder.isEmpty();
-    const bool showAccess = linkHeld || !m_controller.trusted();
+    const bool showAccess = linkHeld || !m_controller.hasInputAccess();
     m_allowAccess->setText(
         linkHeld ? QStringLiteral("\u26A0\uFE0F Quit %1: it holds Wrenfold\u2019s input-method link\u2026")
                        .arg(m_linkHolder)

@@ -424,26 +424,26 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"HtmlOnly", "text/html", kHtml, std::nullopt}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
-TEST_F(PasteboardTest, ChangeCountSeesForeignCopiesAtOnceAndOurWritesOnce)
+TEST_F(PasteboardTest, ContentGenerationSeesForeignCopiesAtOnceAndOurWritesOnce)
 {
-    const std::int64_t empty = m_pasteboard->changeCount();
+    const std::int64_t empty = m_pasteboard->contentGeneration();
     writeSnippet("ours");
-    const std::int64_t written = m_pasteboard->changeCount();
+    const std::int64_t written = m_pasteboard->contentGeneration();
     EXPECT_GT(written, empty);
-    // The server's notices of our own ownership arrive later; they must not move the count again.
+    // The server's notices of our own ownership arrive later; they must not move the generation again.
     QElapsedTimer settle;
     settle.start();
     spinUntil([&] { return settle.elapsed() > kSettleMilliseconds; });
-    EXPECT_EQ(m_pasteboard->changeCount(), written);
+    EXPECT_EQ(m_pasteboard->contentGeneration(), written);
 
     // Another program copies while the event loop does not run, as within the restore's half second.
     start("xclip", {"-quiet", "-selection", "clipboard", "-i", file("theirs")});
     QElapsedTimer waiting;
     waiting.start();
-    while (m_pasteboard->changeCount() == written && waiting.elapsed() < kWaitMilliseconds) {
+    while (m_pasteboard->contentGeneration() == written && waiting.elapsed() < kWaitMilliseconds) {
         QThread::msleep(2);
     }
-    EXPECT_NE(m_pasteboard->changeCount(), written);
+    EXPECT_NE(m_pasteboard->contentGeneration(), written);
     EXPECT_EQ(m_pasteboard->string(kPlainTextType), "theirs");
 }
 

@@ -126,7 +126,7 @@ private slots:
     void anOutsideEditKeepsTheSelection();
     void exportWritesTheStoreBytes();
     void exportFailureShowsAnAlert();
-    void bannerFollowsTrust();
+    void bannerFollowsInputAccess();
     void placeholderHelpSaysWhenTheClipboardCannotBeRead();
 };
 
@@ -674,7 +674,7 @@ void EditorTest::exportFailureShowsAnAlert()
     QCOMPARE(UiFixture::readFile(notAFolder), std::string("x"));
 }
 
-void EditorTest::bannerFollowsTrust()
+void EditorTest::bannerFollowsInputAccess()
 {
     UiFixture fixture(false);
     Editor editor(fixture);
@@ -689,9 +689,9 @@ void EditorTest::bannerFollowsTrust()
     QTest::mouseClick(editor.child<QPushButton>("openSettings"), Qt::LeftButton);
     QCOMPARE(fixture.platform.urlOpener.opened().size(), std::size_t{1});
 
-    fixture.setTrusted(true);
+    fixture.setHasInputAccess(true);
     QVERIFY(!banner->isVisible());
-    fixture.setTrusted(false);
+    fixture.setHasInputAccess(false);
     QVERIFY(banner->isVisible());
 }
 

@@ -43,7 +43,7 @@ private slots:
 
 void MenuTest::entries_data()
 {
-    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<bool>("hasInputAccess");
     QTest::addColumn<QStringList>("expected");
     const QStringList common{
         QStringLiteral("Open Snippets\u2026 <Ctrl+,>"),
@@ -63,9 +63,9 @@ void MenuTest::entries_data()
 
 void MenuTest::entries()
 {
-    QFETCH(bool, trusted);
+    QFETCH(bool, hasInputAccess);
     QFETCH(QStringList, expected);
-    UiFixture fixture(trusted);
+    UiFixture fixture(hasInputAccess);
     wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
     QCOMPARE(UiFixture::describe(menu), expected);
 }
@@ -76,11 +76,11 @@ void MenuTest::permissionArrivingAndGoing()
     wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
     QCOMPARE(UiFixture::describe(menu).first(), kAllow);
 
-    fixture.setTrusted(true);
+    fixture.setHasInputAccess(true);
     QCOMPARE(UiFixture::describe(menu).first(), QStringLiteral("Open Snippets\u2026 <Ctrl+,>"));
     QCOMPARE(UiFixture::describe(menu).size(), 10);
 
-    fixture.setTrusted(false);
+    fixture.setHasInputAccess(false);
     QCOMPARE(UiFixture::describe(menu).mid(0, 2), (QStringList{kAllow, QStringLiteral("---")}));
 }
 
@@ -174,7 +174,7 @@ void MenuTest::launchAtLoginShowsWhatThePlatformReports_data()
     QTest::addColumn<bool>("fails");
     QTest::addColumn<bool>("checked");
     QTest::newRow("registered") << wf::LoginItem::kStatusEnabled << false << true;
-    QTest::newRow("awaiting approval") << wf::LoginItem::kStatusRequiresApproval << false << false;
+    QTest::newRow("reads back off") << wf::LoginItem::kStatusNotRegistered << false << false;
     QTest::newRow("registration fails") << wf::LoginItem::kStatusEnabled << true << false;
 }
 
@@ -250,15 +250,15 @@ void MenuTest::exclusionEntryNamesTheLastAppAndToggles()
 
 void MenuTest::accessEntryNamesAProcessHoldingTheLink_data()
 {
-    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<bool>("hasInputAccess");
     QTest::newRow("access granted") << true;
     QTest::newRow("access missing") << false;
 }
 
 void MenuTest::accessEntryNamesAProcessHoldingTheLink()
 {
-    QFETCH(bool, trusted);
-    UiFixture fixture(trusted);
+    QFETCH(bool, hasInputAccess);
+    UiFixture fixture(hasInputAccess);
     wf::MenuContent menu(*fixture.controller, *fixture.settingsOpener);
     const QStringList before = UiFixture::describe(menu);
     const QString held = QStringLiteral("\u26A0\uFE0F Quit squatter (process 42): it holds Wrenfold\u2019s "
@@ -266,7 +266,7 @@ void MenuTest::accessEntryNamesAProcessHoldingTheLink()
 
     menu.setLinkHolder(QStringLiteral("squatter (process 42)"));
     QCOMPARE(UiFixture::describe(menu).first(), held);
-    QCOMPARE(UiFixture::describe(menu).mid(2), trusted ? before : before.mid(2));
+    QCOMPARE(UiFixture::describe(menu).mid(2), hasInputAccess ? before : before.mid(2));
     // It explains what to do, and opens no settings: no access granted helps while it is there.
     entry(menu, held)->trigger();
     QVERIFY(fixture.platform.urlOpener.opened().empty());

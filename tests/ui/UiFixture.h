@@ -26,7 +26,7 @@ namespace wf {
 class UiFixture {
 public:
     // listLater: started as the program starts, with the list handed over by listArrives().
-    explicit UiFixture(bool trusted = true, std::optional<std::vector<Snippet>> snippets = std::nullopt,
+    explicit UiFixture(bool granted = true, std::optional<std::vector<Snippet>> snippets = std::nullopt,
                        const std::optional<std::string>& fileBeforeStart = std::nullopt,
                        bool listLater = false)
         : m_folder(), platform(std::filesystem::path(m_folder.path().toStdString()))
@@ -35,7 +35,7 @@ public:
             std::filesystem::create_directories(snippetsFile().parent_path());
             writeFile(snippetsFile(), *fileBeforeStart);
         }
-        platform.accessPermission.setGranted(trusted);
+        platform.accessPermission.setGranted(granted);
         controller = listLater ? AppController::createLoading(platform.services())
                                : AppController::create(platform.services());
         // Not a GNOME desktop: "Open Settings" takes the controller's way.
@@ -53,9 +53,9 @@ public:
     std::filesystem::path snippetsFile() const { return folder() / "Wrenfold" / "snippets.json"; }
 
     // The permission changes and the controller's poll notices it.
-    void setTrusted(bool trusted)
+    void setHasInputAccess(bool granted)
     {
-        platform.accessPermission.setGranted(trusted);
+        platform.accessPermission.setGranted(granted);
         platform.mainQueue.advance(AppController::kPermissionPollIntervalSeconds);
     }
 

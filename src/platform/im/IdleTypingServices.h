@@ -27,7 +27,7 @@ public:
     std::optional<std::string> string(const std::string&) override { return std::nullopt; }
     void clearContents() override {}
     void setString(const std::string&, const std::string&) override {}
-    std::int64_t changeCount() override { return 0; }
+    std::int64_t contentGeneration() override { return 0; }
     void writeItems(const std::vector<PasteboardItem>&) override {}
     void mirrorToPrimarySelection() override {}
 

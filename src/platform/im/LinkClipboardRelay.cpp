@@ -14,11 +14,11 @@ void LinkClipboardRelay::send()
         m_sentAt.reset();
         return;
     }
-    const std::int64_t changes = m_pasteboard.changeCount();
-    if (m_sentAt == changes) {
+    const std::int64_t generation = m_pasteboard.contentGeneration();
+    if (m_sentAt == generation) {
         return;
     }
-    m_sentAt = changes;
+    m_sentAt = generation;
     auto text = m_pasteboard.string(kPlainTextType);
     // A text too large for the link places nothing, as a clipboard without text does.
     if (text && text->size() > link::kMaxClipboardBytes) {

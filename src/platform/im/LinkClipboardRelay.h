@@ -24,7 +24,7 @@ private:
 
     LinkService& m_link;
     Pasteboard& m_pasteboard;
-    // The pasteboard's change count when its text was last sent; none: nothing sent yet.
+    // The clipboard's generation when its text was last sent; none: nothing sent yet.
     std::optional<std::int64_t> m_sentAt;
 };
 

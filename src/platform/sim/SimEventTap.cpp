@@ -27,20 +27,12 @@ void SimEventTap::deliver(const InputEvent& event)
     if (!notice && (m_eventMask & eventMaskBit(event.type)) == 0) {
         return;
     }
-    if (m_screen == nullptr || m_screen->mustDeliver(event)) {
+    if (m_prefilter == nullptr || m_prefilter->mustDeliver(event)) {
         m_callback(event);
     }
-    if (m_screen != nullptr) {
-        m_screen->caughtUp();
+    if (m_prefilter != nullptr) {
+        m_prefilter->caughtUp();
     }
-}
-
-void SimEventTap::disable(EventType notice)
-{
-    m_enabled = false;
-    InputEvent event;
-    event.type = notice;
-    m_callback(event);
 }
 
 } // namespace wf

@@ -22,22 +22,20 @@ public:
     SimEventTap& operator=(const SimEventTap&) = delete;
 
     void enable() override { m_enabled = true; }
-    // Screened like a tap that reads on a thread of its own: what the screen takes in never
+    // Prefiltered like a tap that reads on a thread of its own: what the prefilter takes in never
     // reaches the callback.
-    void setScreen(EventScreen* screen) override { m_screen = screen; }
+    void setPrefilter(EventPrefilter* prefilter) override { m_prefilter = prefilter; }
 
     // Hands over an event the way the system does: only while enabled and only the types asked for.
-    // Notices about the tap or the text context always come.
+    // A lost text context always comes.
     void deliver(const InputEvent& event);
-    // The system switches the tap off and tells its callback why.
-    void disable(EventType notice);
 
 private:
     std::uint64_t m_eventMask;
     EventTapCallback m_callback;
     std::weak_ptr<Registry> m_registry;
     bool m_enabled = false;
-    EventScreen* m_screen = nullptr;
+    EventPrefilter* m_prefilter = nullptr;
 };
 
 } // namespace wf

@@ -26,14 +26,4 @@ void SimEventTapFactory::deliver(const InputEvent& event)
     }
 }
 
-void SimEventTapFactory::disableTaps(EventType notice)
-{
-    const std::vector<SimEventTap*> taps(m_registry->begin(), m_registry->end());
-    for (auto* tap : taps) {
-        if (m_registry->count(tap) != 0) {
-            tap->disable(notice);
-        }
-    }
-}
-
 } // namespace wf

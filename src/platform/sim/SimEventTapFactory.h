@@ -25,8 +25,6 @@ public:
     std::optional<std::uint64_t> lastEventMask() const { return m_lastEventMask; }
 
     void deliver(const InputEvent& event);
-    // The system switches every tap off (timeout or user input) and tells each one.
-    void disableTaps(EventType notice);
 
 private:
     const SimAccessPermission& m_permission;

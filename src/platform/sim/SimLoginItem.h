@@ -16,7 +16,7 @@ public:
     std::optional<PlatformError> unregisterItem() override;
 
     void setStatus(std::int64_t status) { m_status = status; }
-    // The status a successful registration leaves (enabled, or awaiting approval).
+    // The status a successful registration reads back (enabled, or an entry that starts nothing).
     void setStatusAfterRegister(std::int64_t status) { m_statusAfterRegister = status; }
     // While set, registering and unregistering fail with this description and change nothing.
     void setFailure(std::optional<std::string> description) { m_failure = std::move(description); }

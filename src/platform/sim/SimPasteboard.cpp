@@ -38,7 +38,7 @@ void SimPasteboard::clearContents()
 {
     m_items.clear();
     m_unreadable.clear();
-    ++m_changeCount;
+    ++m_contentGeneration;
 }
 
 void SimPasteboard::setString(const std::string& text, const std::string& type)
@@ -47,13 +47,13 @@ void SimPasteboard::setString(const std::string& text, const std::string& type)
         m_items.emplace_back();
     }
     m_items.front()[type] = bytes(text);
-    ++m_changeCount;
+    ++m_contentGeneration;
 }
 
 void SimPasteboard::writeItems(const std::vector<PasteboardItem>& items)
 {
     m_items.insert(m_items.end(), items.begin(), items.end());
-    ++m_changeCount;
+    ++m_contentGeneration;
     m_primarySelection.reset();
 }
 

@@ -21,7 +21,7 @@ public:
     std::optional<std::string> string(const std::string& type) override;
     void clearContents() override;
     void setString(const std::string& text, const std::string& type) override;
-    std::int64_t changeCount() override { return m_changeCount; }
+    std::int64_t contentGeneration() override { return m_contentGeneration; }
     void writeItems(const std::vector<PasteboardItem>& items) override;
     void mirrorToPrimarySelection() override;
 
@@ -40,7 +40,7 @@ public:
 private:
     std::vector<PasteboardItem> m_items;
     std::set<std::pair<std::size_t, std::string>> m_unreadable;
-    std::int64_t m_changeCount = 0;
+    std::int64_t m_contentGeneration = 0;
     std::optional<std::string> m_primarySelection;
 };
 

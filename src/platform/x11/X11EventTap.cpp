@@ -17,15 +17,15 @@ X11EventTap::~X11EventTap()
     }
 }
 
-void X11EventTap::setScreen(EventScreen* screen)
+void X11EventTap::setPrefilter(EventPrefilter* prefilter)
 {
-    if (screen == nullptr) {
-        m_session.setScreen(nullptr, nullptr);
+    if (prefilter == nullptr) {
+        m_session.setPrefilter(nullptr, nullptr);
         return;
     }
-    m_session.setScreen(
-        [this, screen](const InputEvent& event) { return wanted(event) && screen->mustDeliver(event); },
-        [screen] { screen->caughtUp(); });
+    m_session.setPrefilter(
+        [this, prefilter](const InputEvent& event) { return wanted(event) && prefilter->mustDeliver(event); },
+        [prefilter] { prefilter->caughtUp(); });
 }
 
 bool X11EventTap::wanted(const InputEvent& event) const

@@ -20,7 +20,7 @@ public:
     bool listening() const { return m_listening; }
     // Nothing can switch a passive tap off, so there is nothing to switch on again.
     void enable() override {}
-    void setScreen(EventScreen* screen) override;
+    void setPrefilter(EventPrefilter* prefilter) override;
 
 private:
     bool wanted(const InputEvent& event) const;

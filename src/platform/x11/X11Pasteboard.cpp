@@ -67,14 +67,14 @@ X11Pasteboard::~X11Pasteboard()
 
 std::size_t X11Pasteboard::itemCount()
 {
-    m_readingCount = changeCount();
+    m_readingGeneration = contentGeneration();
     m_reading = std::make_unique<Reading>(read(QClipboard::Clipboard));
     return m_reading->types.empty() ? 0 : 1;
 }
 
 std::vector<std::string> X11Pasteboard::types(std::size_t item)
 {
-    if (!m_reading || m_readingCount != changeCount()) {
+    if (!m_reading || m_readingGeneration != contentGeneration()) {
         itemCount();
     }
     return item == 0 ? m_reading->types : std::vector<std::string>{};
@@ -82,7 +82,7 @@ std::vector<std::string> X11Pasteboard::types(std::size_t item)
 
 std::optional<Bytes> X11Pasteboard::data(std::size_t item, const std::string& type)
 {
-    if (!m_reading || m_readingCount != changeCount() || m_reading->handedOver.count(type) != 0) {
+    if (!m_reading || m_readingGeneration != contentGeneration() || m_reading->handedOver.count(type) != 0) {
         itemCount();
     }
     const auto found = m_reading->data.find(type);
@@ -136,7 +136,7 @@ void X11Pasteboard::setString(const std::string& text, const std::string& type)
     m_reading.reset();
 }
 
-std::int64_t X11Pasteboard::changeCount()
+std::int64_t X11Pasteboard::contentGeneration()
 {
     const auto foreign = m_selection ? static_cast<std::int64_t>(m_selection->clipboardChanges()) : 0;
     return m_ownChanges + m_toolkitChanges + foreign;

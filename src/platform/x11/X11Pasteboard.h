@@ -42,8 +42,8 @@ public:
     X11Pasteboard(const X11Pasteboard&) = delete;
     X11Pasteboard& operator=(const X11Pasteboard&) = delete;
 
-    // itemCount reads the clipboard afresh; types and data answer from that reading while the change
-    // count has not moved since. data hands a type's bytes over rather than copying them, so a large
+    // itemCount reads the clipboard afresh; types and data answer from that reading while the content's
+    // generation has not moved since. data hands a type's bytes over rather than copying them, so a large
     // item is held once: asked for the same type again, it reads afresh.
     std::size_t itemCount() override;
     std::vector<std::string> types(std::size_t item) override;
@@ -53,7 +53,7 @@ public:
     // clipboard changes owner once per write.
     void clearContents() override;
     void setString(const std::string& text, const std::string& type) override;
-    std::int64_t changeCount() override;
+    std::int64_t contentGeneration() override;
     // The clipboard holds one item: the first one is written, the others are dropped. Gives back the
     // primary selection that mirrorToPrimarySelection took.
     void writeItems(const std::vector<PasteboardItem>& items) override;
@@ -103,7 +103,7 @@ private:
     std::unique_ptr<SelectionRequestFilter> m_requests;
     std::uint32_t m_clientMask = 0;
     std::optional<Wait> m_fetchWait;
-    std::int64_t m_readingCount = 0;
+    std::int64_t m_readingGeneration = 0;
     std::int64_t m_ownChanges = 0;
     std::int64_t m_toolkitChanges = 0;
 };

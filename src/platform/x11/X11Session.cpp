@@ -484,10 +484,10 @@ HeldKeys X11Session::heldKeys()
     return m_held;
 }
 
-void X11Session::setScreen(Screen screen, std::function<void()> caughtUp)
+void X11Session::setPrefilter(Prefilter prefilter, std::function<void()> caughtUp)
 {
     const std::lock_guard<std::mutex> guard(m_mutex);
-    m_screen = std::move(screen);
+    m_prefilter = std::move(prefilter);
     m_caughtUp = std::move(caughtUp);
 }
 
@@ -530,7 +530,7 @@ void X11Session::stopListening()
     const std::lock_guard<std::mutex> guard(m_mutex);
     m_receiver = nullptr;
     m_receiving = false;
-    m_screen = nullptr;
+    m_prefilter = nullptr;
     m_caughtUp = nullptr;
     m_repeatCheckAt.reset();
 }
@@ -1150,9 +1150,9 @@ HeldKeys::Role X11Session::roleOf(std::uint32_t keycode) const
 
 void X11Session::observeAndDeliver(InputEvent event, std::uint32_t keycode, unsigned long serial, bool typed)
 {
-    // What the screen takes in needs nobody else: the hooks watch the typing only while an
-    // expansion runs, and then the screen passes everything.
-    if (m_screen && m_receiving && !m_screen(event)) {
+    // What the prefilter takes in needs nobody else: the hooks watch the typing only while an
+    // expansion runs, and then the prefilter passes everything.
+    if (m_prefilter && m_receiving && !m_prefilter(event)) {
         return;
     }
     // The main thread may act on it: an expansion will want to know which keys are held, and
@@ -1176,7 +1176,7 @@ void X11Session::observeAndDeliver(InputEvent event, std::uint32_t keycode, unsi
 
 void X11Session::deliver(const InputEvent& event)
 {
-    if (!m_receiving || (m_screen && !m_screen(event))) {
+    if (!m_receiving || (m_prefilter && !m_prefilter(event))) {
         return;
     }
     Delivery delivery;

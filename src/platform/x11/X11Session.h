@@ -36,13 +36,13 @@ struct WindowClass {
 
 // The program's own connection to the X server: it reads the raw input events and injects
 // key events, so the echoes of its own injections can be recognised by their serials. A thread
-// of its own reads and decodes the events; the main thread gets those a screen passes and those
+// of its own reads and decodes the events; the main thread gets those a prefilter passes and those
 // its own hooks need, in order.
 class X11Session {
 public:
     using Receiver = std::function<void(const InputEvent&)>;
     // On the reading thread, for each event the receiver would get: true when it must.
-    using Screen = std::function<bool(const InputEvent&)>;
+    using Prefilter = std::function<bool(const InputEvent&)>;
     // Key releases are read for this long after the last key we faked or asked about.
     static constexpr double kReleaseWatchSeconds = 2.0;
     // Keys we type again for the user carry this: their echoes count as the user's typing.
@@ -65,9 +65,9 @@ public:
     // deliver them.
     bool startListening(Receiver receiver);
     void stopListening();
-    // From then on the receiver gets only the events the screen passes; after each delivery that
-    // leaves nothing waiting, caughtUp runs on the main thread while no event is screened.
-    void setScreen(Screen screen, std::function<void()> caughtUp);
+    // From then on the receiver gets only the events the prefilter passes; after each delivery
+    // that leaves nothing waiting, caughtUp runs on the main thread while no event is prefiltered.
+    void setPrefilter(Prefilter prefilter, std::function<void()> caughtUp);
 
     // True while another client holds the keyboard (a screen locker, a password prompt, an
     // open menu): typing goes to that client, not to the focused window. One round trip.
@@ -275,7 +275,7 @@ private:
     // The modifiers of the held keys as the server's keyboard state tells them.
     unsigned int m_baseModifiers = 0;
     bool m_receiving = false;
-    Screen m_screen;
+    Prefilter m_prefilter;
     std::deque<Delivery> m_pending;
     bool m_deliveryPosted = false;
     // Main thread only.

@@ -26,7 +26,7 @@ private:
 TEST_F(ControllerLifecycleTest, StartsTheTapAtOnceWhenAccessIsAlreadyThere)
 {
     start();
-    EXPECT_TRUE(controller->trusted());
+    EXPECT_TRUE(controller->hasInputAccess());
     EXPECT_TRUE(controller->isMonitorRunning());
     EXPECT_EQ(platform.eventTaps.tapsCreated(), 1);
     EXPECT_EQ(platform.accessPermission.promptsShown(), 0);
@@ -39,7 +39,7 @@ TEST_P(AccessArrivesTest, StartsTheTapWithinTwoSecondsAndOnlyOnce)
 {
     platform.accessPermission.setGranted(false);
     start();
-    EXPECT_FALSE(controller->trusted());
+    EXPECT_FALSE(controller->hasInputAccess());
     EXPECT_FALSE(controller->isMonitorRunning());
     EXPECT_EQ(platform.accessPermission.promptsShown(), 1);
     countChanges();
@@ -48,7 +48,7 @@ TEST_P(AccessArrivesTest, StartsTheTapWithinTwoSecondsAndOnlyOnce)
     EXPECT_FALSE(controller->isMonitorRunning());
     platform.accessPermission.setGranted(true);
     platform.mainQueue.advance(AppController::kPermissionPollIntervalSeconds);
-    EXPECT_TRUE(controller->trusted());
+    EXPECT_TRUE(controller->hasInputAccess());
     EXPECT_TRUE(controller->isMonitorRunning());
 
     platform.mainQueue.advance(10 * AppController::kPermissionPollIntervalSeconds);
@@ -66,7 +66,7 @@ TEST_F(ControllerLifecycleTest, RevokedAccessShowsWithinTwoSecondsAndTheTapStays
     platform.mainQueue.advance(3.1);
     platform.accessPermission.setGranted(false);
     platform.mainQueue.advance(AppController::kPermissionPollIntervalSeconds);
-    EXPECT_FALSE(controller->trusted());
+    EXPECT_FALSE(controller->hasInputAccess());
     EXPECT_TRUE(controller->isMonitorRunning());
 }
 
@@ -74,7 +74,7 @@ TEST_F(ControllerLifecycleTest, RefusedTapIsTriedAgainOnEveryPoll)
 {
     platform.eventTaps.setRefusing(true);
     start();
-    EXPECT_TRUE(controller->trusted());
+    EXPECT_TRUE(controller->hasInputAccess());
     EXPECT_FALSE(controller->isMonitorRunning());
     platform.mainQueue.advance(3 * AppController::kPermissionPollIntervalSeconds);
     EXPECT_FALSE(controller->isMonitorRunning());
@@ -123,12 +123,11 @@ TEST_P(LaunchAtLoginTest, ShowsThePlatformsRealStatusAndLogsFailures)
 
 constexpr auto kOff = LoginItem::kStatusNotRegistered;
 constexpr auto kOn = LoginItem::kStatusEnabled;
-constexpr auto kApproval = LoginItem::kStatusRequiresApproval;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LaunchAtLoginTest,
     ::testing::Values(LoginCase{"Register", kOff, true, kOn, std::nullopt, true},
-                      LoginCase{"RegisterAwaitingApproval", kOff, true, kApproval, std::nullopt, false},
+                      LoginCase{"RegisterReadsBackOff", kOff, true, kOff, std::nullopt, false},
                       LoginCase{"RegisterFails", kOff, true, kOn,
                                 "Cannot write ~/.config/autostart/wrenfold.desktop: permission denied. "
                                 "Make the folder writable and try again.",
@@ -144,14 +143,14 @@ TEST_F(ControllerLifecycleTest, OpeningTheSettingsAsksAgainAndOpensTheHelpPage)
     start();
     countChanges();
     platform.accessPermission.setGranted(true);
-    controller->openAccessibilitySettings();
+    controller->openInputAccessHelp();
     EXPECT_EQ(changes, 1);
-    EXPECT_TRUE(controller->trusted());
+    EXPECT_TRUE(controller->hasInputAccess());
     EXPECT_TRUE(controller->isMonitorRunning());
     EXPECT_EQ(platform.urlOpener.opened(), std::vector<std::string>{SimPlatform::kInputAccessHelpAddress});
 
-    // Already trusted: the state is set, and told, again; no second tap.
-    controller->openAccessibilitySettings();
+    // Access held already: the state is set, and told, again; no second tap.
+    controller->openInputAccessHelp();
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(platform.eventTaps.tapsCreated(), 1);
     EXPECT_EQ(platform.urlOpener.opened().size(), 2u);

@@ -112,26 +112,6 @@ TEST_F(KeyMonitorTest, KeyReachesTheHookAsItCame)
     EXPECT_EQ(keys[0].text, u"A");
 }
 
-class KeyMonitorDisableTest : public KeyMonitorTest, public ::testing::WithParamInterface<EventType> {};
-
-TEST_P(KeyMonitorDisableTest, NoticeSwitchesTheTapBackOnAndCallsNoHook)
-{
-    permission.setGranted(true);
-    ASSERT_TRUE(monitor.start());
-    taps.disableTaps(GetParam());
-    EXPECT_TRUE(keys.empty());
-    EXPECT_EQ(resets, 0);
-    EXPECT_TRUE(monitor.isRunning());
-
-    taps.deliver(event(EventType::keyDown));
-    EXPECT_EQ(keys.size(), 1u);
-    EXPECT_EQ(taps.tapsCreated(), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(Notices, KeyMonitorDisableTest,
-                         ::testing::Values(EventType::tapDisabledByTimeout,
-                                           EventType::tapDisabledByUserInput));
-
 TEST_F(KeyMonitorTest, HooksMayBeUnsetOrReplaced)
 {
     permission.setGranted(true);

@@ -2,7 +2,7 @@
 
 #include "engine/AbbreviationIndex.h"
 #include "engine/MatchEngine.h"
-#include "platform/EventScreen.h"
+#include "platform/EventPrefilter.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +13,7 @@ namespace wf {
 // Keeps the match buffer on the tap's own thread while the main thread has nothing to do with the
 // typing: it follows the same rules as the main thread's engine, and hands the buffer back at the
 // first key that may complete an abbreviation, or whenever the main thread takes over.
-class KeyScreen final : public EventScreen {
+class KeyPrefilter final : public EventPrefilter {
 public:
     // What the main thread is doing, asked on the main thread.
     struct MainState {
@@ -22,12 +22,13 @@ public:
         bool paused = false;
     };
 
-    KeyScreen(const AbbreviationIndex& index, MatchEngine& mainEngine, std::function<MainState()> mainState);
+    KeyPrefilter(const AbbreviationIndex& index, MatchEngine& mainEngine,
+                 std::function<MainState()> mainState);
 
     bool mustDeliver(const InputEvent& event) override;
     void caughtUp() override;
 
-    // On the main thread, before it uses its engine: the buffer the screen kept comes back into
+    // On the main thread, before it uses its engine: the buffer the prefilter kept comes back into
     // it, and every event goes to the callback from now on.
     void takeOver();
     // takeOver() for an event the callback got: true when it is a key the buffer holds already.
@@ -39,7 +40,7 @@ public:
     {
         m_otherIndexes = std::move(matches);
     }
-    // Under lock(): the screen's buffer keeps as many characters as the main thread's.
+    // Under lock(): the prefilter's buffer keeps as many characters as the main thread's.
     void setMaxLength(std::int64_t maxLength) { m_engine.setMaxLength(maxLength); }
 
 private:
@@ -49,10 +50,10 @@ private:
     std::function<MainState()> m_mainState;
     std::function<bool(const MatchEngine&)> m_otherIndexes;
     MatchEngine m_engine;
-    // The screen holds the buffer; the main thread's engine is stale meanwhile.
-    bool m_screening = false;
+    // The prefilter holds the buffer; the main thread's engine is stale meanwhile.
+    bool m_prefiltering = false;
     bool m_paused = false;
-    // The screen stopped at a key it put into its buffer, which the main thread has not taken yet.
+    // The prefilter stopped at a key it put into its buffer, which the main thread has not taken yet.
     bool m_handedOver = false;
     bool m_keyInBuffer = false;
 };

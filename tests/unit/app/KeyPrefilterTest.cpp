@@ -1,5 +1,5 @@
-// The screen that takes ordinary keys in off the main thread must leave every outcome as it was:
-// the same typing, on two simulated desktops, one screened and one not, gives the same text and
+// The prefilter that takes ordinary keys in off the main thread must leave every outcome as it was:
+// the same typing, on two simulated desktops, one prefiltered and one not, gives the same text and
 // the same posted keys after every step.
 #include "AppFixture.h"
 #include "engine/Expander.h"
@@ -14,10 +14,10 @@
 namespace wf::testing {
 namespace {
 
-// Hides the screen from its taps, so every event reaches the controller as it comes.
-class UnscreenedTaps final : public EventTapFactory {
+// Hides the prefilter from its taps, so every event reaches the controller as it comes.
+class UnfilteredTaps final : public EventTapFactory {
 public:
-    explicit UnscreenedTaps(EventTapFactory& taps) : m_taps(taps) {}
+    explicit UnfilteredTaps(EventTapFactory& taps) : m_taps(taps) {}
 
     std::unique_ptr<EventTap> createTap(std::uint64_t eventMask, EventTapCallback callback) override
     {
@@ -37,18 +37,20 @@ private:
 using test::snippet;
 
 struct Desktop {
-    explicit Desktop(bool screened) : platform(folder.path(), startMoment()), unscreened(platform.eventTaps)
+    explicit Desktop(bool prefiltered)
+        : platform(folder.path(), startMoment()), unfiltered(platform.eventTaps)
     {
         platform.accessPermission.setGranted(true);
         PlatformServices services = platform.services();
         controller = AppController::create(
-            screened ? services
-                     : PlatformServices{services.mainQueue, services.clock, unscreened, services.keyPoster,
-                                        services.pasteboard, services.pasteChords, services.expansionSchedule,
-                                        services.accessPermission, services.loginItem, services.urlOpener,
-                                        services.systemLog, services.dataFolder,
-                                        services.inputAccessHelpAddress, services.fileWatcher,
-                                        services.focusedApp, services.configFolder, services.stateFolder});
+            prefiltered
+                ? services
+                : PlatformServices{services.mainQueue, services.clock, unfiltered, services.keyPoster,
+                                   services.pasteboard, services.pasteChords, services.expansionSchedule,
+                                   services.accessPermission, services.loginItem, services.urlOpener,
+                                   services.systemLog, services.dataFolder, services.inputAccessHelpAddress,
+                                   services.fileWatcher, services.focusedApp, services.configFolder,
+                                   services.stateFolder});
         controller->store().setSnippets(
             {snippet(".ty", "T"), snippet("sig", "S!"), snippet("é.", "E"), snippet("ab", "X")});
         platform.mainQueue.advance(1.0);
@@ -56,7 +58,7 @@ struct Desktop {
 
     TempFolder folder;
     SimPlatform platform;
-    UnscreenedTaps unscreened;
+    UnfilteredTaps unfiltered;
     std::shared_ptr<AppController> controller;
 };
 
@@ -111,7 +113,7 @@ void act(Desktop& desktop, int action, const Snippet& extra)
     }
 }
 
-TEST(KeyScreenTest, ScreenedTypingEndsExactlyAsUnscreenedTypingAfterEveryStep)
+TEST(KeyPrefilterTest, PrefilteredTypingEndsExactlyAsUnfilteredTypingAfterEveryStep)
 {
     constexpr int kSeeds = 12;
     constexpr int kSteps = 400;
@@ -119,7 +121,7 @@ TEST(KeyScreenTest, ScreenedTypingEndsExactlyAsUnscreenedTypingAfterEveryStep)
     const Snippet extra = snippet("gs", "G");
     for (int seed = 1; seed <= kSeeds; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        Desktop screened(true);
+        Desktop prefiltered(true);
         Desktop plain(false);
         std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
         std::uniform_int_distribution<int> pick(0, kActions - 1);
@@ -127,11 +129,11 @@ TEST(KeyScreenTest, ScreenedTypingEndsExactlyAsUnscreenedTypingAfterEveryStep)
         for (int step = 0; step < kSteps; ++step) {
             const int action = pick(random);
             steps.push_back(action);
-            act(screened, action, extra);
+            act(prefiltered, action, extra);
             act(plain, action, extra);
-            ASSERT_EQ(screened.platform.field.textWithCaret(), plain.platform.field.textWithCaret())
+            ASSERT_EQ(prefiltered.platform.field.textWithCaret(), plain.platform.field.textWithCaret())
                 << "after step " << step << " (action " << action << ")";
-            ASSERT_EQ(screened.platform.keyPoster.transcript(), plain.platform.keyPoster.transcript())
+            ASSERT_EQ(prefiltered.platform.keyPoster.transcript(), plain.platform.keyPoster.transcript())
                 << "after step " << step << " (action " << action << ")";
         }
         // The run was no idle one: abbreviations fired on the way.
