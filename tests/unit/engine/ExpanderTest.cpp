@@ -2,6 +2,7 @@
 
 #include "engine/SyntheticMarker.h"
 #include "platform/sim/SimPlatform.h"
+#include "support/TypingSchedule.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -228,40 +229,6 @@ TEST_F(ExpanderTest, KeepsItselfAliveUntilTheRestore)
     EXPECT_EQ(platform.pasteboard.string(kPlainTextType), "old");
 }
 
-// A platform that tells what the user typed during the expansion: each step runs as soon as the
-// queue runs, and the answers come in the order the test gives them.
-class TypingSchedule final : public ExpansionSchedule {
-public:
-    explicit TypingSchedule(MainQueue& queue) : m_queue(queue) {}
-
-    void whenMayErase(double, std::function<void()> erase) override { erase(); }
-    TypedMeanwhile typedMeanwhile() override
-    {
-        if (answers.empty()) {
-            return {};
-        }
-        TypedMeanwhile answer = answers.front();
-        answers.erase(answers.begin());
-        return answer;
-    }
-    void whenMayPaste(double, std::function<void()> paste) override { m_queue.runAfter(0, std::move(paste)); }
-    void whenPasteFetched(double, std::function<void(const TypedWhilePasting&)> moveCursor) override
-    {
-        m_queue.runAfter(0, [this, moveCursor = std::move(moveCursor)] { moveCursor(whilePasting); });
-    }
-    void whenMayRestore(double, std::function<void()> restore) override
-    {
-        this->restore = std::move(restore);
-    }
-
-    std::vector<TypedMeanwhile> answers;
-    TypedWhilePasting whilePasting;
-    std::function<void()> restore;
-
-private:
-    MainQueue& m_queue;
-};
-
 struct TypingCase {
     const char* name;
     RenderedSnippet rendered;
@@ -280,7 +247,7 @@ void PrintTo(const TypingCase& c, std::ostream* os)
 class ExpanderTypingTest : public ::testing::TestWithParam<TypingCase> {
 protected:
     SimPlatform platform;
-    TypingSchedule schedule{platform.mainQueue};
+    test::TypingSchedule schedule{platform.mainQueue};
     std::shared_ptr<Expander> expander =
         Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, schedule);
 };
@@ -364,7 +331,7 @@ TEST_F(ExpanderTest, TheErasingIsPostedBeforeTheClipboardIsSavedOrTaken)
 
 TEST_F(ExpanderTest, CaretMovedBeforeTheErasingCallsTheExpansionOff)
 {
-    TypingSchedule schedule(platform.mainQueue);
+    test::TypingSchedule schedule(platform.mainQueue);
     schedule.answers = {{"", true}};
     auto typing = Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, schedule);
     platform.pasteboard.copyText("mine");
@@ -376,7 +343,7 @@ TEST_F(ExpanderTest, CaretMovedBeforeTheErasingCallsTheExpansionOff)
 
 TEST_F(ExpanderTest, CaretMovedBeforeThePasteSendsNoPasteAndGivesTheClipboardBack)
 {
-    TypingSchedule schedule(platform.mainQueue);
+    test::TypingSchedule schedule(platform.mainQueue);
     schedule.answers = {{}, {"", true}};
     auto typing = Expander::create(platform.keyPoster, platform.pasteboard, platform.pasteChords, schedule);
     platform.pasteboard.copyText("mine");
